@@ -1,0 +1,37 @@
+// The tagline door's application state: one instance for the whole run,
+// shared by the run flow, the gathering, the menu, the search, the filters
+// and the append.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/text.h"
+#include "platform/textfile.h"
+
+namespace app {
+
+using platform::Text;
+
+inline constexpr int kTagSlots = 10;
+inline constexpr std::size_t kTagWidth = 70;  // characters kept of a tagline
+
+struct AppState {
+  Text<255> AppDir;  // the program's own directory, up to its last backslash
+  Text<70> ChosenTag;
+  bool TagAccepted = false;
+  std::uint32_t TagCount = 0;  // non-blank lines of TAGLINES.TXT; 0 = not counted yet
+  std::array<Text<70>, kTagSlots> TagSlots;  // slot n is TagSlots[n - 1], chosen by digit n - 1
+  char MenuKey = 0;
+  platform::TextFile TaglineFile;  // open flag: TaglineFile.is_open()
+  platform::TextFile PFilterFile;
+  platform::TextFile FFilterFile;
+  platform::TextFile MessageFile;
+};
+
+extern AppState App;
+
+// Back to the start values; closes any file still open.
+void ResetAppState();
+
+}  // namespace app

@@ -1,0 +1,11 @@
+#include "kit/bbs/door_info.h"
+
+namespace kit {
+
+DoorInfoRecord DoorInfo;
+
+void EmptyProcedure() {}
+
+void ResetDoorInfo() { DoorInfo = DoorInfoRecord{}; }
+
+}  // namespace kit

@@ -1,0 +1,68 @@
+#include "kit/bbs/run.h"
+
+#include <string_view>
+
+namespace kit {
+
+std::uint8_t ExitCode = 0;
+FaultLocation ErrorAddr;
+Hook ExitProc = nullptr;
+
+namespace {
+bool g_ending = false;
+}
+
+bool RunEnding() { return g_ending; }
+
+void EndRun(std::uint8_t code) {
+  ExitCode = code;
+  ErrorAddr = FaultLocation{};
+  throw RunEnded{};
+}
+
+FaultLocation FaultAt(const std::source_location& where) {
+  std::string_view file = where.file_name();
+  if (auto slash = file.find_last_of('/'); slash != std::string_view::npos)
+    file.remove_prefix(slash + 1);
+  std::uint32_t h = 2166136261u;  // FNV-1a over the file's base name
+  for (char c : file) h = (h ^ static_cast<std::uint8_t>(c)) * 16777619u;
+  return FaultLocation{true, static_cast<std::uint16_t>(h ^ (h >> 16)),
+                       static_cast<std::uint16_t>(where.line())};
+}
+
+void RunTimeError(std::uint16_t code, std::source_location where) {
+  ExitCode = static_cast<std::uint8_t>(code);
+  ErrorAddr = FaultAt(where);
+  throw RunEnded{};
+}
+
+int RunProgram(const std::function<void()>& body) {
+  ExitCode = 0;
+  ErrorAddr = FaultLocation{};
+  try {
+    body();  // falling off the end is a normal end with code 0
+  } catch (const RunEnded&) {
+  }
+  g_ending = true;
+  try {
+    while (ExitProc) {
+      Hook p = ExitProc;
+      ExitProc = nullptr;
+      p();
+    }
+  } catch (const RunEnded&) {
+    // An end from inside the exit chain ends at once with its code.
+  }
+  g_ending = false;
+  ExitProc = nullptr;
+  return ExitCode;
+}
+
+void ResetRunState() {
+  ExitCode = 0;
+  ErrorAddr = FaultLocation{};
+  ExitProc = nullptr;
+  g_ending = false;
+}
+
+}  // namespace kit

@@ -1,0 +1,82 @@
+// How a run ends. Every end, normal or not, goes through EndRun(exit code) or
+// a run-time error; both unwind to the program's single top-level runner,
+// RunProgram, which then runs the exit chain once (the kit's exit procedure,
+// which calls OnExitHook last) and returns the exit code. Library code never
+// calls std::exit, so a test can run the door in-process and look at the exit
+// code, the files and both screens afterwards.
+//
+// Do not catch RunEnded (or catch (...)) anywhere but in RunProgram.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <source_location>
+
+#include "kit/bbs/door_info.h"
+
+namespace kit {
+
+// The numbered ways a run ends; each is the DOS exit code.
+enum ExitReason : std::uint8_t {
+  kExitNormal = 0,
+  kExitCarrierLost = 1,
+  kExitTimeLimit = 2,
+  kExitInactivity = 3,
+  kExitNoDropFile = 4,
+  kExitNoExitInfo = 5,
+  kExitDirectoryError = 6,
+  kExitCtsTimeout = 7,
+  kExitRaxit = 8,
+  kExitNoDoorSys = 9,
+  kExitNoFossil = 30,
+  kExitTaglines = 31,
+  kExitMsgTmp = 32,
+  kExitPFilter = 34,
+  kExitFFilter = 35,
+};
+
+// Where a run-time error arose, as two 16-bit numbers; `set` tells a
+// run-time error from an end by exit code.
+struct FaultLocation {
+  bool set = false;
+  std::uint16_t segment = 0;
+  std::uint16_t offset = 0;
+};
+
+// The state of the ending run (the runtime's ExitCode, ErrorAddr, ExitProc).
+extern std::uint8_t ExitCode;
+extern FaultLocation ErrorAddr;
+extern Hook ExitProc;  // head of the exit chain; each procedure puts back the one it saved
+
+// Thrown by EndRun and run-time errors; caught only by RunProgram.
+struct RunEnded {};
+
+// Ends the run with that exit code; never returns. Called while the run is
+// already ending (from the exit chain), it ends at once with the new code.
+[[noreturn]] void EndRun(std::uint8_t code);
+
+// Ends the run as a run-time error: exit code `code`, fault location from the
+// place of the call.
+[[noreturn]] void RunTimeError(std::uint16_t code,
+                               std::source_location where = std::source_location::current());
+
+// A run-time error when `code` is not 0 (a failed file operation).
+inline void CheckIo(std::uint16_t code,
+                    std::source_location where = std::source_location::current()) {
+  if (code != 0) RunTimeError(code, where);
+}
+
+// The fault location of a source place: the segment is a 16-bit hash of the
+// file name, the offset its line.
+FaultLocation FaultAt(const std::source_location& where);
+
+// Runs `body` as the program, then the exit chain; returns the exit code.
+int RunProgram(const std::function<void()>& body);
+
+// True while the exit chain runs.
+bool RunEnding();
+
+// Back to the start: no exit procedure, code 0, no fault location.
+void ResetRunState();
+
+}  // namespace kit

@@ -1,0 +1,9 @@
+// One reset of the whole kit: every unit's state back to its start values,
+// as at the start of a process. Tests begin with it.
+#pragma once
+
+namespace kit {
+
+void ResetKit();
+
+}  // namespace kit

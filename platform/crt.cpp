@@ -1,0 +1,86 @@
+#include "platform/crt.h"
+
+#include <cstring>
+
+namespace platform {
+
+CellConsole::CellConsole() { ResetScreen(); }
+
+void CellConsole::ResetScreen() {
+  for (int i = 0; i < kScreenBytes; i += 2) {
+    cells_[i] = ' ';
+    cells_[i + 1] = 0x07;
+  }
+  x_ = y_ = 1;
+  attr_ = 0x07;
+}
+
+void CellConsole::Write(std::string_view bytes) {
+  for (char c : bytes) PutChar(static_cast<std::uint8_t>(c));
+}
+
+void CellConsole::LineFeed() {
+  if (y_ < kScreenRows) {
+    ++y_;
+    return;
+  }
+  std::memmove(cells_.data(), cells_.data() + kRowBytes, kScreenBytes - kRowBytes);
+  for (int x = 1; x <= kScreenCols; ++x) {
+    cells_[Offset(x, kScreenRows)] = ' ';
+    cells_[Offset(x, kScreenRows) + 1] = attr_;
+  }
+}
+
+void CellConsole::PutChar(std::uint8_t c) {
+  switch (c) {
+    case 7:
+      Bell();
+      return;
+    case 8:
+      if (x_ > 1) --x_;
+      return;
+    case 10:
+      LineFeed();
+      return;
+    case 13:
+      x_ = 1;
+      return;
+    default:
+      break;
+  }
+  cells_[Offset(x_, y_)] = c;
+  cells_[Offset(x_, y_) + 1] = attr_;
+  if (++x_ > kScreenCols) {
+    x_ = 1;
+    LineFeed();
+  }
+}
+
+void CellConsole::GotoXY(std::uint8_t x, std::uint8_t y) {
+  if (x < 1 || x > kScreenCols || y < 1 || y > kScreenRows) return;
+  x_ = x;
+  y_ = y;
+}
+
+void CellConsole::ClrScr() {
+  for (int i = 0; i < kScreenBytes; i += 2) {
+    cells_[i] = ' ';
+    cells_[i + 1] = attr_;
+  }
+  x_ = y_ = 1;
+}
+
+void CellConsole::ClrEol() {
+  for (int x = x_; x <= kScreenCols; ++x) {
+    cells_[Offset(x, y_)] = ' ';
+    cells_[Offset(x, y_) + 1] = attr_;
+  }
+}
+
+std::string CellConsole::RowText(int y) const {
+  std::string s(kScreenCols, ' ');
+  for (int x = 1; x <= kScreenCols; ++x) s[x - 1] = static_cast<char>(CharAt(x, y));
+  return s;
+}
+
+}  // namespace platform

@@ -1,0 +1,79 @@
+// DOS names on a Linux file system: the file half of the Dos service, shared
+// by the host and the virtual machine.
+//
+// A DOS name has an optional drive letter, components separated by "\" or
+// "/", no letter case, and a trailing dot for "no extension". Each component
+// is matched against the directory without regard to (ASCII) case; a missing
+// last component keeps the spelling it was given, so a created file gets the
+// name the program used. A drive letter X: maps to the directory that
+// `drive_roots` names for it, or to "/" when none is named; a name without a
+// drive letter is a Linux path, absolute or relative to the current directory.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "platform/services.h"
+
+namespace platform {
+
+// The DOS error code for errno `e`.
+std::uint16_t DosErrorFromErrno(int e);
+
+// `text` matches the DOS wildcard pattern (* and ?), without regard to case;
+// a pattern ending in ".*" also matches a name without extension.
+bool WildcardMatch(std::string_view pattern, std::string_view text);
+
+class DosFs {
+ public:
+  // `real_chdir`: the current directory is the process's own (host); otherwise
+  // it is kept here only (virtual machine, so tests never move the process).
+  DosFs(std::string cwd, bool real_chdir);
+  ~DosFs();
+  DosFs(const DosFs&) = delete;
+  DosFs& operator=(const DosFs&) = delete;
+
+  // The Linux path a DOS name stands for (components matched without case).
+  std::string Resolve(std::string_view dos_name) const;
+  // The DOS form of a Linux path: backslashes, no drive letter.
+  static std::string ToDosForm(std::string_view linux_path);
+
+  std::uint16_t Open(std::string_view name, std::uint32_t flags, int& handle);
+  std::uint16_t Read(int handle, void* buf, std::size_t n, std::size_t& got);
+  std::uint16_t Write(int handle, const void* buf, std::size_t n, std::size_t& put);
+  std::uint16_t Seek(int handle, std::int64_t offset, SeekFrom from, std::int64_t& pos);
+  std::uint16_t Truncate(int handle);
+  std::uint16_t Close(int handle);
+  std::uint16_t FindFirst(std::string_view pattern, std::uint8_t attr_mask, DirEntry& found);
+  std::uint8_t CurrentDrive() const { return drive_; }
+  void SelectDrive(std::uint8_t drive);
+  std::uint16_t CurrentDir(std::uint8_t drive, std::string& dir) const;
+  std::uint16_t ChangeDir(std::string_view dir);
+
+  const std::string& cwd() const { return cwd_; }
+  void set_drive_root(char letter, std::string root);
+
+  // Fault injection for tests: every write fails with this DOS code (0: off).
+  void set_write_error(std::uint16_t code) { write_error_ = code; }
+
+ private:
+  struct Split {
+    std::string base;                  // Linux directory the components start from
+    std::vector<std::string> parts;    // components, trailing dots removed
+  };
+  Split SplitName(std::string_view dos_name) const;
+  std::string ResolveParts(const Split& s, std::size_t count) const;
+
+  std::string cwd_;
+  bool real_chdir_;
+  std::uint8_t drive_ = 2;  // C:
+  std::map<char, std::string> roots_;
+  std::map<int, int> handles_;  // DOS handle -> descriptor
+  int next_handle_ = 5;
+  std::uint16_t write_error_ = 0;
+};
+
+}  // namespace platform

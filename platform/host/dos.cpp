@@ -1,0 +1,74 @@
+#include "platform/host/dos.h"
+
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace platform {
+
+std::string HostWorkingDir() {
+  char buf[4096];
+  if (::getcwd(buf, sizeof buf)) return buf;
+  return "/";
+}
+
+HostDos::HostDos(std::string program_path, std::vector<std::string> params)
+    : fs_(HostWorkingDir(), /*real_chdir=*/true),
+      program_path_(std::move(program_path)),
+      params_(std::move(params)) {
+  // A drive letter X: maps to the directory in MX_DRIVE_X, else to "/".
+  for (char c = 'A'; c <= 'Z'; ++c) {
+    std::string name = std::string("MX_DRIVE_") + c;
+    if (const char* v = std::getenv(name.c_str()); v && *v) fs_.set_drive_root(c, v);
+  }
+}
+
+void HostDos::Int21(Regs& r) {
+  switch (r.ah()) {
+    case 0x2A:
+    case 0x2C: {
+      timeval tv;
+      ::gettimeofday(&tv, nullptr);
+      std::tm tm;
+      time_t secs = tv.tv_sec;
+      ::localtime_r(&secs, &tm);
+      if (r.ah() == 0x2A) {
+        r.cx = static_cast<std::uint16_t>(tm.tm_year + 1900);
+        r.set_dh(static_cast<std::uint8_t>(tm.tm_mon + 1));
+        r.set_dl(static_cast<std::uint8_t>(tm.tm_mday));
+        r.set_al(static_cast<std::uint8_t>(tm.tm_wday));
+      } else {
+        r.set_ch(static_cast<std::uint8_t>(tm.tm_hour));
+        r.set_cl(static_cast<std::uint8_t>(tm.tm_min));
+        r.set_dh(static_cast<std::uint8_t>(tm.tm_sec > 59 ? 59 : tm.tm_sec));
+        r.set_dl(static_cast<std::uint8_t>(tv.tv_usec / 10000));
+      }
+      break;
+    }
+    case 0x30:  // DOS 6.22
+      r.set_al(6);
+      r.set_ah(22);
+      break;
+    case 0x2B:  // no DESQview (and the date is not set)
+      r.set_al(0xFF);
+      break;
+    case 0xDC:  // no NetWare shell
+      r.set_al(0);
+      break;
+    case 0x44:
+      r.flags &= static_cast<std::uint16_t>(~Regs::kCarry);
+      break;
+    default:
+      break;
+  }
+}
+
+std::optional<std::string> HostDos::GetEnv(std::string_view name) {
+  const char* v = std::getenv(std::string(name).c_str());
+  if (!v) return std::nullopt;
+  return std::string(v);
+}
+
+}  // namespace platform

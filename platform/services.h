@@ -1,0 +1,179 @@
+// The machine under the kit: one interface per service of the PC the door was
+// written for (DOS, the FOSSIL serial driver, the video BIOS, the multiplex
+// interrupts and the local text console).
+//
+// Two machines implement them: the host machine (platform/host/), which is the
+// Linux system the door really runs on, and the virtual machine
+// (platform/virtual/), a scripted PC with a virtual clock for tests. One of
+// them is installed at start-up; the kit reaches it through the accessors at
+// the end of this file. Nothing here knows the door.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/regs.h"
+
+namespace platform {
+
+// DOS error codes the file services answer with (0 = success).
+enum DosError : std::uint16_t {
+  kDosOk = 0,
+  kDosFileNotFound = 2,
+  kDosPathNotFound = 3,
+  kDosTooManyOpenFiles = 4,
+  kDosAccessDenied = 5,
+  kDosBadHandle = 6,
+  kDosBadAccessCode = 12,
+  kDosNoMoreFiles = 18,
+  kDosFileExists = 80,
+  kIoReadPastEof = 100,   // short read of a record
+  kIoDiskWriteError = 101,  // disk full or over quota
+  kIoFileNotOpen = 103,
+};
+
+// Open modes: the low bits are DOS's access and sharing byte (0 read, 1 write,
+// 2 read and write; 40h "deny none"); the high bits ask for POSIX-like extras.
+enum OpenFlags : std::uint32_t {
+  kOpenRead = 0x00,
+  kOpenWrite = 0x01,
+  kOpenReadWrite = 0x02,
+  kOpenAccessMask = 0x03,
+  kOpenShareDenyNone = 0x40,
+  kOpenCreate = 0x100,     // create the file when it is missing
+  kOpenTruncate = 0x200,   // empty it on opening
+  kOpenExclusive = 0x400,  // with kOpenCreate: fail with kDosFileExists when it exists
+  kOpenAppend = 0x800,     // every write goes to the end (one write never interleaves)
+};
+
+// DOS file attributes of a directory entry.
+enum FileAttr : std::uint8_t {
+  kAttrReadOnly = 0x01,
+  kAttrHidden = 0x02,
+  kAttrSystem = 0x04,
+  kAttrVolume = 0x08,
+  kAttrDirectory = 0x10,
+  kAttrArchive = 0x20,
+};
+
+struct DirEntry {
+  std::string name;  // as stored on disk
+  std::uint8_t attr = 0;
+  std::uint64_t size = 0;
+};
+
+enum SeekFrom { kSeekStart = 0, kSeekCurrent = 1, kSeekEnd = 2 };
+
+// MS-DOS (INT 21h). Register-level for the queries the kit makes in registers
+// (2Ah date, 2Ch time, 30h version, 2B01h DESQview, DCh and EA00h NetWare,
+// 440Bh sharing retry); typed calls for files, directories, the environment and
+// the program's own path and parameters. Names are DOS names: backslashes, an
+// optional drive letter, no letter case.
+class Dos {
+ public:
+  virtual ~Dos() = default;
+
+  virtual void Int21(Regs& r) = 0;
+
+  virtual std::uint16_t Open(std::string_view name, std::uint32_t flags, int& handle) = 0;
+  virtual std::uint16_t Read(int handle, void* buf, std::size_t n, std::size_t& got) = 0;
+  virtual std::uint16_t Write(int handle, const void* buf, std::size_t n, std::size_t& put) = 0;
+  virtual std::uint16_t Seek(int handle, std::int64_t offset, SeekFrom from,
+                             std::int64_t& pos) = 0;
+  virtual std::uint16_t Truncate(int handle) = 0;  // cut the file at the current position
+  virtual std::uint16_t Close(int handle) = 0;
+
+  // Find first (4Eh): the first entry matching the pattern (wildcards * and ?)
+  // whose attributes the mask admits; normal files always qualify.
+  virtual std::uint16_t FindFirst(std::string_view pattern, std::uint8_t attr_mask,
+                                  DirEntry& found) = 0;
+
+  virtual std::uint8_t CurrentDrive() = 0;                   // 19h: 0 = A, 2 = C
+  virtual void SelectDrive(std::uint8_t drive) = 0;          // 0Eh
+  virtual std::uint16_t CurrentDir(std::uint8_t drive, std::string& dir) = 0;  // 47h: no drive,
+                                                                                // no leading "\"
+  virtual std::uint16_t ChangeDir(std::string_view dir) = 0;  // 3Bh
+
+  virtual std::optional<std::string> GetEnv(std::string_view name) = 0;
+  virtual std::string ProgramPath() = 0;  // the program's own full path, DOS form
+  virtual std::vector<std::string> Params() = 0;
+};
+
+// A FOSSIL driver (INT 14h). Function 19h (write block) takes its characters
+// from `block` (the ES:DI buffer), CX of them.
+class Fossil {
+ public:
+  virtual ~Fossil() = default;
+  virtual void Int14(Regs& r, const std::uint8_t* block = nullptr) = 0;
+};
+
+// The video BIOS (INT 10h), text-mode video memory and the colour adapter's
+// status port 3DAh.
+class VideoBios {
+ public:
+  virtual ~VideoBios() = default;
+  virtual void Int10(Regs& r) = 0;
+  // The bytes at segment:offset, `len` of them available, or nullptr where no
+  // video memory is.
+  virtual std::uint8_t* Memory(std::uint16_t segment, std::uint16_t offset, std::size_t len) = 0;
+  virtual std::uint8_t InPort(std::uint16_t port) = 0;
+  virtual void DisableInterrupts() {}
+  virtual void EnableInterrupts() {}
+};
+
+// The multiplex interrupt (INT 2Fh) and the system services (INT 15h).
+// INT 2Fh AX=1680h and INT 15h AX=1000h release the time slice: the host
+// blocks until input arrives or about 50 ms pass; the virtual machine moves
+// its clock on by one timer tick.
+class Multiplex {
+ public:
+  virtual ~Multiplex() = default;
+  virtual void Int2F(Regs& r) = 0;
+  virtual void Int15(Regs& r) = 0;
+};
+
+// The local text console. It writes into the same 80 x 25 cell memory that
+// direct video writes to. Columns and rows count from 1.
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  virtual bool KeyPressed() = 0;
+  virtual std::uint8_t ReadKey() = 0;  // waits; an extended key is 0, then its scan code
+
+  // Writes at the cursor in the current attribute; CR, LF, BS and BEL act as
+  // controls and the screen scrolls at the bottom.
+  virtual void Write(std::string_view bytes) = 0;
+  virtual std::uint8_t WhereX() = 0;
+  virtual std::uint8_t WhereY() = 0;
+  virtual void GotoXY(std::uint8_t x, std::uint8_t y) = 0;  // ignored outside the screen
+  virtual void ClrScr() = 0;  // in the current attribute; cursor to 1,1
+  virtual void ClrEol() = 0;  // from the cursor to the end of its line
+  virtual std::uint8_t TextAttr() = 0;
+  virtual void SetTextAttr(std::uint8_t attr) = 0;
+  virtual void Delay(std::uint32_t ms) = 0;
+};
+
+// The installed machine. Install() before the kit makes its first call.
+struct Machine {
+  Dos* dos = nullptr;
+  Fossil* fossil = nullptr;
+  VideoBios* video = nullptr;
+  Multiplex* multiplex = nullptr;
+  Console* console = nullptr;
+};
+
+void Install(const Machine& m);
+const Machine& Installed();
+
+inline Dos& dos() { return *Installed().dos; }
+inline Fossil& fossil() { return *Installed().fossil; }
+inline VideoBios& video() { return *Installed().video; }
+inline Multiplex& multiplex() { return *Installed().multiplex; }
+inline Console& console() { return *Installed().console; }
+
+}  // namespace platform

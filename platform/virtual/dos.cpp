@@ -1,0 +1,72 @@
+#include "platform/virtual/dos.h"
+
+#include <cctype>
+
+namespace platform {
+
+VirtualDos::VirtualDos(VirtualClock& clock, std::string cwd)
+    : clock_(clock), fs_(std::move(cwd), /*real_chdir=*/false) {}
+
+void VirtualDos::Int21(Regs& r) {
+  int21_calls.push_back(r);
+  switch (r.ah()) {
+    case 0x2A: {  // get date
+      DateTime t = clock_.Now();
+      r.cx = static_cast<std::uint16_t>(t.year);
+      r.set_dh(static_cast<std::uint8_t>(t.month));
+      r.set_dl(static_cast<std::uint8_t>(t.day));
+      r.set_al(static_cast<std::uint8_t>(t.weekday));
+      break;
+    }
+    case 0x2C: {  // get time
+      DateTime t = clock_.Now();
+      r.set_ch(static_cast<std::uint8_t>(t.hour));
+      r.set_cl(static_cast<std::uint8_t>(t.minute));
+      r.set_dh(static_cast<std::uint8_t>(t.second));
+      r.set_dl(static_cast<std::uint8_t>(t.hundredths));
+      break;
+    }
+    case 0x30:  // version
+      r.set_al(config.dos_major);
+      r.set_ah(config.dos_minor);
+      break;
+    case 0x2B:  // set date; AX=2B01h CX=4445h DX=5351h is DESQview's installation check
+      if (r.ax == 0x2B01 && r.cx == 0x4445 && r.dx == 0x5351 && config.desqview) {
+        r.set_al(0);
+        r.set_bh(config.desqview_major);
+        r.set_bl(config.desqview_minor);
+      } else {
+        r.set_al(0xFF);
+      }
+      break;
+    case 0xDC:  // NetWare: connection number
+      r.set_al(config.netware ? 1 : 0);
+      break;
+    case 0xEA:  // NetWare: shell version
+      if (config.netware) {
+        r.set_bh(config.netware_major);
+        r.set_bl(config.netware_minor);
+      }
+      break;
+    case 0x44:  // IOCTL; 0Bh sets the sharing retry count
+      r.flags &= static_cast<std::uint16_t>(~Regs::kCarry);
+      break;
+    default:
+      break;
+  }
+}
+
+std::optional<std::string> VirtualDos::GetEnv(std::string_view name) {
+  for (auto& [k, v] : env) {
+    if (k.size() != name.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < k.size(); ++i)
+      if (std::toupper(static_cast<unsigned char>(k[i])) !=
+          std::toupper(static_cast<unsigned char>(name[i])))
+        same = false;
+    if (same) return v;
+  }
+  return std::nullopt;
+}
+
+}  // namespace platform

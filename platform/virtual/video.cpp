@@ -1,0 +1,44 @@
+#include "platform/virtual/video.h"
+
+namespace platform {
+
+void VirtualVideo::Int10(Regs& r) {
+  int10_calls.push_back(r);
+  switch (r.ah()) {
+    case 0x0F:  // get video mode
+      r.set_al(mode);
+      r.set_ah(80);
+      break;
+    case 0x1C:  // VGA: save/restore video state
+      if (adapter == Adapter::kVga) r.set_al(0x1C);
+      break;
+    case 0x12:
+      if (r.al() == 0x00 && r.bl() == 0x32) {  // MCGA: enable video RAM access
+        if (adapter == Adapter::kMcga) r.set_al(0x12);
+      } else if (r.bl() == 0x10) {  // EGA information
+        if (adapter == Adapter::kEga || adapter == Adapter::kVga || adapter == Adapter::kMcga) {
+          r.cx = 0x0009;
+          r.bx = 0x0003;
+        }
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+std::uint8_t* VirtualVideo::Memory(std::uint16_t segment, std::uint16_t offset, std::size_t len) {
+  std::uint16_t base = mode == 7 ? 0xB000 : 0xB800;
+  if (segment != base) return nullptr;
+  if (static_cast<std::size_t>(offset) + len > static_cast<std::size_t>(kScreenBytes)) return nullptr;
+  return console_.cells() + offset;
+}
+
+std::uint8_t VirtualVideo::InPort(std::uint16_t port) {
+  ++port_reads;
+  if (port != 0x3DA) return 0xFF;
+  // Alternate between retrace and display so a waiting loop always ends.
+  return (port_reads % 2) ? 0x09 : 0x00;
+}
+
+}  // namespace platform
