@@ -2,6 +2,12 @@
 
 #include "kit/bbs/door_info.h"
 #include "kit/bbs/run.h"
+#include "kit/console/ansi.h"
+#include "kit/console/screen.h"
+#include "kit/io/fossil.h"
+#include "kit/io/input.h"
+#include "kit/io/output.h"
+#include "kit/io/status.h"
 
 namespace kit {
 
@@ -9,6 +15,12 @@ namespace kit {
 void ResetKit() {
   ResetDoorInfo();
   ResetRunState();
+  ResetAnsiState();
+  ResetScreenState();
+  ResetFossilState();
+  ResetInputState();
+  ResetOutputState();
+  ResetStatusState();
 }
 
 }  // namespace kit

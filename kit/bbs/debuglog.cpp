@@ -12,6 +12,8 @@ void TwoDigits(std::string& s, int v) {
 }
 }  // namespace
 
+void LogDebug(const Text<255>&) {}  // placeholder until the debug log lands
+
 Text<8> DateText() {
   platform::Regs r;
   r.set_ah(0x2A);

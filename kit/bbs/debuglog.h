@@ -7,6 +7,9 @@ namespace kit {
 
 using platform::Text;
 
+// When DebugLog is on, appends one stamped line to the debug log.
+void LogDebug(const Text<255>& text);
+
 // Today's date as MM-DD-YY, from INT 21h function 2Ah.
 Text<8> DateText();
 

@@ -12,6 +12,11 @@ void TwoDigits(std::string& s, int v) {
 }
 }  // namespace
 
+// Placeholders until the start-up lands.
+void KitBaseStartup() {}
+void KitStartup() {}
+void ReleaseTimeSlice() {}
+
 bool FileExists(const Text<79>& name) {
   platform::DirEntry e;
   return platform::dos().FindFirst(name.view(), kFindAnyAttr, e) == platform::kDosOk;

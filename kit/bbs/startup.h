@@ -8,6 +8,10 @@ namespace kit {
 
 using platform::Text;
 
+void KitBaseStartup();
+void KitStartup();
+void ReleaseTimeSlice();
+
 // True when DOS's find-first with attribute mask 3Fh finds an entry matching
 // the name (cut to 79 characters): wildcards work, and hidden files, system
 // files, directories and the volume label count too.
