@@ -1,0 +1,28 @@
+// How a run of the door ends: the reasons' texts, the screen lines and the
+// entry in the error log DYRA-ERR.LOG.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/text.h"
+
+namespace app {
+
+using platform::Text;
+
+// Closes the tagline file; for a code with a screen text writes it on the
+// local screen and ends the run with the code; for 0 ends the run silently;
+// for any other code does nothing and returns.
+void ExitWithReason(std::uint8_t code);
+
+// The log text of an exit code ("Carrier Lost"; the code in decimal when it
+// has no text).
+Text<255> ReasonLogText(std::uint8_t code);
+
+// The class label and text of a run-time error ("DOS ERROR      :File not found").
+Text<255> ErrorClassText(std::uint16_t code);
+
+// Installed as OnExitHook: the termination lines and the error-log entry.
+void TerminationHook();
+
+}  // namespace app
