@@ -45,9 +45,15 @@ DateTime FromMillis(std::int64_t ms) {
   return t;
 }
 
+void VirtualClock::Advance(std::int64_t ms) {
+  ms_ += ms;
+  if (ms_ - set_at_ > kRunawayMs) throw VirtualRunaway{};
+}
+
 void VirtualClock::Set(int year, int month, int day, int hour, int minute, int second,
                        int hundredths) {
   ms_ = ToMillis(DateTime{year, month, day, 0, hour, minute, second, hundredths});
+  set_at_ = ms_;
 }
 
 void VirtualClock::SetTime(int hour, int minute, int second, int hundredths) {

@@ -18,16 +18,26 @@ DateTime FromMillis(std::int64_t ms);
 
 // A clock that moves only when told to: pauses and waits on the virtual
 // machine advance it instantly.
+struct VirtualRunaway {
+  const char* what() const { return "virtual clock ran a week without an end"; }
+};
+
+inline constexpr std::int64_t kRunawayMs = 7LL * 24 * 3600 * 1000;
+
 class VirtualClock {
  public:
   void Set(int year, int month, int day, int hour, int minute, int second, int hundredths = 0);
   void SetTime(int hour, int minute, int second, int hundredths = 0);  // keeps the date
-  void Advance(std::int64_t ms) { ms_ += ms; }
+  // Throws VirtualRunaway once the clock has run more than a virtual week
+  // past its last Set: a test that waits for a key nobody sends fails instead
+  // of spinning for ever.
+  void Advance(std::int64_t ms);
   DateTime Now() const { return FromMillis(ms_); }
   std::int64_t millis() const { return ms_; }
 
  private:
   std::int64_t ms_ = ToMillis(DateTime{2026, 12, 22, 2, 12, 0, 0, 0});
+  std::int64_t set_at_ = ms_;
 };
 
 }  // namespace platform
