@@ -15,6 +15,10 @@ using platform::Text;
 // for any other code does nothing and returns.
 void ExitWithReason(std::uint8_t code);
 
+// Ends the run as code 31 does, with texts that say TAGLINES.TXT holds no
+// tagline.
+void ExitTaglinesEmpty();
+
 // The log text of an exit code ("Carrier Lost"; the code in decimal when it
 // has no text).
 Text<255> ReasonLogText(std::uint8_t code);
@@ -24,5 +28,8 @@ Text<255> ErrorClassText(std::uint16_t code);
 
 // Installed as OnExitHook: the termination lines and the error-log entry.
 void TerminationHook();
+
+// Back to the start (tests).
+void ResetTerminationState();
 
 }  // namespace app

@@ -1,6 +1,7 @@
 #include "tests/support/vm_fixture.h"
 
 #include "app/state.h"
+#include "app/termination.h"
 #include "kit/reset.h"
 
 namespace tvtest {
@@ -8,6 +9,7 @@ namespace tvtest {
 void ResetEverything() {
   kit::ResetKit();
   app::ResetAppState();
+  app::ResetTerminationState();
 }
 
 VmTest::VmTest() : vm_(std::make_unique<platform::VirtualMachine>()) { ResetEverything(); }

@@ -1,0 +1,218 @@
+// How a run ends: the reasons' texts, the screen lines and DYRA-ERR.LOG.
+#include "app/termination.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/state.h"
+#include "kit/bbs/door_info.h"
+#include "kit/bbs/run.h"
+#include "kit/io/fossil.h"
+#include "tests/support/vm_fixture.h"
+
+namespace {
+
+using kit::DoorInfo;
+
+TEST(ReasonTexts, EveryExitReasonAndErrorClassByteForByte) {
+  app::App.AppDir = "C:\\DOOR\\";
+  const std::vector<std::pair<int, std::string>> reasons = {
+      {0, "Normal Termination"},
+      {1, "Carrier Lost"},
+      {2, "Time Limit Exceeded"},
+      {3, "User Inactivity Timeout"},
+      {4, "Cannot Find Dorinfo1.def"},
+      {5, "Cannot Find ExitInfo.Bbs"},
+      {6, "Directory Change/Read Error"},
+      {7, "CTS Timeout"},
+      {8, "Forced Exit via RAXIT Semaphore"},
+      {9, "Cannot Find Door.Sys"},
+      {30, "FOSSIL not found!"},
+      {31, "C:\\DOOR\\TAGLINES.TXT not found!"},
+      {32, "Error opening MSGTMP"},
+      {34, "C:\\DOOR\\PFILTER.TXT is defective."},
+      {35, "C:\\DOOR\\FFILTER.TXT is defective."},
+      {12, "12"},
+      {33, "33"},
+      {255, "255"},
+  };
+  for (const auto& [code, text] : reasons)
+    EXPECT_EQ(app::ReasonLogText(static_cast<std::uint8_t>(code)).view(), text) << code;
+
+  const std::vector<std::pair<int, std::string>> errors = {
+      {2, "DOS ERROR      :File not found"},
+      {3, "DOS ERROR      :Path not found"},
+      {4, "DOS ERROR      :Too many open files"},
+      {5, "DOS ERROR      :File access denied"},
+      {6, "DOS ERROR      :Bad file handle"},
+      {12, "DOS ERROR      :Bad file access code"},
+      {15, "DOS ERROR      :Bad drive number"},
+      {16, "DOS ERROR      :Can't remove current dir"},
+      {17, "DOS ERROR      :Can't rename across drives"},
+      {99, "DOS ERROR      :99"},
+      {100, "I/O ERROR      :Disk read error, read past eof on Typed File"},
+      {101, "I/O ERROR      :Disk write error"},
+      {102, "I/O ERROR      :File not assigned"},
+      {103, "I/O ERROR      :File not open"},
+      {104, "I/O ERROR      :File not open for input"},
+      {105, "I/O ERROR      :File not open for output"},
+      {106, "I/O ERROR      :Bad numeric format"},
+      {107, "I/O ERROR      :107"},
+      {150, "CRITICAL ERROR :Disk is write-protected"},
+      {151, "CRITICAL ERROR :Unknown diskette unit"},
+      {152, "CRITICAL ERROR :Drive not ready"},
+      {153, "CRITICAL ERROR :Unknown command"},
+      {154, "CRITICAL ERROR :CRC error in data"},
+      {155, "CRITICAL ERROR :Bad drive request structure length"},
+      {156, "CRITICAL ERROR :Disk seek error"},
+      {157, "CRITICAL ERROR :Unknown diskette type"},
+      {158, "CRITICAL ERROR :Sector not found"},
+      {159, "CRITICAL ERROR :Printer out of paper"},
+      {160, "CRITICAL ERROR :Device write fault"},
+      {161, "CRITICAL ERROR :Device read fault"},
+      {162, "CRITICAL ERROR :Hardware failure"},
+      {199, "CRITICAL ERROR :199"},
+      {200, "FATAL ERROR    :Division by zero"},
+      {201, "FATAL ERROR    :Range check"},
+      {202, "FATAL ERROR    :Stack overflow"},
+      {203, "FATAL ERROR    :Heap overflow (Not enough memory to run)"},
+      {204, "FATAL ERROR    :Bad pointer operation"},
+      {205, "FATAL ERROR    :Floating point overflow"},
+      {206, "FATAL ERROR    :Floating point underflow"},
+      {207, "FATAL ERROR    :Bad floating point operation"},
+      {249, "FATAL ERROR    :249"},
+      {0, "UNKNOWN ERROR  :0"},
+      {250, "UNKNOWN ERROR  :250"},
+  };
+  for (const auto& [code, text] : errors)
+    EXPECT_EQ(app::ErrorClassText(static_cast<std::uint16_t>(code)).view(), text) << code;
+  app::ResetAppState();
+}
+
+class TerminationTest : public tvtest::VmTest {
+ protected:
+  TerminationTest() {
+    vm().clock.Set(1994, 6, 15, 9, 5, 30);
+    DoorInfo.THISNODE = "001";
+    DoorInfo.ProgramName = "Tessaravolin Tag1.01";
+    app::App.AppDir = "C:\\DOOR\\";
+  }
+
+  // Runs `body` as the program with the door's hook installed behind the
+  // kit's exit procedure.
+  int Run(const std::function<void()>& body) {
+    return kit::RunProgram([&] {
+      kit::SavedExitProc = kit::ExitProc;
+      kit::ExitProc = kit::KitExitProc;
+      DoorInfo.OnExitHook = app::TerminationHook;
+      body();
+    });
+  }
+
+  std::vector<std::string> ScreenLines() {
+    std::vector<std::string> rows;
+    for (int y = 1; y <= 25; ++y) {
+      std::string r = vm().console.RowText(y);
+      r.erase(r.find_last_not_of(' ') + 1);
+      rows.push_back(r);
+    }
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    return rows;
+  }
+
+  std::string Log() { return vm().ReadFile("NODE/DYRA-ERR.LOG"); }
+  bool HasLog() { return vm().FileExists("NODE/DYRA-ERR.LOG"); }
+};
+
+TEST_F(TerminationTest, NormalEndShowsAndLogsNothing) {
+  EXPECT_EQ(Run([] { kit::EndRun(0); }), 0);
+  EXPECT_TRUE(ScreenLines().empty());
+  EXPECT_FALSE(HasLog());
+}
+
+TEST_F(TerminationTest, FirstEntryGetsTheHeaderAndLaterOnesDoNot) {
+  EXPECT_EQ(Run([] { kit::EndRun(3); }), 3);
+  EXPECT_EQ(Log(),
+            "Error Log Generated by Tessaravolin Tag1.01\r\n \r\n"
+            "Date : 06-15-94 At 09:05:30\r\nProgram Termination\r\nNode : 001\r\n"
+            "User Inactivity Timeout\r\n\r\n");
+  EXPECT_EQ(ScreenLines(), (std::vector<std::string>{
+                               "Date : 06-15-94 At 09:05:30", "Program Termination", "Node : 001",
+                               "User Inactivity Timeout", "User inactivity timeout"}));
+  vm().clock.Set(1994, 6, 15, 9, 7, 0);
+  EXPECT_EQ(Run([] { kit::EndRun(12); }), 12);
+  const std::string second =
+      "Date : 06-15-94 At 09:07:00\r\nProgram Termination\r\nNode : 001\r\n12\r\n\r\n";
+  ASSERT_GE(Log().size(), second.size());
+  EXPECT_EQ(Log().substr(Log().size() - second.size()), second);
+  EXPECT_EQ(Log().find("Error Log Generated", 10), std::string::npos);
+}
+
+TEST_F(TerminationTest, AppEndShowsItsTextTwiceAndRaxitOnlyTheFourLines) {
+  EXPECT_EQ(Run([] { app::ExitWithReason(30); }), 30);
+  EXPECT_EQ(ScreenLines(),
+            (std::vector<std::string>{"FOSSIL not found.", "Date : 06-15-94 At 09:05:30",
+                                      "Program Termination", "Node : 001", "FOSSIL not found!",
+                                      "FOSSIL not found."}));
+  vm().console.ClrScr();
+  EXPECT_EQ(Run([] { kit::EndRun(8); }), 8);
+  EXPECT_EQ(ScreenLines().size(), 4u);
+  EXPECT_EQ(ScreenLines().back(), "Forced Exit via RAXIT Semaphore");
+}
+
+TEST_F(TerminationTest, RunTimeErrorEntryHasNineLinesAndNoHeader) {
+  int code = Run([] { kit::RunTimeError(2); });
+  EXPECT_EQ(code, 2);
+  std::string log = Log();
+  EXPECT_EQ(log.rfind("Date : 06-15-94 At 09:05:30\r\nRun-time error occurred\r\nNode : 001\r\n"
+                      "Exitcode = 2\r\nDOS ERROR      :File not found\r\nAddress of error:\r\n"
+                      "  Segment: ",
+                      0),
+            0u);
+  EXPECT_EQ(log.substr(log.size() - 4), "\r\n\r\n");
+  // Nine lines: eight texts and the empty line; four hex digits each half.
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 9);
+  auto seg = log.find("  Segment: ") + 11;
+  auto off = log.find("  Offset:  ") + 11;
+  for (auto p : {seg, off})
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(log[p + i])));
+  EXPECT_EQ(ScreenLines().size(), 8u);
+  // A later end by exit code in that file gets no header either.
+  EXPECT_EQ(Run([] { kit::EndRun(1); }), 1);
+  EXPECT_EQ(Log().find("Error Log Generated"), std::string::npos);
+}
+
+TEST_F(TerminationTest, DiskWriteErrorIsSilentEitherWay) {
+  EXPECT_EQ(Run([] { kit::EndRun(101); }), 101);
+  EXPECT_EQ(Run([] { kit::RunTimeError(101); }), 101);
+  EXPECT_FALSE(HasLog());
+  EXPECT_TRUE(ScreenLines().empty());
+}
+
+TEST_F(TerminationTest, ExistingLogKeepsItsEntries) {
+  vm().WriteFile("NODE/DYRA-ERR.LOG", "earlier entry\r\n\r\n");
+  EXPECT_EQ(Run([] { kit::EndRun(2); }), 2);
+  EXPECT_EQ(Log().rfind("earlier entry\r\n\r\nDate : ", 0), 0u);
+}
+
+TEST_F(TerminationTest, FailingLogWriteEndsAtOnceWithItsCode) {
+  vm().dos.fs().set_write_error(platform::kDosAccessDenied);
+  EXPECT_EQ(Run([] { kit::EndRun(2); }), 5);
+  vm().dos.fs().set_write_error(0);
+}
+
+TEST_F(TerminationTest, EndsBeforeTheHookIsInstalledShowNothing) {
+  EXPECT_EQ(kit::RunProgram([] {
+              kit::SavedExitProc = kit::ExitProc;
+              kit::ExitProc = kit::KitExitProc;
+              kit::EndRun(1);
+            }),
+            1);
+  EXPECT_FALSE(HasLog());
+  EXPECT_TRUE(ScreenLines().empty());
+}
+
+}  // namespace
