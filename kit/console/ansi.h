@@ -1,7 +1,10 @@
-// The local ANSI interpreter: applies one escape sequence (without its ESC,
-// from "[" to the final letter) to the local console.
+// The local ANSI interpreter: applies one escape sequence, handed in without
+// its ESC (from "[" to the final letter, as in "[0;1;33;40m"), to the local
+// console: colour, cursor moves, clears, and saving and restoring the cursor.
+// Only the last character selects the action; nothing goes to the caller.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -11,7 +14,24 @@ namespace kit {
 
 using platform::Text;
 
+inline constexpr std::string_view kAnsiFinalLetters = "ABCDfHJKmus";
+inline constexpr int kAnsiMaxColourFields = 10;  // fields of an 'm' beyond these are ignored
+inline constexpr int kAnsiFieldWidth = 2;        // characters read of one parameter field
+
+// ANSI colour digit 0-7 to PC colour and back (the map is its own inverse).
+inline constexpr std::array<std::uint8_t, 8> kAnsiColourMap = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// Interpreter state, kept for the whole run.
+extern std::uint8_t AnsiForeground;  // PC colour 0-15, plus 16 when blinking
+extern std::uint8_t AnsiBackground;  // PC colour 0-7
+extern bool AnsiBold;
+extern bool AnsiBlink;
+extern std::uint8_t AnsiSavedX;  // cursor saved by 's'; the top left until then
+extern std::uint8_t AnsiSavedY;
+
 void AnsiInterpret(const Text<255>& sequence);
+// The number written by the leading digits of the field's first two
+// characters (leading blanks skipped); 0 when there are none.
 std::uint8_t AnsiNumber(std::string_view field);
 void AnsiStartup();     // the interpreter's start at program start-up
 void ResetAnsiState();  // back to the start values

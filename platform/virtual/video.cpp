@@ -22,23 +22,49 @@ void VirtualVideo::Int10(Regs& r) {
         }
       }
       break;
+    case 0xFE:  // DESQview: the window's video buffer in ES:DI
+      if (desqview) {
+        r.es = shadow_segment;
+        r.di = shadow_offset;
+      }
+      break;
     default:
       break;
   }
 }
 
 std::uint8_t* VirtualVideo::Memory(std::uint16_t segment, std::uint16_t offset, std::size_t len) {
+  ++memory_calls;
+  if (interrupts_on) ++memory_calls_interrupts_on;
+  if (desqview && segment == shadow_segment && offset >= shadow_offset &&
+      static_cast<std::size_t>(offset - shadow_offset) + len <= shadow.size())
+    return shadow.data() + (offset - shadow_offset);
   std::uint16_t base = mode == 7 ? 0xB000 : 0xB800;
   if (segment != base) return nullptr;
-  if (static_cast<std::size_t>(offset) + len > static_cast<std::size_t>(kScreenBytes)) return nullptr;
+  if (static_cast<std::size_t>(offset) + len > static_cast<std::size_t>(kScreenBytes))
+    return nullptr;
   return console_.cells() + offset;
 }
 
 std::uint8_t VirtualVideo::InPort(std::uint16_t port) {
-  ++port_reads;
   if (port != 0x3DA) return 0xFF;
-  // Alternate between retrace and display so a waiting loop always ends.
-  return (port_reads % 2) ? 0x09 : 0x00;
+  // Bit 0: horizontal retrace (or display disabled); bit 3: vertical retrace.
+  // One cycle: display, a horizontal retrace, display, a horizontal retrace
+  // that runs into the vertical one.
+  static constexpr std::uint8_t kCycle[kRetraceCycle] = {0x01, 0x01, 0x00, 0x00, 0x00, 0x01,
+                                                         0x01, 0x00, 0x00, 0x00, 0x00, 0x01,
+                                                         0x01, 0x09, 0x09, 0x00};
+  return kCycle[port_reads++ % kRetraceCycle];
+}
+
+void VirtualVideo::DisableInterrupts() {
+  ++interrupt_disables;
+  interrupts_on = false;
+}
+
+void VirtualVideo::EnableInterrupts() {
+  ++interrupt_enables;
+  interrupts_on = true;
 }
 
 }  // namespace platform
