@@ -1,6 +1,13 @@
+// The FOSSIL port layer over platform::fossil(). The register block is a
+// kit-wide one, cleared before the calls that need a clean block (receive,
+// status, flow control, block write) and otherwise reused as it is.
 #include "kit/io/fossil.h"
 
+#include <algorithm>
+
 #include "kit/bbs/run.h"
+#include "kit/bbs/startup.h"
+#include "kit/io/input.h"
 #include "platform/services.h"
 
 namespace kit {
@@ -10,24 +17,184 @@ std::uint8_t FossilInitFunction = 0;
 bool IgnoreCarrier = false;
 bool KeepPortActive = true;
 Hook SavedExitProc = nullptr;
+platform::Regs FossilRegs;
 
-// Placeholders until the port layer lands.
-void FossilInit(std::uint8_t) { FossilFound = true; }
-void FossilDeinit(std::uint8_t) { FossilFound = false; }
-std::uint8_t FossilReceive() { return 0; }
-bool FossilCharReady() { return false; }
-bool FossilCarrier() { return true; }
-bool FossilOutputEmpty() { return true; }
-void FossilFlowControl() {}
-void FossilSendChar(std::uint8_t) {}
-void FossilSendBlock(const Text<255>&) {}
-bool FossilStart() { return true; }
-void FossilStop() {}
+namespace {
+
+constexpr std::uint8_t kFnReceive = 0x02;
+constexpr std::uint8_t kFnStatus = 0x03;
+constexpr std::uint8_t kFnInit = 0x04;
+constexpr std::uint8_t kFnTransmitNoWait = 0x0B;
+constexpr std::uint8_t kFnFlowControl = 0x0F;
+constexpr std::uint8_t kFnWriteBlock = 0x19;
+constexpr std::uint8_t kFnInitExt = 0x1C;
+
+constexpr std::uint16_t kPresenceTestDx = 0x00FF;  // "no port": signature only
+constexpr std::uint8_t kFlowCtsRts = 0x02;         // AL of 0Fh: CTS/RTS on, XON/XOFF off
+constexpr std::uint16_t kCharTaken = 1;            // AX after 0Bh took the character
+
+constexpr std::uint8_t kAhDataReady = 0x01;    // status AH bit 0
+constexpr std::uint8_t kAhOutputEmpty = 0x40;  // status AH bit 6
+constexpr std::uint8_t kAlCarrier = 0x80;      // status AL bit 7
+
+constexpr std::uint8_t kAttrLightGreyOnBlack = 0x07;
+
+void Call(const std::uint8_t* block = nullptr) {
+  platform::fossil().Int14(FossilRegs, block);
+}
+
+void ClearRegs() {
+  FossilRegs = platform::Regs{};
+}
+
+// One initialise call with BX = 0; true when the driver answered 1954h.
+bool InitCall(std::uint8_t function, std::uint16_t dx) {
+  FossilRegs.set_ah(function);
+  FossilRegs.bx = 0;
+  FossilRegs.dx = dx;
+  Call();
+  return FossilRegs.ax == kFossilSignature;
+}
+
+std::uint16_t Status() {
+  ClearRegs();
+  FossilRegs.set_ah(kFnStatus);
+  FossilRegs.dx = DoorInfo.ComPort;
+  Call();
+  return FossilRegs.ax;
+}
+
+// Counts the changes of the clock's HH:MM:SS text: the kit's measure of a
+// driver that keeps refusing.
+struct SecondCounter {
+  int count = 0;
+  Text<8> last = TimeText();
+
+  void Tick() {
+    Text<8> now = TimeText();
+    if (!(now == last)) {
+      ++count;
+      last = now;
+    }
+  }
+  bool Expired() const { return count > kSendTimeoutSeconds; }
+};
+
+}  // namespace
+
+void FossilInit(std::uint8_t port) {
+  if (DoorInfo.LocalMode) {
+    FossilFound = true;
+    return;
+  }
+  FossilInitFunction = kFnInitExt;
+  FossilFound = InitCall(kFnInitExt, kPresenceTestDx);
+  if (!FossilFound) {
+    FossilInitFunction = kFnInit;
+    FossilFound = InitCall(kFnInit, kPresenceTestDx);
+  }
+  FossilFound = InitCall(FossilInitFunction, port);
+}
+
+void FossilDeinit(std::uint8_t port) {
+  FossilFound = false;
+  // Without an initialise call there is no matching deinitialise one
+  // (function 01h would transmit a character).
+  if (DoorInfo.LocalMode || FossilInitFunction == 0) return;
+  FossilRegs.set_ah(static_cast<std::uint8_t>(FossilInitFunction + 1));
+  FossilRegs.dx = port;
+  Call();
+}
+
+std::uint8_t FossilReceive() {
+  if (DoorInfo.LocalMode) return 0;
+  ClearRegs();
+  FossilRegs.set_ah(kFnReceive);
+  FossilRegs.dx = DoorInfo.ComPort;
+  Call();
+  return FossilRegs.al();
+}
+
+bool FossilCharReady() {
+  if (DoorInfo.LocalMode) return false;
+  return (platform::Regs::Hi(Status()) & kAhDataReady) != 0;
+}
+
+bool FossilCarrier() {
+  if (IgnoreCarrier || DoorInfo.LocalMode) return true;
+  return (platform::Regs::Lo(Status()) & kAlCarrier) != 0;
+}
+
+bool FossilOutputEmpty() {
+  if (DoorInfo.LocalMode) return true;
+  FossilRegs.set_ah(kFnStatus);
+  FossilRegs.dx = DoorInfo.ComPort;
+  Call();
+  return (FossilRegs.ah() & kAhOutputEmpty) != 0;
+}
+
+void FossilFlowControl() {
+  if (DoorInfo.LocalMode) return;
+  ClearRegs();
+  FossilRegs.set_ah(kFnFlowControl);
+  FossilRegs.set_al(kFlowCtsRts);
+  FossilRegs.dx = DoorInfo.ComPort;
+  Call();
+}
+
+void FossilSendChar(std::uint8_t ch) {
+  if (DoorInfo.LocalMode) return;
+  if (!DoorInfo.OutputBuffering) {
+    SecondCounter wait;
+    while (!FossilOutputEmpty()) {
+      wait.Tick();
+      if (wait.Expired()) EndRun(kExitCtsTimeout);
+    }
+  }
+  SecondCounter tries;
+  bool taken = false;
+  do {
+    tries.Tick();
+    FossilRegs.set_ah(kFnTransmitNoWait);
+    FossilRegs.set_al(ch);
+    FossilRegs.dx = DoorInfo.ComPort;
+    Call();
+    taken = FossilRegs.ax == kCharTaken;
+  } while (!taken && !tries.Expired());
+  if (!taken) EndRun(kExitCtsTimeout);
+}
+
+void FossilSendBlock(const Text<255>& text) {
+  if (DoorInfo.LocalMode) return;
+  std::size_t sent = 0;
+  std::size_t offered = 0, taken = 0;
+  do {
+    DoorWatch();
+    ClearRegs();
+    offered = text.size() - sent;
+    FossilRegs.set_ah(kFnWriteBlock);
+    FossilRegs.cx = static_cast<std::uint16_t>(offered);
+    FossilRegs.dx = DoorInfo.ComPort;
+    Call(reinterpret_cast<const std::uint8_t*>(text.data()) + sent);
+    taken = std::min<std::size_t>(FossilRegs.ax, offered);
+    sent += taken;
+  } while (taken != offered);
+}
+
+bool FossilStart() {
+  FossilInit(DoorInfo.ComPort);
+  if (!DoorInfo.OutputBuffering) FossilFlowControl();
+  return FossilFound;
+}
+
+void FossilStop() {
+  FossilDeinit(DoorInfo.ComPort);
+}
 
 void KitExitProc() {
   ExitProc = SavedExitProc;
   if (!KeepPortActive) FossilStop();
-  platform::console().SetTextAttr(0x07);
+  platform::console().SetTextAttr(kAttrLightGreyOnBlack);
   CallHook(DoorInfo.OnExitHook);
 }
 
@@ -37,6 +204,7 @@ void ResetFossilState() {
   IgnoreCarrier = false;
   KeepPortActive = true;
   SavedExitProc = nullptr;
+  FossilRegs = platform::Regs{};
 }
 
 }  // namespace kit

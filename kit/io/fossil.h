@@ -1,33 +1,53 @@
-// The FOSSIL port layer: the whole contact with the serial driver (INT 14h),
-// and the kit's exit procedure.
+// The FOSSIL port layer: the kit's whole contact with the serial driver
+// (INT 14h) - finding it and opening the port, closing it at exit, sending
+// single characters and blocks, reading a received character and the status
+// questions (character waiting, carrier, output buffer empty) - and the kit's
+// exit procedure. Every call fills a register block and goes through
+// platform::fossil().Int14, DX = DoorInfo.ComPort. In LocalMode no call
+// reaches the driver and every operation answers at once.
 #pragma once
 
 #include <cstdint>
 
 #include "kit/bbs/door_info.h"
+#include "platform/regs.h"
 #include "platform/text.h"
 
 namespace kit {
 
 using platform::Text;
 
-extern bool FossilFound;
-extern std::uint8_t FossilInitFunction;  // 1Ch, or 04h when 1Ch did not answer
-extern bool IgnoreCarrier;
-extern bool KeepPortActive;
-extern Hook SavedExitProc;
+inline constexpr std::uint16_t kFossilSignature = 0x1954;  // AX after an initialise call
+inline constexpr int kSendTimeoutSeconds = 60;  // counted clock seconds before exit code 7
 
+extern bool FossilFound;                 // the driver answered 1954h; true in LocalMode
+extern std::uint8_t FossilInitFunction;  // 1Ch, or 04h when 1Ch did not answer; 0 = none yet
+extern bool IgnoreCarrier;               // the carrier test always reports a carrier
+extern bool KeepPortActive;              // at exit leave the port initialised for the BBS
+extern Hook SavedExitProc;               // the exit procedure before the kit's own
+extern platform::Regs FossilRegs;        // the register block of the calls
+
+// Presence test (1Ch, then 04h, with DX = 00FFh), then the port's own
+// initialisation with the function that answered; its answer sets FossilFound.
 void FossilInit(std::uint8_t port);
+// Deinitialises with the function matching the initialise one (1Dh or 05h).
 void FossilDeinit(std::uint8_t port);
-std::uint8_t FossilReceive();
+std::uint8_t FossilReceive();  // waits for a character; 0 in LocalMode
 bool FossilCharReady();
 bool FossilCarrier();
 bool FossilOutputEmpty();
-void FossilFlowControl();
+void FossilFlowControl();  // CTS/RTS on, XON/XOFF off
+// Sends one character, retried for about a minute of clock seconds (exit
+// code 7 after that); unless OutputBuffering it first waits, under the same
+// bound, for the driver's output buffer to run empty.
 void FossilSendChar(std::uint8_t ch);
+// Offers the text until the driver has taken all of it, running DoorWatch in
+// every pass; an empty text makes one call with CX = 0. No call in LocalMode.
 void FossilSendBlock(const Text<255>& text);
-bool FossilStart();
+bool FossilStart();  // FossilInit(ComPort), flow control unless OutputBuffering
 void FossilStop();
+// The kit's exit procedure: puts SavedExitProc back, releases the port unless
+// KeepPortActive, resets the console colour, then calls OnExitHook.
 void KitExitProc();
 void ResetFossilState();
 

@@ -1,5 +1,16 @@
+// Key input and the watch. The watch reads the clock once per call and acts
+// on changes only: a new 5-second slot (online message, exit semaphore, tick
+// hook, status line) and a new minute (the caller's time, inactivity).
 #include "kit/io/input.h"
 
+#include <algorithm>
+#include <string>
+
+#include "kit/bbs/run.h"
+#include "kit/bbs/startup.h"
+#include "kit/io/fossil.h"
+#include "kit/io/output.h"
+#include "kit/io/status.h"
 #include "platform/services.h"
 
 namespace kit {
@@ -11,18 +22,290 @@ bool ExtendedKey = false;
 bool KeyFromConsole = false;
 bool AcceptSpecialChars = false;
 Text<255> InputBuffer;
-std::array<HotKey, 20> SysopKeyTable;
-std::array<HotKey, 20> UserKeyTable;
+std::array<HotKey, kHotKeys> SysopKeyTable;
+std::array<HotKey, kHotKeys> UserKeyTable;
 
-// Placeholders until key input lands: local keys only.
-char DoorGetKey() { return static_cast<char>(platform::console().ReadKey()); }
-Text<255> DoorInputLine(const Text<1>&, int, int) { return {}; }
-char DoorAskKey(const Text<255>&, std::uint8_t) { return 'N'; }
-char DoorReadKey() { return DoorGetKey(); }
-void DoorWatch() {}
-bool IsUserKey(char) { return false; }
-void CheckRaxitFile() {}
-void CheckOnlineMessage() {}
+namespace {
+
+constexpr std::uint8_t kFnGetTime = 0x2C;
+constexpr char kBel = 7;
+constexpr char kBs = 8;
+constexpr char kCr = 13;
+constexpr char kCtrlP = 16;
+constexpr char kDel = 127;
+constexpr int kLowTimeMinutes = 3;  // OnLowTimeHook below this
+constexpr int kHangUpBells = 3;
+constexpr int kWarningMinutesLeft = 1;  // the single bell when this many are left
+
+bool RemoteCharWaiting() {
+  return !DoorInfo.LocalMode && FossilCharReady();
+}
+
+bool PendingKeyWaiting() {
+  return PendingKey != 0 && OutputKeyCheck;
+}
+
+char TakePendingKey() {
+  char k = PendingKey;
+  PendingKey = 0;
+  OutputStopped = false;
+  return k;
+}
+
+// Reads the key waiting at the console; an extended key gives its scan code
+// and sets ExtendedKey.
+char ReadConsoleKey() {
+  std::uint8_t k = platform::console().ReadKey();
+  if (k == 0) {
+    ExtendedKey = true;
+    k = platform::console().ReadKey();
+  }
+  return static_cast<char>(k);
+}
+
+char UpCaseAscii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Codes DoorInputLine takes only with AcceptSpecialChars.
+bool IsSpecialChar(std::uint8_t c) {
+  return (c >= 1 && c <= 6) || c == 9 || c == 14 || c == 15 || (c >= 17 && c <= 28) || c >= 128;
+}
+
+bool IsEraseKey(char c) {
+  return c == kBs || c == kCtrlP || c == kDel;
+}
+
+// The local sysop keys; any other extended key is ignored.
+void SysopKey(std::uint8_t scan) {
+  if (scan >= kScanF1 && scan <= kScanF10) {
+    SelectStatusLine(static_cast<std::uint8_t>(scan - kScanF1 + 1));
+  } else if (scan == kScanAltD) {
+    DoorInfo.Snoop = DoorInfo.LocalMode ? true : !DoorInfo.Snoop;
+    DrawStatusLine();
+  }
+}
+
+// Calls the handler of the first entry equal to the key code; true if found.
+bool HotKeyHandled(const std::array<HotKey, kHotKeys>& table, const Text<2>& code) {
+  for (const HotKey& e : table) {
+    if (!e.key.empty() && e.key == code) {
+      CallHook(e.handler);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void DoorWatch() {
+  platform::Regs r;
+  r.set_ah(kFnGetTime);
+  platform::dos().Int21(r);
+  const int hour = r.ch(), minute = r.cl(), second = r.dh();
+
+  const auto slot = static_cast<std::uint16_t>((minute * 60 + second) / kSlotSeconds);
+  if (slot != LastSlot) {
+    LastSlot = slot;
+    if (DoorInfo.CheckOnlineMessages) CheckOnlineMessage();
+    CheckRaxitFile();
+    CallHook(DoorInfo.OnTickHook);
+    if (DoorInfo.StatusLine) DrawStatusLine();
+  }
+
+  const auto m = static_cast<std::uint16_t>(hour * 60 + minute);
+  if (m != LastMinute) {
+    LastMinute = m;
+    MinutePassed();
+  }
+
+  if (!DoorInfo.LocalMode && !FossilCarrier()) {
+    DoorInfo.LocalMode = true;  // whatever the end prints goes to the console only
+    EndRun(kExitCarrierLost);
+  }
+}
+
+void MinutePassed() {
+  --DoorInfo.TimeLeft;
+  CallHook(DoorInfo.OnMinuteHook);
+  if (DoorInfo.StatusLine) DrawStatusLine();
+  if (DoorInfo.TimeLeft < kLowTimeMinutes) CallHook(DoorInfo.OnLowTimeHook);
+  if (DoorInfo.TimeLeft < 1) EndRun(kExitTimeLimit);
+
+  // InactivityMinutes 0 never counts down: no inactivity limit.
+  if (DoorInfo.LocalMode || !DoorInfo.WaitingForKey || DoorInfo.InactivityLeft == 0) return;
+  --DoorInfo.InactivityLeft;
+  if (DoorInfo.InactivityLeft == kWarningMinutesLeft) {
+    FossilSendChar(kBel);
+  } else if (DoorInfo.InactivityLeft == 0) {
+    for (int i = 0; i < kHangUpBells; ++i) FossilSendChar(kBel);
+    platform::console().Delay(kHangUpPauseMs);
+    EndRun(kExitInactivity);
+  }
+}
+
+void CheckRaxitFile() {
+  if (!(DoorInfo.RA200 || DoorInfo.RA11) || !CheckRaxit) return;
+  // Node 001 looks for RAXIT0.*, node 012 for RAXIT1.*, node 123 for RAXIT123.*.
+  const Text<3>& node = DoorInfo.THISNODE;
+  std::string part = node.size() >= 2 && node[0] == '0' ? std::string(1, node[1]) : node.str();
+  if (FileExists(DoorInfo.SemaphoreDir + ("RAXIT" + part + ".*"))) EndRun(kExitRaxit);
+}
+
+void CheckOnlineMessage() {
+  const bool bbs = DoorInfo.RA200 || DoorInfo.RA11 || DoorInfo.QBBS275 || DoorInfo.QBBS276;
+  DoorInfo.OnlineMessageWaiting =
+      bbs && DoorInfo.MultiNode && FileExists(DoorInfo.OnlineMessageFileName);
+}
+
+char DoorReadKey() {
+  if (PendingKeyWaiting()) return TakePendingKey();
+  if (RemoteCharWaiting()) {
+    DoorWatch();
+    return static_cast<char>(FossilReceive());
+  }
+  if (platform::console().KeyPressed()) {
+    DoorWatch();
+    return ReadConsoleKey();
+  }
+
+  DoorInfo.InactivityLeft = DoorInfo.InactivityMinutes;
+  char key = 0;
+  bool local = false, remote = false;
+  do {
+    DoorInfo.WaitingForKey = true;
+    DoorWatch();
+    if (platform::console().KeyPressed()) {
+      key = ReadConsoleKey();
+      local = true;
+    }
+    remote = RemoteCharWaiting();
+    // Unlike the original's busy loop, every empty pass gives the time slice
+    // away, as DoorGetKey's wait does.
+    if (!local && !remote) CallHook(DoorInfo.IdleHook);
+  } while (!remote && !local);
+  if (remote) key = static_cast<char>(FossilReceive());  // the caller wins over the console
+  DoorInfo.WaitingForKey = false;
+  DoorWatch();
+  return key;
+}
+
+char DoorGetKey() {
+  ExtendedKey = false;
+  for (;;) {
+    DoorWatch();
+    Text<2> code;
+    DoorInfo.InactivityLeft = DoorInfo.InactivityMinutes;
+
+    do {
+      DoorInfo.WaitingForKey = true;
+      DoorWatch();
+      DoorInfo.WaitingForKey = false;
+      CallHook(DoorInfo.IdleHook);
+    } while (!RemoteCharWaiting() && !platform::console().KeyPressed() && !PendingKeyWaiting());
+
+    if (PendingKeyWaiting()) return TakePendingKey();
+
+    KeyFromConsole = platform::console().KeyPressed();
+    char key = 0;
+    if (KeyFromConsole) {
+      key = static_cast<char>(platform::console().ReadKey());
+      if (key == 0) {
+        const auto scan = platform::console().ReadKey();
+        code = std::string{'\0', static_cast<char>(scan)};
+        ExtendedKey = true;
+        SysopKey(scan);
+        key = 0;
+        ExtendedKey = false;
+      } else if (DoorInfo.UserKeys && IsUserKey(key)) {
+        code = std::string(1, key);
+      } else {
+        return key;
+      }
+    } else {
+      key = DoorReadKey();
+      if (DoorInfo.UserKeys && IsUserKey(key)) {
+        code = std::string(1, key);
+        ExtendedKey = true;
+      } else if (key != 0) {
+        return key;
+      }
+      // A NUL from the caller is no key: wait on.
+    }
+
+    if (KeyFromConsole && DoorInfo.SysopKeys && HotKeyHandled(SysopKeyTable, code)) {
+      key = 0;
+      ExtendedKey = false;
+    }
+    if (DoorInfo.UserKeys && HotKeyHandled(UserKeyTable, code)) {
+      key = 0;
+      ExtendedKey = false;
+    }
+    if (key != 0) return key;
+  }
+}
+
+bool IsUserKey(char ch) {
+  const Text<2> one(std::string_view(&ch, 1));
+  for (const HotKey& e : UserKeyTable)
+    if (e.key == one) return true;
+  return false;
+}
+
+Text<255> DoorInputLine(const Text<1>& echo, int kind, int maxlen) {
+  maxlen = std::clamp(maxlen, 0, kInputLineMax);
+  InputBuffer.clear();
+  char ch = 0;
+  do {
+    ch = DoorGetKey();
+    if (ExtendedKey) ch = DoorGetKey();
+    const auto c = static_cast<std::uint8_t>(ch);
+
+    if (kind == kInputDigits && !(IsEraseKey(ch) || ch == kCr || (ch >= '0' && ch <= '9'))) ch = 0;
+    if (IsSpecialChar(c) && !AcceptSpecialChars) ch = 0;
+
+    if (ch == 0) continue;
+    if (IsEraseKey(ch)) {
+      if (!InputBuffer.empty()) {
+        InputBuffer = std::string(InputBuffer.view().substr(0, InputBuffer.size() - 1));
+        DoorBackspace(' ');
+      }
+    } else if (ch == kCr) {
+      InputBuffer += kCr;
+    } else {
+      if (kind == kInputUpper) ch = UpCaseAscii(ch);
+      if (static_cast<int>(InputBuffer.size()) >= maxlen) {
+        if (DoorInfo.LocalMode)
+          DoorPrint(CurrentBack, CurrentFore, CurrentBlink, std::string(1, kBel));
+        else
+          FossilSendChar(kBel);
+      } else {
+        InputBuffer += ch;
+        DoorPrint(CurrentBack, CurrentFore, CurrentBlink,
+                  echo.empty() ? std::string(1, ch) : echo.str());
+      }
+    }
+  } while (ch != kCr);
+
+  std::string_view line = InputBuffer.view();
+  Text<255> result = line.substr(0, line.find(kCr));
+  DoorNewLine();
+  if (DoorInfo.StatusLine) DrawStatusLine();
+  return result;
+}
+
+char DoorAskKey(const Text<255>& prompt, std::uint8_t fore) {
+  DoorPrint(0, fore, 0, prompt);
+  char ch = 0;
+  do {
+    ch = UpCaseAscii(DoorGetKey());
+  } while (ch != 'Y' && ch != 'N');
+  DoorPrint(0, fore, 0, std::string(1, ch));
+  for (std::size_t i = 0; i < prompt.size() + 1; ++i) DoorBackspace(' ');
+  return ch;
+}
+
 void ResetInputState() {
   LastSlot = LastMinute = 0;
   CheckRaxit = ExtendedKey = KeyFromConsole = AcceptSpecialChars = false;

@@ -1,5 +1,12 @@
 // Key input from caller and sysop, and the watch over time limit,
 // inactivity, carrier and the exit semaphore.
+//
+// Keys come from two sides at once: the caller through the FOSSIL and the
+// sysop's local keyboard. Local extended keys are sysop commands (F1-F10
+// status-line layouts, Alt-D the local display) or entries of the hot-key
+// tables and never reach the application. DoorWatch, run by every print and
+// key operation, counts the caller's minutes and may end the run: carrier
+// lost (1), time limit (2), inactivity (3), exit semaphore (8).
 #pragma once
 
 #include <array>
@@ -12,26 +19,49 @@ namespace kit {
 
 using platform::Text;
 
+inline constexpr int kHotKeys = 20;                    // entries of each hot-key table
+inline constexpr int kInputLineMax = 254;              // most characters DoorInputLine holds
+inline constexpr int kSlotSeconds = 5;                 // the watch's tick
+inline constexpr std::uint32_t kHangUpPauseMs = 1000;  // after the three bells
+
+// DoorInputLine kinds.
+inline constexpr int kInputAny = 0;
+inline constexpr int kInputUpper = 1;   // letters a-z upper-cased as typed
+inline constexpr int kInputDigits = 2;  // digits, BS, CR, Ctrl-P and DEL only
+
+// Scan codes of the sysop keys.
+inline constexpr std::uint8_t kScanF1 = 0x3B;
+inline constexpr std::uint8_t kScanF10 = 0x44;
+inline constexpr std::uint8_t kScanAltD = 0x20;
+
 struct HotKey {
   Text<2> key;  // one character, or 0 and a scan code
   Hook handler = nullptr;
 };
 
-extern std::uint16_t LastSlot;
-extern std::uint16_t LastMinute;
-extern bool CheckRaxit;
-extern bool ExtendedKey;
-extern bool KeyFromConsole;
-extern bool AcceptSpecialChars;
-extern Text<255> InputBuffer;
-extern std::array<HotKey, 20> SysopKeyTable;
-extern std::array<HotKey, 20> UserKeyTable;
+extern std::uint16_t LastSlot;    // last 5-second slot seen, (min * 60 + sec) div 5
+extern std::uint16_t LastMinute;  // last clock minute seen, hour * 60 + minute
+extern bool CheckRaxit;           // look for the exit semaphore every 5 seconds
+extern bool ExtendedKey;          // the key just read was a local extended key
+extern bool KeyFromConsole;       // the key being handled came from the local keyboard
+extern bool AcceptSpecialChars;   // DoorInputLine takes codes 1-6, 9, 14, 15, 17-28, 128-255
+extern Text<255> InputBuffer;     // the line being typed in DoorInputLine
+extern std::array<HotKey, kHotKeys> SysopKeyTable;  // local keys, while SysopKeys
+extern std::array<HotKey, kHotKeys> UserKeyTable;   // keys from either side, while UserKeys
 
+// One key from either side, handling sysop keys and hot keys; never 0.
 char DoorGetKey();
+// A line typed with echo (the shown character; empty = the typed one) and
+// editing; kind as above; at most maxlen (<= 254) characters. Without the CR.
 Text<255> DoorInputLine(const Text<1>& echo, int kind, int maxlen);
+// Asks the prompt until Y or N (either case) is typed, then erases prompt
+// and answer; returns 'Y' or 'N'.
 char DoorAskKey(const Text<255>& prompt, std::uint8_t fore);
+// One key from either side, waiting if none; a local extended key gives its
+// scan code and sets ExtendedKey.
 char DoorReadKey();
 void DoorWatch();
+void MinutePassed();
 bool IsUserKey(char ch);
 void CheckRaxitFile();
 void CheckOnlineMessage();

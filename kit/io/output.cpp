@@ -1,5 +1,14 @@
+// Text output: colour sequences, inline colour codes, the caller's block
+// writes and the console echo with its escape state, line ends, backspace,
+// clear screen and cursor positioning.
 #include "kit/io/output.h"
 
+#include "kit/bbs/door_info.h"
+#include "kit/console/ansi.h"
+#include "kit/console/screen.h"
+#include "kit/console/textutil.h"
+#include "kit/io/fossil.h"
+#include "kit/io/input.h"
 #include "platform/services.h"
 
 namespace kit {
@@ -13,25 +22,263 @@ bool OutputStopped = false;
 char PendingKey = 0;
 bool DropStopKey = false;
 
-// Placeholders until text output lands: console only.
-void DoorPrint(std::uint8_t, std::uint8_t, std::uint8_t, const Text<255>& text) {
-  platform::console().Write(text.view());
+namespace {
+
+constexpr char kEsc = 27;
+constexpr char kCtrlK = 11;  // lead-in of an inline colour code
+constexpr std::uint8_t kBs = 8;
+constexpr std::uint8_t kCr = 13;
+constexpr std::uint8_t kLf = 10;
+constexpr std::uint8_t kFormFeed = 12;
+constexpr std::string_view kFinalLetters = "ABCDfHJKmus";  // end an escape sequence
+constexpr std::size_t kInlineCodeLength = 4;               // Ctrl-K "[" X Y
+constexpr std::uint8_t kAttrLightGreyOnBlack = 0x07;
+constexpr std::uint8_t kScreenRowsMax = 25;
+constexpr std::uint8_t kScreenColsMax = 80;
+constexpr std::uint8_t kColourBits = 7;  // the eight colours of a background
+constexpr std::uint8_t kBright = 8;      // foregrounds 8-15 are bold 0-7
+constexpr std::uint8_t kForeBits = 15;
+
+// PC colour number to ANSI colour digit (its own inverse).
+constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+
+const Text<5> kModeCrLf = "CrLf";
+const Text<5> kModeNoCrLf = "NoCrLf";
+
+// The value of an upper-case hex digit, or -1.
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }
-void DoorPrintLn(std::uint8_t b, std::uint8_t f, std::uint8_t k, const Text<255>& text) {
-  DoorPrint(b, f, k, text);
-  DoorNewLine();
+
+Text<kColorSequenceMax> BuildSequence(std::uint8_t back, std::uint8_t fore, bool blink) {
+  fore &= kForeBits;
+  const char bold = fore >= kBright ? '1' : '0';
+  std::string s(1, kEsc);
+  s += '[';
+  if (blink) {
+    s += bold;
+    s += ";5";
+  } else {
+    s += "0;";
+    s += bold;
+  }
+  s += ";3";
+  s += kAnsiDigit[fore & kColourBits];
+  s += ";4";
+  s += kAnsiDigit[back & kColourBits];
+  s += 'm';
+  return s;
 }
-void DoorNewLine() { platform::console().Write("\r\n"); }
-void DoorBackspace(char) {}
-void DoorClearScreen() { platform::console().ClrScr(); }
-void DoorGotoXY(std::uint8_t, std::uint8_t) {}
-void DoorLocalPrint(std::uint8_t b, std::uint8_t f, std::uint8_t k, const Text<255>& text) {
-  DoorPrint(b, f, k, text);
+
+// The console side of an output: plain characters at the cursor, escape
+// sequences (from "[" to the final letter, without the ESC) to the local
+// interpreter. A sequence still open at the end is dropped.
+void ConsoleText(std::string_view text) {
+  bool in_escape = false;
+  std::string sequence;
+  std::string plain;
+  auto flush = [&plain] {
+    if (!plain.empty()) platform::console().Write(plain);
+    plain.clear();
+  };
+  for (char c : text) {
+    if (c == kEsc) {
+      flush();
+      in_escape = true;
+      sequence.clear();
+    } else if (in_escape) {
+      sequence += c;
+      if (kFinalLetters.find(c) != std::string_view::npos) {
+        in_escape = false;
+        AnsiInterpret(sequence);
+      }
+    } else {
+      plain += c;
+    }
+  }
+  flush();
 }
-void DoorLocalPrintLn(std::uint8_t b, std::uint8_t f, std::uint8_t k, const Text<255>& text) {
-  DoorPrintLn(b, f, k, text);
+
+// Reads the key at the console; an extended key gives its scan code and sets
+// ExtendedKey.
+char ReadConsoleKey() {
+  std::uint8_t k = platform::console().ReadKey();
+  if (k == 0) {
+    ExtendedKey = true;
+    k = platform::console().ReadKey();
+  }
+  return static_cast<char>(k);
 }
-void KeepAboveStatusLine() {}
+
+// After a print: a key waiting on either side becomes PendingKey; a stop key
+// stops further output.
+void CheckStopKey() {
+  bool read = false;
+  if (!DoorInfo.LocalMode && FossilCharReady()) {
+    PendingKey = 0;
+    PendingKey = UpCaseChar(DoorReadKey());
+    read = true;
+  } else if (platform::console().KeyPressed()) {
+    PendingKey = UpCaseChar(ReadConsoleKey());
+    read = true;
+  }
+  if (!read) return;
+  if (StopKeys.find(PendingKey) != std::string::npos) {
+    OutputStopped = true;
+    if (DropStopKey) PendingKey = 0;
+  } else {
+    OutputStopped = false;
+    PendingKey = 0;
+  }
+}
+
+bool Silenced() {
+  return OutputKeyCheck && OutputStopped;
+}
+
+}  // namespace
+
+Text<kColorSequenceMax> ColorSequence(std::uint8_t back, std::uint8_t fore, std::uint8_t blink) {
+  return BuildSequence(back, fore, blink == 1);
+}
+
+Text<kColorSequenceMax> ColorCodeToAnsi(char x, char y) {
+  const int back = HexValue(x), fore = HexValue(y);
+  if (!DoorInfo.Ansi || back < 0 || fore < 0) return {};
+  return BuildSequence(static_cast<std::uint8_t>(back), static_cast<std::uint8_t>(fore),
+                       back >= kBright);
+}
+
+void DoorSetColor(std::uint8_t back, std::uint8_t fore, std::uint8_t blink) {
+  const Text<kColorSequenceMax> seq = ColorSequence(back, fore, blink);
+  if (DoorInfo.Ansi)
+    SendText(seq);
+  else
+    AnsiInterpret(seq.view().substr(1));
+}
+
+void SendText(const Text<255>& text) {
+  if (DoorInfo.Snoop) ConsoleText(text);
+  if (!DoorInfo.LocalMode) FossilSendBlock(text);
+}
+
+void DoorWrite(const Text<255>& text, const Text<5>& mode, std::uint8_t back, std::uint8_t fore,
+               std::uint8_t blink) {
+  DoorWatch();
+  if (fore != CurrentFore || back != CurrentBack || blink != CurrentBlink) {
+    CurrentFore = fore;
+    CurrentBack = back;
+    CurrentBlink = blink;
+    DoorWatch();
+  }
+  DoorSetColor(back, fore, blink);
+
+  // Inline codes, always the first one left: a code whose digits are not
+  // hexadecimal yields nothing, a code cut off at the end is removed.
+  Text<255> out = text;
+  for (std::size_t p; (p = out.view().find("\x0B[")) != std::string_view::npos;) {
+    std::string s(out.view().substr(0, p));
+    if (p + kInlineCodeLength <= out.size()) {
+      s += ColorCodeToAnsi(out[p + 2], out[p + 3]).view();
+      s += out.view().substr(p + kInlineCodeLength);
+    }
+    out = s;
+  }
+  SendText(out);
+
+  if (mode == kModeCrLf) {
+    DoorPrint(0, 0, 0, "");
+    DoorNewLine();
+    DoorPrint(back, fore, blink, "");
+  }
+  if (OutputKeyCheck) CheckStopKey();
+  DoorWatch();
+}
+
+void DoorPrint(std::uint8_t back, std::uint8_t fore, std::uint8_t blink, const Text<255>& text) {
+  if (Silenced()) return;
+  DoorWrite(text, kModeNoCrLf, back, fore, blink);
+}
+
+void DoorPrintLn(std::uint8_t back, std::uint8_t fore, std::uint8_t blink, const Text<255>& text) {
+  if (Silenced()) return;
+  DoorWrite(text, kModeCrLf, back, fore, blink);
+  if (DoorInfo.StatusLine) KeepAboveStatusLine();
+}
+
+void DoorNewLine() {
+  if (!DoorInfo.LocalMode) {
+    FossilSendChar(kCr);
+    FossilSendChar(kLf);
+  }
+  if (DoorInfo.Snoop || DoorInfo.LocalMode) {
+    platform::console().Write("\r\n");
+    if (DoorInfo.StatusLine) KeepAboveStatusLine();
+  }
+}
+
+void DoorBackspace(char ch) {
+  if (!DoorInfo.LocalMode) {
+    DoorWatch();
+    FossilSendChar(kBs);
+    FossilSendChar(static_cast<std::uint8_t>(ch));
+    FossilSendChar(kBs);
+  }
+  const char erase[] = {static_cast<char>(kBs), ch, static_cast<char>(kBs)};
+  platform::console().Write(std::string_view(erase, sizeof erase));
+}
+
+void DoorClearScreen() {
+  platform::Console& con = platform::console();
+  con.SetTextAttr(kAttrLightGreyOnBlack);
+  if (DoorInfo.StatusLine) {
+    if (!DoorInfo.LocalMode) FossilSendChar(kFormFeed);
+    if (DoorInfo.Snoop) {
+      for (std::uint8_t row = 1; row <= kTextRows; ++row) {
+        con.GotoXY(1, row);
+        con.ClrEol();
+      }
+    }
+    con.GotoXY(1, 1);
+  } else if (DoorInfo.Ansi) {
+    DoorPrint(0, 15, 0, "\x1B[2J");
+  } else {
+    con.ClrScr();
+    FossilSendChar(kFormFeed);
+  }
+}
+
+void DoorGotoXY(std::uint8_t row, std::uint8_t col) {
+  if (row > kScreenRowsMax || col > kScreenColsMax || !DoorInfo.Ansi) return;
+  DoorPrint(CurrentBack, CurrentFore, CurrentBlink,
+            "\x1B[" + std::to_string(row) + ";" + std::to_string(col) + "H");
+}
+
+void DoorLocalPrint(std::uint8_t back, std::uint8_t fore, std::uint8_t blink,
+                    const Text<255>& text) {
+  DoorSetColor(back, fore, blink);
+  if (DoorInfo.Snoop) ConsoleText(text);
+}
+
+void DoorLocalPrintLn(std::uint8_t back, std::uint8_t fore, std::uint8_t blink,
+                      const Text<255>& text) {
+  DoorSetColor(back, fore, blink);
+  if (DoorInfo.Snoop) ConsoleText(text + "\r\n");
+  if (DoorInfo.StatusLine) KeepAboveStatusLine();
+}
+
+void KeepAboveStatusLine() {
+  platform::Console& con = platform::console();
+  if (con.WhereY() <= kTextRows) return;
+  const std::uint8_t col = con.WhereX();
+  ScrollRegion(0, 1, 1, kScreenColsMax, kTextRows);
+  con.GotoXY(1, kTextRows);
+  con.Write("\r\n");
+  con.GotoXY(col, kTextRows);
+}
+
 void ResetOutputState() {
   CurrentBack = 0;
   CurrentFore = 15;

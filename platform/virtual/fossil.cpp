@@ -1,26 +1,185 @@
 #include "platform/virtual/fossil.h"
 
+#include <algorithm>
+#include <cstdio>
+
 namespace platform {
+namespace {
+
+constexpr std::uint8_t kFnReceive = 0x02;
+constexpr std::uint8_t kFnStatus = 0x03;
+constexpr std::uint8_t kFnInit = 0x04;
+constexpr std::uint8_t kFnDeinit = 0x05;
+constexpr std::uint8_t kFnTransmitNoWait = 0x0B;
+constexpr std::uint8_t kFnFlowControl = 0x0F;
+constexpr std::uint8_t kFnWriteBlock = 0x19;
+constexpr std::uint8_t kFnInitExt = 0x1C;
+constexpr std::uint8_t kFnDeinitExt = 0x1D;
+
+constexpr std::uint8_t kRevision = 5;            // BH after an initialise call
+constexpr std::uint8_t kHighestFunction = 0x1B;  // BL after an initialise call
+
+// Status bits (function 03h).
+constexpr std::uint8_t kAhDataReady = 0x01;
+constexpr std::uint8_t kAhRoomInBuffer = 0x20;
+constexpr std::uint8_t kAhOutputEmpty = 0x40;
+constexpr std::uint8_t kAlAlwaysSet = 0x08;
+constexpr std::uint8_t kAlCarrier = 0x80;
+
+std::string Hex2(unsigned v) {
+  char b[8];
+  std::snprintf(b, sizeof b, "%02X", v & 0xFF);
+  return b;
+}
+std::string Hex4(unsigned v) {
+  char b[8];
+  std::snprintf(b, sizeof b, "%04X", v & 0xFFFF);
+  return b;
+}
+
+}  // namespace
+
+void VirtualFossil::Type(std::string_view bytes) {
+  TypeAt(clock_.millis(), bytes);
+}
+
+void VirtualFossil::TypeAfter(std::int64_t delay_ms, std::string_view bytes) {
+  TypeAt(clock_.millis() + delay_ms, bytes);
+}
+
+void VirtualFossil::TypeAt(std::int64_t clock_ms, std::string_view bytes) {
+  // Later scripts for the same or an earlier time go behind what is already
+  // due by then: input keeps the order of its times, ties in script order.
+  auto pos = std::upper_bound(input_.begin(), input_.end(), clock_ms,
+                              [](std::int64_t t, const Typed& e) { return t < e.at; });
+  std::vector<Typed> add;
+  for (char c : bytes) add.push_back(Typed{clock_ms, static_cast<std::uint8_t>(c)});
+  input_.insert(pos, add.begin(), add.end());
+}
+
+void VirtualFossil::DropCarrierAfter(std::int64_t delay_ms) {
+  carrier_drop_at = clock_.millis() + delay_ms;
+}
+
+void VirtualFossil::RefuseCharsFor(std::int64_t ms) {
+  refuse_chars_until = clock_.millis() + ms;
+}
+
+bool VirtualFossil::HasCarrier() const {
+  return carrier && clock_.millis() < carrier_drop_at;
+}
+
+bool VirtualFossil::DataReady() const {
+  return !input_.empty() && input_.front().at <= clock_.millis();
+}
+
+bool VirtualFossil::RefusesChar() const {
+  return refuse_chars || clock_.millis() < refuse_chars_until;
+}
+
+void VirtualFossil::Log(std::string line, std::uint8_t function) {
+  if (trace.size() >= kFossilTraceLimit) return;
+  trace.push_back(std::move(line));
+  trace_fn_.push_back(function);
+}
+
+std::vector<std::string> VirtualFossil::TraceOf(
+    std::initializer_list<std::uint8_t> functions) const {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < trace.size(); ++i)
+    if (std::find(functions.begin(), functions.end(), trace_fn_[i]) != functions.end())
+      out.push_back(trace[i]);
+  return out;
+}
+
+std::vector<std::string> VirtualFossil::TraceWithoutStatus() const {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < trace.size(); ++i)
+    if (trace_fn_[i] != kFnStatus) out.push_back(trace[i]);
+  return out;
+}
 
 void VirtualFossil::Int14(Regs& r, const std::uint8_t* block) {
-  (void)clock_;
   calls.push_back(r);
-  switch (r.ah()) {
-    case 0x04:
-    case 0x1C:
-      if (present) r.ax = 0x1954;
+  const std::uint8_t fn = r.ah();
+  const std::string head = "INT14 AH=" + Hex2(fn);
+  const std::string dx = " DX=" + Hex4(r.dx);
+
+  switch (fn) {
+    case kFnReceive: {
+      if (!DataReady()) {
+        // The real call waits for a character: jump to the next one typed,
+        // or run away when none will ever come.
+        if (input_.empty()) {
+          Log(head + dx + " -> waits for ever", fn);
+          clock_.Advance(kRunawayMs + 1);
+        }
+        clock_.Advance(std::max<std::int64_t>(0, input_.front().at - clock_.millis()));
+      }
+      r.ax = input_.front().byte;
+      input_.pop_front();
+      Log(head + dx + " -> AX=" + Hex4(r.ax), fn);
       break;
-    case 0x19:
-      if (block) output.append(reinterpret_cast<const char*>(block), r.cx);
-      r.ax = r.cx;
+    }
+    case kFnStatus: {
+      std::uint8_t ah = kAhRoomInBuffer;
+      if (DataReady()) ah |= kAhDataReady;
+      if (output_empty) ah |= kAhOutputEmpty;
+      std::uint8_t al = kAlAlwaysSet;
+      if (HasCarrier()) al |= kAlCarrier;
+      r.set_ah(ah);
+      r.set_al(al);
+      Log(head + dx + " -> AX=" + Hex4(r.ax), fn);
       break;
-    case 0x0B:
-      output += static_cast<char>(r.al());
-      r.ax = 1;
+    }
+    case kFnInit:
+    case kFnInitExt: {
+      const std::string in = head + " BX=" + Hex4(r.bx) + dx;
+      const bool answers =
+          signature == Signature::kOn1C || (signature == Signature::kOnly04 && fn == kFnInit);
+      if (answers) {
+        r.ax = kFossilSignature;
+        r.set_bh(kRevision);
+        r.set_bl(kHighestFunction);
+      }
+      Log(in + " -> AX=" + Hex4(r.ax), fn);
       break;
+    }
+    case kFnDeinit:
+    case kFnDeinitExt:
+      Log(head + dx, fn);
+      break;
+    case kFnTransmitNoWait: {
+      const std::string in = head + " AL=" + Hex2(r.al()) + dx;
+      if (RefusesChar()) {
+        r.ax = 0;
+      } else {
+        output += static_cast<char>(r.al());
+        r.ax = 1;
+      }
+      Log(in + " -> AX=" + Hex4(r.ax), fn);
+      break;
+    }
+    case kFnFlowControl:
+      ++flow_control_calls;
+      flow_control = r.al();
+      Log(head + " AL=" + Hex2(r.al()) + dx, fn);
+      break;
+    case kFnWriteBlock: {
+      const std::string in = head + " CX=" + Hex4(r.cx) + dx;
+      std::size_t take = block ? std::min<std::size_t>(r.cx, block_limit) : 0;
+      if (take) output.append(reinterpret_cast<const char*>(block), take);
+      r.ax = static_cast<std::uint16_t>(take);
+      Log(in + (block ? "" : " (no block)") + " -> AX=" + Hex4(r.ax), fn);
+      break;
+    }
     default:
+      Log(head + " AL=" + Hex2(r.al()) + " BX=" + Hex4(r.bx) + " CX=" + Hex4(r.cx) + dx +
+              " (not supported)",
+          fn);
       break;
   }
+  clock_.Advance(kFossilCallMs);
 }
 
 }  // namespace platform

@@ -1,9 +1,33 @@
-// The virtual machine's FOSSIL driver: scripted caller input, recorded output
-// and a log of every call with its registers.
+// The virtual machine's FOSSIL driver: a scripted caller for tests.
+//
+// Caller input is scripted with timing: bytes typed now, after a delay or at a
+// clock time become readable (status bit "data ready", function 02h) once the
+// virtual clock has reached their time. Everything the caller receives (block
+// writes 19h and single characters 0Bh) is recorded in `output`. Every call is
+// logged twice: its registers as passed (`calls`) and as one trace line
+// (`trace`), e.g. "INT14 AH=1C BX=0000 DX=00FF -> AX=1954", so tests can
+// compare traces with a short table.
+//
+// The driver's answers are configurable: which initialise function answers the
+// signature 1954h, the carrier (and a time it drops), refusing single
+// characters, short block writes and the output-buffer-empty bit.
+//
+// Time: every call moves the virtual clock on by kFossilCallMs, as a real
+// call takes time too. A kit loop that polls a driver which never gives in
+// (a refused character, a buffer that never drains, a block nobody takes)
+// therefore sees the clock move and reaches its own time limit instead of
+// spinning for ever. Function 02h with nothing typed waits like the real one:
+// the clock jumps to the next scripted byte, or runs away (VirtualRunaway)
+// when no byte will ever come.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <initializer_list>
+#include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/clock.h"
@@ -11,18 +35,67 @@
 
 namespace platform {
 
+inline constexpr std::int64_t kFossilCallMs = 1;             // clock advance per call
+inline constexpr std::size_t kFossilTraceLimit = 1'000'000;  // trace lines kept at most
+inline constexpr std::uint16_t kFossilSignature = 0x1954;
+inline constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+
 class VirtualFossil : public Fossil {
  public:
+  // Which initialise call answers the signature.
+  enum class Signature {
+    kOn1C,    // 1Ch and 04h both answer (a revision 5 driver)
+    kOnly04,  // only the old function 04h answers
+    kNone,    // no driver loaded
+  };
+
   explicit VirtualFossil(VirtualClock& clock) : clock_(clock) {}
 
-  bool present = false;  // answers the signature 1954h
-  std::string output;    // every byte the caller received
-  std::vector<Regs> calls;
+  // --- configuration -------------------------------------------------------
+  Signature signature = Signature::kOn1C;
+  bool carrier = true;  // carrier detect while the clock is before carrier_drop_at
+  std::int64_t carrier_drop_at = kNever;  // clock millis at which the carrier goes
+  bool refuse_chars = false;              // 0Bh takes nothing (AX = 0)
+  std::int64_t refuse_chars_until = 0;    // 0Bh also refuses while the clock is before this
+  std::size_t block_limit = std::numeric_limits<std::size_t>::max();  // 19h takes at most this
+  bool output_empty = true;                                           // status AH bit 6
+
+  // --- scripting the caller -------------------------------------------------
+  void Type(std::string_view bytes);                              // readable now
+  void TypeAfter(std::int64_t delay_ms, std::string_view bytes);  // clock now + delay
+  void TypeAt(std::int64_t clock_ms, std::string_view bytes);     // at that clock millis
+  void DropCarrierAfter(std::int64_t delay_ms);  // carrier goes at clock now + delay
+  void RefuseCharsFor(std::int64_t ms);          // 0Bh refuses until clock now + ms
+
+  bool HasCarrier() const;
+  std::size_t Pending() const { return input_.size(); }  // scripted bytes not yet read
+
+  // --- what happened -------------------------------------------------------
+  std::string output;                  // every byte the caller received, in order
+  std::vector<Regs> calls;             // registers as each call passed them
+  std::vector<std::string> trace;      // one line per call (first kFossilTraceLimit calls)
+  std::size_t flow_control_calls = 0;  // 0Fh calls
+  std::uint8_t flow_control = 0;       // AL of the last 0Fh call
+
+  // The trace lines of the given functions only, in order.
+  std::vector<std::string> TraceOf(std::initializer_list<std::uint8_t> functions) const;
+  // The trace without status calls (03h), which the kit makes in every watch.
+  std::vector<std::string> TraceWithoutStatus() const;
 
   void Int14(Regs& r, const std::uint8_t* block = nullptr) override;
 
  private:
+  struct Typed {
+    std::int64_t at;
+    std::uint8_t byte;
+  };
+  bool DataReady() const;
+  bool RefusesChar() const;
+  void Log(std::string line, std::uint8_t function);
+
   VirtualClock& clock_;
+  std::deque<Typed> input_;             // ordered by time, then by scripting order
+  std::vector<std::uint8_t> trace_fn_;  // function of each trace line
 };
 
 }  // namespace platform
