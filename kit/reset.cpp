@@ -2,6 +2,8 @@
 
 #include "kit/bbs/door_info.h"
 #include "kit/bbs/run.h"
+#include "kit/bbs/startup.h"
+#include "kit/console/detect.h"
 #include "kit/console/ansi.h"
 #include "kit/console/screen.h"
 #include "kit/io/fossil.h"
@@ -21,6 +23,8 @@ void ResetKit() {
   ResetInputState();
   ResetOutputState();
   ResetStatusState();
+  ResetStartupState();
+  ResetDetectState();
 }
 
 }  // namespace kit

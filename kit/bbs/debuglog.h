@@ -1,4 +1,7 @@
-// The debug log DEBUGnnn.MXD and the date and time texts that stamp it.
+// The debug log DEBUGnnn.MXD beside the program, and the date and time texts
+// that stamp its lines. Each line is appended in one write and the file is
+// closed at once, so the trail is on disk before the kit goes on and the
+// lines of nodes sharing one program directory never interleave.
 #pragma once
 
 #include "platform/text.h"
@@ -7,10 +10,18 @@ namespace kit {
 
 using platform::Text;
 
-// When DebugLog is on, appends one stamped line to the debug log.
+inline constexpr std::size_t kLogLineMax = 255;  // a stamped line without its CR LF
+
+// When DebugLog is on, appends " % " + DateText + 2 blanks + LogTimeText +
+// 3 blanks + text (cut to 255) and CR LF to ProgramDir + "DEBUG" + THISNODE +
+// ".MXD", creating the file only when it does not exist. A file that exists
+// but cannot be appended to is a run-time I/O error.
 void LogDebug(const Text<255>& text);
 
 // Today's date as MM-DD-YY, from INT 21h function 2Ah.
 Text<8> DateText();
+
+// The time of day as HH:MM:SS.hh, from INT 21h function 2Ch.
+Text<11> LogTimeText();
 
 }  // namespace kit

@@ -1,5 +1,11 @@
-// Reading the drop file (DORINFO1.DEF, EXITINFO.BBS; DOOR.SYS in its own
-// unit) into DoorInfo, and the kit's small text and number functions.
+// Reading the drop file into DoorInfo: DORINFO1.DEF (or DORINFOn.DEF) and, when
+// asked, EXITINFO.BBS from the same directory; DOOR.SYS (kit/bbs/doorsys.h)
+// when UseDoorSys is set. Both end in the same closing steps: the sysop
+// window, the status line, the online message file name, the port's flow
+// control and the status texts. Every step leaves its line in the debug log.
+//
+// Also the kit's small text and number functions: the number rule for drop
+// files (StrToNum), TrimLeft, TrimRight, LastPos and NumToStr.
 #pragma once
 
 #include <cstdint>
@@ -10,10 +16,28 @@ namespace kit {
 
 using platform::Text;
 
+inline constexpr std::size_t kDorinfoLines = 12;  // lines read from DORINFO1.DEF
+
+// Reads the drop file of `node` (its first 2 characters) in the directory
+// `path` ('' for the current one) and fills DoorInfo. Ends the run with exit
+// code 4 when the drop file is missing, 5 when EXITINFO.BBS is, 6 when the
+// directory cannot be entered; a file that exists but cannot be read is a
+// run-time I/O error (a short EXITINFO.BBS gives 100).
 void GetDorinfo(const Text<2>& node, const Text<255>& path);
-Text<255> TrimLeft(const Text<255>& s);
-Text<255> TrimRight(const Text<255>& s);
+
+// The number rule of the drop files: leading blanks, an optional sign, then
+// decimal digits or "$" and hexadecimal digits, nothing after them, at most
+// 31 bits. On failure `value` is 0 and `errpos` the position (from 1) of the
+// first character that could not be taken; 0 on success. True on success.
+bool StrToNum(const Text<255>& text, std::int32_t& value, std::uint16_t& errpos);
+// StrToNum's value alone (0 when the text is no number).
+std::int32_t NumOf(const Text<255>& text);
+
+Text<255> TrimLeft(const Text<255>& s);   // without leading blanks (20h only)
+Text<255> TrimRight(const Text<255>& s);  // without trailing blanks (20h only)
+// Position (from 1) of the last occurrence of part in text; 0 when either is
+// empty, text is not longer than part, or part does not occur.
 std::int16_t LastPos(const Text<255>& part, const Text<255>& text);
-Text<11> NumToStr(std::int32_t value);
+Text<11> NumToStr(std::int32_t value);  // decimal, "-" when negative
 
 }  // namespace kit

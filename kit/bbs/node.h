@@ -1,4 +1,6 @@
-// Directories, the BBS system directory and the multi-node file USERON.BBS.
+// Directories, the BBS system directory and the multi-node file USERON.BBS of
+// RemoteAccess and QuickBBS: one record per line, telling who is on it and
+// what they are doing, read in the layout of the BBS-type switch.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +11,40 @@ namespace kit {
 
 using platform::Text;
 
+// One line of USERON.BBS as LineInfo fills it.
+struct LineRecord {
+  Text<35> Name;  // the user on the line; "MAXNODES" on entry asks for the count
+  Text<35> SecondName;
+  std::int16_t Line = -1;  // line number in the record; in the counting form the record count
+  std::uint16_t LineWord = 0;
+  Text<25> LineText;
+  Text<20> StatusText;  // what the line is doing
+  bool Attr0 = false;
+  bool Attr1 = false;
+  bool Attr2 = false;
+  std::uint8_t Attr3 = 0;
+  bool Attr6 = true;
+  bool MessageWaiting = false;  // the line's online message file exists
+};
+
+inline constexpr std::size_t kSysDirMax = 45;
+
+// Tests that `dir` can be entered (a drive letter also selects its drive)
+// and returns it with exactly one trailing backslash; the current drive and
+// directory are restored. Ends the run with exit code 6 when it cannot be
+// entered. '' gives '\'.
 Text<255> LocateDir(const Text<255>& dir);
-Text<45> GetSysDir();
+// The BBS system directory from RA or QUICK, with a trailing backslash, or
+// ".\"; warns and switches the multi-node functions off when the variable of
+// a set BBS-type switch is missing.
+Text<kSysDirMax> GetSysDir();
+// Fills `record` from USERON.BBS record `line` (from 1), or with the number
+// of records in Line when its Name is "MAXNODES" on entry.
+void LineInfo(LineRecord& record, std::uint8_t line);
+// The number of records in USERON.BBS, or -1.
 std::int16_t MaxNodes();
+// This caller's line: THISNODE when it is 2 or more, else the USERON.BBS
+// line that holds UserName; 1 without multi-node functions, -1 when not found.
 std::int16_t GetNode();
 
 }  // namespace kit

@@ -1,21 +1,246 @@
+// Kit start-up in its fixed order, with the command line, the environment,
+// the file-sharing test and the time-slice release.
 #include "kit/bbs/startup.h"
 
-#include "platform/services.h"
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit/bbs/debuglog.h"
+#include "kit/bbs/door_info.h"
+#include "kit/bbs/dropfile.h"
+#include "kit/bbs/node.h"
+#include "kit/bbs/run.h"
+#include "kit/console/detect.h"
+#include "kit/console/screen.h"
+#include "kit/console/textutil.h"
+#include "kit/io/fossil.h"
+#include "kit/io/input.h"
+#include "kit/io/output.h"
+#include "kit/io/status.h"
 
 namespace kit {
+
+std::uint32_t FileMode = kDefaultFileMode;
+
 namespace {
 constexpr std::uint8_t kFindAnyAttr = 0x3F;
+constexpr std::size_t kNodeDigits = 3;        // THISNODE is padded to three digits
+constexpr std::size_t kNodeSwitchLength = 2;  // "/N"
+constexpr std::size_t kOutBuffKeep = 12;      // characters of OUTBUFF looked at
+constexpr std::uint8_t kMaxParams = 255;
+constexpr std::uint16_t kSharePauseCount = 10;
+constexpr std::uint16_t kShareRetryCount = 8;
+constexpr std::uint32_t kDebugNoticeMs = 2000;
+constexpr std::int32_t kExplodeDelayDefault = 100;
+constexpr std::int16_t kDefaultTimeLeft = 5;    // minutes
+constexpr std::uint8_t kDefaultInactivity = 5;  // minutes
+constexpr std::uint8_t kDefaultScreenLines = 24;
+constexpr std::uint8_t kShareDos = 2;    // file sharing is tested above DOS 2.x
+constexpr std::uint8_t kReleaseDos = 4;  // INT 2Fh 1680h is used above DOS 4.x
+
+int g_dos_major = -1;  // not asked yet
 
 void TwoDigits(std::string& s, int v) {
   s += static_cast<char>('0' + v / 10 % 10);
   s += static_cast<char>('0' + v % 10);
 }
+
+Text<255> EnvValue(std::string_view name) {
+  auto v = platform::dos().GetEnv(name);
+  return v ? Text<255>(*v) : Text<255>();
+}
 }  // namespace
 
-// Placeholders until the start-up lands.
-void KitBaseStartup() {}
-void KitStartup() {}
-void ReleaseTimeSlice() {}
+std::uint8_t DosMajorVersion() {
+  if (g_dos_major < 0) {
+    platform::Regs r;
+    r.set_ah(0x30);
+    platform::dos().Int21(r);
+    g_dos_major = r.al();
+  }
+  return static_cast<std::uint8_t>(g_dos_major);
+}
+
+void KitBaseStartup() {
+  DoorInfo.RA11 = false;
+  DoorInfo.RA200 = false;
+  DoorInfo.QBBS275 = false;
+  DoorInfo.QBBS276 = false;
+  DoorInfo.QBBS280 = false;
+  DoorInfo.DebugLog = false;
+  DoorInfo.BbsSoftware.clear();
+  DoorInfo.ExitPath.clear();
+  DoorInfo.BbsName.clear();
+  DoorInfo.SysopName.clear();
+  DoorInfo.THISNODE = "001";
+  Text<255> own = platform::dos().ProgramPath();
+  std::int16_t slash = LastPos("\\", own);
+  DoorInfo.ProgramDir = own.view().substr(0, static_cast<std::size_t>(slash));
+}
+
+void KitStartup() {
+  ClearDetection();
+  FileMode = kSharedFileMode;
+  DoorInfo.Node = "1";
+  DoorInfo.THISNODE = "001";
+  ParseCommandLine();
+  GetEnvironment();
+  InitVideo();
+  DetectEnvironment();
+  InitMubrix();
+  LogDebug("Mubrix Unit Initialization Complete");
+}
+
+void ParseCommandLine() {
+  DoorInfo.THISNODE = "001";
+  std::vector<std::string> params = platform::dos().Params();
+  std::size_t count = std::min<std::size_t>(params.size(), kMaxParams);
+  for (std::size_t i = 1; i <= count; ++i) {
+    Text<255> p = params[i - 1];
+    std::string_view v = p;
+    if (v.starts_with("/n") || v.starts_with("/N")) {
+      GetThisNode(static_cast<std::uint8_t>(i));
+    } else if (v == "/debug" || v == "/DEBUG") {
+      DoorInfo.DebugLog = true;
+    }
+  }
+}
+
+void GetThisNode(std::uint8_t index) {
+  std::vector<std::string> params = platform::dos().Params();
+  Text<255> p;
+  if (index >= 1 && index <= params.size()) p = params[index - 1];
+  std::string_view v = p;
+  v.remove_prefix(std::min(v.size(), kNodeSwitchLength));
+  std::string node(v.substr(0, kNodeDigits));
+  if (node.size() == 1) node = "0" + node;
+  if (node.size() == 2) node = "0" + node;
+  DoorInfo.THISNODE = node;
+  LogDebug("GetThisNode = " + DoorInfo.THISNODE);
+}
+
+void GetEnvironment() {
+  if (UpCaseString(EnvValue("MX_DEBUG")) == "ON") DoorInfo.DebugLog = true;
+  LogDebug("GetEnvironment Begin");
+  DoorInfo.OutputBuffering = false;
+  Text<kOutBuffKeep> outbuff = EnvValue("OUTBUFF");
+  if (!outbuff.empty()) outbuff = UpCaseString(outbuff);
+  if (outbuff == "ON") DoorInfo.OutputBuffering = true;
+  DoorInfo.SemaphoreDir = EnvValue("RASEM");
+  DoorInfo.SemaphoreDir = LocateDir(DoorInfo.SemaphoreDir);
+  if (DoorInfo.SemaphoreDir == "\\") DoorInfo.SemaphoreDir.clear();
+  LogDebug("GetEnvironment End");
+}
+
+void InitMubrix() {
+  IgnoreCarrier = false;
+  LogDebug("InitMubrix Begin");
+
+  CheckRaxit = false;
+  DoorInfo.MultiNode = false;
+  for (auto& t : StatusTop) t.clear();
+  for (auto& t : StatusBottom) t.clear();
+  DoorInfo.StatusPage = 1;
+  DoorInfo.UseDorinfo1 = true;
+
+  DoorInfo.RA11 = false;
+  DoorInfo.RA200 = false;
+  DoorInfo.QBBS275 = false;
+  DoorInfo.QBBS276 = false;
+  DoorInfo.QBBS280 = false;
+  KeepPortActive = true;
+  DoorInfo.ShowSysopWindow = true;
+
+  DoorInfo.ExitInfoFileName.clear();
+  DoorInfo.ExitPath.clear();
+  DoorInfo.ProgramName.clear();
+  ExplodeDelay = kExplodeDelayDefault;
+
+  DoorInfo.TimeLeft = kDefaultTimeLeft;
+  LastMinute = 0;
+  LastSlot = 0;
+
+  DoorInfo.Ansi = false;
+  DoorInfo.LocalMode = true;
+  DoorInfo.StatusLine = false;
+  DoorInfo.ReadExitInfo = true;
+  DoorInfo.UseDoorSys = false;
+  DoorInfo.CheckOnlineMessages = false;
+  DoorInfo.ScreenLines = kDefaultScreenLines;
+
+  CurrentBack = 0;
+  CurrentFore = 15;
+  CurrentBlink = 0;
+  FossilFound = false;
+  DoorInfo.ComPort = 0;
+
+  DoorInfo.InactivityMinutes = kDefaultInactivity;
+  DoorInfo.InactivityLeft = kDefaultInactivity;
+  DoorInfo.Snoop = true;
+
+  AcceptSpecialChars = false;
+  PendingKey = 0;
+  OutputStopped = false;
+  OutputKeyCheck = false;
+  StopKeys = std::string(1, '\0');  // only character code 0
+
+  DoorInfo.StartDate = DateText();
+  DoorInfo.StartTime = TimeText();
+
+  ExtendedKey = false;
+  DoorInfo.SysopKeys = false;
+  DoorInfo.UserKeys = false;
+
+  DoorInfo.OnExitHook = EmptyProcedure;
+  DoorInfo.OnLowTimeHook = EmptyProcedure;
+  DoorInfo.OnMinuteHook = EmptyProcedure;
+  DoorInfo.OnTickHook = EmptyProcedure;
+  DoorInfo.IdleHook = ReleaseTimeSlice;
+
+  SavedExitProc = ExitProc;
+  ExitProc = KitExitProc;
+
+  if (DosMajorVersion() > kShareDos) {
+    DoorInfo.ShareLoaded = ShareInstalled();
+    SetShareRetry(kSharePauseCount, kShareRetryCount);
+  }
+
+  if (DoorInfo.DebugLog) {
+    DoorLocalPrintLn(0, 15, 0, "Debugging Log enabled - DEBUG" + DoorInfo.THISNODE + ".MXD");
+    platform::console().Delay(kDebugNoticeMs);
+  }
+  LogDebug("InitMubrix End");
+}
+
+bool ShareInstalled() {
+  platform::Regs r;
+  r.ax = 0x1000;
+  platform::multiplex().Int2F(r);
+  if (r.al() == 0xFF) return true;
+  return !NetwareDescription.empty();
+}
+
+void SetShareRetry(std::uint16_t pause_count, std::uint16_t retry_count) {
+  if (!DoorInfo.ShareLoaded) return;
+  FileMode = kSharedFileMode;
+  platform::Regs r;
+  r.ax = 0x440B;
+  r.cx = pause_count;
+  r.dx = retry_count;
+  platform::dos().Int21(r);
+}
+
+void ReleaseTimeSlice() {
+  platform::Regs r;
+  if (DesqviewPresent) {
+    r.ax = 0x1000;
+    platform::multiplex().Int15(r);
+  } else if (DosMajorVersion() > kReleaseDos) {
+    r.ax = 0x1680;
+    platform::multiplex().Int2F(r);
+  }
+}
 
 bool FileExists(const Text<79>& name) {
   platform::DirEntry e;
@@ -33,6 +258,11 @@ Text<8> TimeText() {
   s += ':';
   TwoDigits(s, r.dh());
   return s;
+}
+
+void ResetStartupState() {
+  FileMode = kDefaultFileMode;
+  g_dos_major = -1;
 }
 
 }  // namespace kit

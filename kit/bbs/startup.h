@@ -1,16 +1,51 @@
-// Kit start-up, the command line and the environment, and the small services
-// that come with them: FileExists and TimeText.
+// Kit start-up: the two start-up stages, the command line ("/N" and
+// "/DEBUG"), the environment (MX_DEBUG, OUTBUFF, RASEM), the kit's defaults
+// with its hooks and exit procedure, the file-sharing test, and the small
+// services that come with them: FileExists, TimeText, the time-slice release.
 #pragma once
 
+#include <cstdint>
+
+#include "platform/services.h"
 #include "platform/text.h"
 
 namespace kit {
 
 using platform::Text;
 
+// Open mode for binary record files (EXITINFO.BBS, USERON.BBS): DOS's access
+// and sharing byte. Read and write until start-up makes it 42h (read and
+// write, deny none).
+inline constexpr std::uint32_t kDefaultFileMode = platform::kOpenReadWrite;
+inline constexpr std::uint32_t kSharedFileMode =
+    platform::kOpenReadWrite | platform::kOpenShareDenyNone;  // 42h
+extern std::uint32_t FileMode;
+
+// First stage: base defaults, THISNODE "001", ProgramDir.
 void KitBaseStartup();
+// Second stage: command line, environment, video and environment detection,
+// InitMubrix.
 void KitStartup();
+
+// THISNODE and DebugLog from the program's parameters.
+void ParseCommandLine();
+// THISNODE from parameter `index` (from 1): the three characters after "/N",
+// padded with zeros in front to three.
+void GetThisNode(std::uint8_t index);
+// DebugLog (MX_DEBUG), OutputBuffering (OUTBUFF) and SemaphoreDir (RASEM).
+void GetEnvironment();
+// The kit's defaults, hooks and exit procedure; the file-sharing test.
+void InitMubrix();
+
+// SHARE answers INT 2Fh AX=1000h, or a NetWare shell was found.
+bool ShareInstalled();
+// Only when ShareLoaded: open mode 42h and DOS's sharing retry settings.
+void SetShareRetry(std::uint16_t pause_count, std::uint16_t retry_count);
+// The default IdleHook: gives the rest of the time slice to the multitasker.
 void ReleaseTimeSlice();
+
+// DOS's major version number (INT 21h function 30h), asked once per run.
+std::uint8_t DosMajorVersion();
 
 // True when DOS's find-first with attribute mask 3Fh finds an entry matching
 // the name (cut to 79 characters): wildcards work, and hidden files, system
@@ -19,5 +54,8 @@ bool FileExists(const Text<79>& name);
 
 // The time of day as HH:MM:SS, 24-hour, from INT 21h function 2Ch.
 Text<8> TimeText();
+
+// Back to the start values (FileMode, the remembered DOS version).
+void ResetStartupState();
 
 }  // namespace kit

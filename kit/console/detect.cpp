@@ -1,0 +1,174 @@
+#include "kit/console/detect.h"
+
+#include <string>
+
+#include "kit/bbs/debuglog.h"
+#include "kit/bbs/dropfile.h"
+#include "kit/console/screen.h"
+#include "kit/console/textutil.h"
+#include "platform/services.h"
+
+namespace kit {
+
+Text<kDescriptionMax> OsDescription;
+bool Os2Session = false;
+bool DesqviewPresent = false;
+Text<kDescriptionMax> DesqviewDescription;
+Text<kDescriptionMax> FourDosDescription;
+Text<kDescriptionMax> NetwareDescription;
+Text<kDescriptionMax> WindowsDescription;
+
+namespace {
+constexpr std::uint8_t kMonoMode = 7;
+constexpr std::uint16_t kMonoSegment = 0xB000;
+constexpr std::uint16_t kColourSegment = 0xB800;
+constexpr std::uint8_t kOs2Major = 20;  // DOS version of an OS/2 2.x DOS session
+constexpr std::uint16_t kWindowsStandard = 2;
+constexpr std::uint16_t kWindowsEnhanced = 3;
+constexpr char kBullet = '\xFE';
+
+std::string Num(unsigned v) {
+  return std::to_string(v);
+}
+}  // namespace
+
+std::uint8_t Get_Video_Mode() {
+  LogDebug("Get_Video_Mode Begin");
+  platform::Regs r;
+  r.set_ah(0x0F);
+  platform::video().Int10(r);
+  std::uint8_t mode = r.al();
+  LogDebug("Get_Video_Mode End - " + Num(mode));
+  return mode;
+}
+
+bool EGAVGASystem() {
+  LogDebug("EGAVGASystem Begin");
+  platform::Regs r;
+  r.ax = 0x1C00;  // size of the video state save buffer
+  r.cx = 0x0007;
+  platform::video().Int10(r);
+  if (r.al() == 0x1C) {
+    LogDebug("VGA Detected");
+    return true;
+  }
+  r = platform::Regs{};
+  r.ax = 0x1200;  // enable video RAM access
+  r.set_bl(0x32);
+  platform::video().Int10(r);
+  if (r.al() == 0x12) {
+    LogDebug("MCGA Detected");
+    return true;
+  }
+  r = platform::Regs{};
+  r.set_ah(0x12);  // EGA information
+  r.set_bl(0x10);
+  r.cx = 0xFFFF;
+  platform::video().Int10(r);
+  bool ega = r.cx != 0xFFFF;
+  if (ega) LogDebug("EGA Detected");
+  LogDebug("EGAVGASystem End");
+  return ega;
+}
+
+void InitVideo() {
+  LogDebug("InitVideo Begin");
+  if (Get_Video_Mode() == kMonoMode) {
+    VideoBaseSegment = kMonoSegment;
+    SnowCheck = false;
+    LogDebug("MonoChrome Video Detected");
+  } else {
+    VideoBaseSegment = kColourSegment;
+    SnowCheck = !EGAVGASystem();
+    LogDebug("Color Video Detected");
+  }
+  VideoSegment = VideoBaseSegment;
+  VideoOffset = 0;
+  LogDebug("InitVideo End");
+}
+
+void DetectEnvironment() {
+  platform::Regs r;
+  r.set_ah(0x30);
+  platform::dos().Int21(r);
+  std::uint8_t major = r.al(), minor = r.ah();
+
+  if (major == kOs2Major) {
+    OsDescription = "OS/2 " + Num(major / 10) + "." + Num(minor) + " Dos Session";
+    LogDebug("Detected " + OsDescription);
+    Os2Session = true;
+  } else {
+    OsDescription = "DOS V" + Num(major) + "." + Num(minor);
+    LogDebug("Detected DOS V" + Num(major) + "." + Num(minor));
+    LogDebug("Checking For DesqView");
+    r = platform::Regs{};
+    r.ax = 0x2B01;  // DESQview installation check ("DESQ")
+    r.cx = 0x4445;
+    r.dx = 0x5351;
+    platform::dos().Int21(r);
+    DesqviewPresent = r.al() != 0xFF;
+    if (DesqviewPresent) {
+      DesqviewDescription = "DESQview " + Num(r.bh()) + "." + Num(r.bl());
+      LogDebug(std::string(1, kBullet) + " Using DesqView video address ");
+      r = platform::Regs{};
+      r.ax = 0xDE07;  // the window number
+      platform::multiplex().Int15(r);
+      DesqviewDescription = DesqviewDescription + " [Window " + Num(r.ax) + "]";
+      r = platform::Regs{};
+      r.set_ah(0xFE);  // the window's video buffer
+      r.es = VideoSegment;
+      r.di = VideoOffset;
+      platform::video().Int10(r);
+      VideoSegment = r.es;
+      VideoOffset = r.di;
+      LogDebug("Using DesqView video address " + HexWord(VideoSegment) + ":" +
+               HexWord(VideoOffset));
+    }
+  }
+
+  r = platform::Regs{};
+  r.ax = 0xD44D;  // 4DOS installation check
+  r.set_bh(0);
+  platform::multiplex().Int2F(r);
+  if (r.ax == 0x44DD) {
+    FourDosDescription = "4Dos " + Num(r.bl()) + "." + (r.bh() < 10 ? "0" : "") + Num(r.bh()) +
+                         " [Shell " + Num(r.dl()) + "]";
+  }
+
+  r = platform::Regs{};
+  r.set_ah(0xDC);  // NetWare: connection number
+  platform::dos().Int21(r);
+  if (r.al() != 0) {
+    r = platform::Regs{};
+    r.ax = 0xEA00;  // NetWare: shell version
+    platform::dos().Int21(r);
+    NetwareDescription = "Novell Netware Shell v" + Num(r.bh()) + "." + Num(r.bl());
+  }
+
+  WindowsDescription.clear();
+  r = platform::Regs{};
+  r.ax = 0x160A;  // Windows version and mode
+  platform::multiplex().Int2F(r);
+  if (r.ax == 0) {
+    std::string w = "Windows " + Num(r.bh()) + "." + Num(r.bl());
+    if (r.cx == kWindowsStandard) w += " Std. Mode";
+    if (r.cx == kWindowsEnhanced) w += " Enhanced Mode";
+    WindowsDescription = w;
+  }
+}
+
+void ClearDetection() {
+  OsDescription.clear();
+  Os2Session = false;
+  DesqviewDescription.clear();
+  FourDosDescription.clear();
+  NetwareDescription.clear();
+  WindowsDescription.clear();
+}
+
+void ResetDetectState() {
+  ClearDetection();
+  DesqviewPresent = false;
+}
+
+}  // namespace kit

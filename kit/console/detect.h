@@ -1,0 +1,40 @@
+// Video and environment detection at start-up: the video mode and adapter
+// (where text-mode video memory is, whether writes must wait for the
+// retrace), and the operating environment: an OS/2 DOS session or DOS and its
+// version, DESQview (whose window buffer then takes the place of video
+// memory), 4DOS, a NetWare shell and Windows. The results stay for the run.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/text.h"
+
+namespace kit {
+
+using platform::Text;
+
+inline constexpr std::size_t kDescriptionMax = 30;
+
+extern Text<kDescriptionMax> OsDescription;        // "DOS V6.22", "OS/2 2.10 Dos Session"
+extern bool Os2Session;                            // running in an OS/2 DOS session
+extern bool DesqviewPresent;                       // DESQview answered its check
+extern Text<kDescriptionMax> DesqviewDescription;  // "DESQview 2.42 [Window 3]"
+extern Text<kDescriptionMax> FourDosDescription;   // "4Dos 5.52 [Shell 0]"
+extern Text<kDescriptionMax> NetwareDescription;   // "Novell Netware Shell v3.26"
+extern Text<kDescriptionMax> WindowsDescription;   // "Windows 3.10 Enhanced Mode"
+
+// The current BIOS video mode (INT 10h AH=0Fh).
+std::uint8_t Get_Video_Mode();
+// True on a VGA, an MCGA or an EGA.
+bool EGAVGASystem();
+// Sets VideoBaseSegment, VideoSegment, VideoOffset and SnowCheck.
+void InitVideo();
+// Sets the environment fields and, under DESQview, VideoSegment and
+// VideoOffset to the window's buffer.
+void DetectEnvironment();
+
+// Empties the description texts and Os2Session (start-up, before detection).
+void ClearDetection();
+void ResetDetectState();
+
+}  // namespace kit
