@@ -11,6 +11,7 @@ void ResetAppState() {
   App.ChosenTag.clear();
   App.TagAccepted = false;
   App.TagCount = 0;
+  App.DistinctTags = 0;
   for (auto& s : App.TagSlots) s.clear();
   App.MenuKey = 0;
 }

@@ -21,6 +21,9 @@ struct AppState {
   Text<70> ChosenTag;
   bool TagAccepted = false;
   std::uint32_t TagCount = 0;  // non-blank lines of TAGLINES.TXT; 0 = not counted yet
+  // Different non-blank lines of TAGLINES.TXT, counted up to kTagSlots along
+  // with TagCount: a gathering never tries to fill more slots than this.
+  std::uint8_t DistinctTags = 0;
   std::array<Text<70>, kTagSlots> TagSlots;  // slot n is TagSlots[n - 1], chosen by digit n - 1
   char MenuKey = 0;
   platform::TextFile TaglineFile;  // open flag: TaglineFile.is_open()

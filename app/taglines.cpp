@@ -1,15 +1,179 @@
 #include "app/taglines.h"
 
+#include <string>
+
+#include "app/boxes.h"
+#include "app/door.h"
 #include "app/state.h"
+#include "app/termination.h"
+#include "kit/bbs/run.h"
+#include "kit/io/output.h"
+#include "platform/services.h"
 
 namespace app {
+namespace {
 
-// Placeholders until the gathering lands.
-void OpenTaglineFile() {}
+constexpr const char* kTaglineFileName = "Taglines.txt";
+
+// The gathering box and its progress bar.
+constexpr std::uint8_t kGatherCol = 24;
+constexpr std::uint8_t kGatherWidth = 32;
+constexpr std::uint8_t kGatherTop = 10;
+constexpr std::uint8_t kBarRow = 13;
+constexpr std::uint8_t kBarCol = 25;
+constexpr std::size_t kBarCells = 30;
+constexpr char kShade = '\xB1';
+constexpr char kBlock = '\xDB';
+constexpr int kBands = 3;  // a pick draws at most one block per third
+constexpr std::uint32_t kBandEnds[kBands] = {33, 67, 100};  // percent, inclusive
+constexpr int kTakeBackCells = 3;  // cells a pick taken back removes from the bar
+
+// A gathering whose picks keep coming back as duplicates gives up after this
+// many take-backs and offers what it has. With ten or more different lines
+// and a clock that moves this is never reached in practice; it keeps a clock
+// that stands still (or a file changed under the door) from spinning for ever.
+constexpr int kMaxTakeBacks = 1000;
+
+// The generator: seed := seed * 134775813 + 1 (mod 2^32).
+constexpr std::uint32_t kRandMultiplier = 134775813u;
+
+// Counts the non-blank lines, and the different ones up to kTagSlots.
+void CountTags() {
+  std::array<std::string, kTagSlots> seen;
+  std::size_t distinct = 0;
+  while (!SkipToEof(App.TaglineFile)) {
+    std::string line = ReadTextLine(App.TaglineFile, kTagWidth);
+    ++App.TagCount;
+    if (distinct == seen.size()) continue;
+    bool known = false;
+    for (std::size_t i = 0; i < distinct; ++i) known = known || seen[i] == line;
+    if (!known) seen[distinct++] = line;
+  }
+  App.DistinctTags = static_cast<std::uint8_t>(distinct);
+}
+
+void DrawGatherBox() {
+  BoxTop(kGatherTop, kGatherCol, kGatherWidth, LineEnd::kYes);
+  BoxTitle(kGatherTop + 1, kGatherCol, "\xBA ", "Gathering 10 random TagLines ", "\xBA",
+           LineEnd::kYes);
+  BoxSeparator(kGatherTop + 2, kGatherCol, kGatherWidth, LineEnd::kYes);
+  BoxEmpty(kGatherTop + 3, kGatherCol, kGatherWidth, LineEnd::kYes);
+  BoxBottom(kGatherTop + 4, kGatherCol, kGatherWidth, LineEnd::kYes);
+}
+
+void DrawProgressBar() {
+  kit::DoorGotoXY(kBarRow, kBarCol);
+  Put(kRed, std::string(kBarCells, kShade));
+  kit::DoorGotoXY(kBarRow, kBarCol);
+}
+
+// Reads the `a`-th line after the current position into `slot`, counting on
+// from the first line again after the last, while the bar gains a block in
+// each third of the way.
+void Pick(std::uint32_t a, Text<70>& slot) {
+  bool marked[kBands] = {};
+  for (std::uint32_t i = 1; i <= a; ++i) {
+    // i * 100 / a, rounded to the nearest whole number.
+    std::uint32_t p =
+        static_cast<std::uint32_t>((std::uint64_t{i} * 200 + a) / (2 * std::uint64_t{a}));
+    int band = p <= kBandEnds[0] ? 0 : p <= kBandEnds[1] ? 1 : 2;
+    if (!marked[band]) {
+      Put(kLightRed, std::string(1, kBlock));
+      marked[band] = true;
+    }
+    if (SkipToEof(App.TaglineFile)) {
+      CloseTaglineFile();
+      OpenTaglineFile();
+    }
+    slot = ReadTextLine(App.TaglineFile, kTagWidth);
+  }
+}
+
+void TakeBack() {
+  Put(kRed, "");
+  for (int c = 0; c < kTakeBackCells; ++c) kit::DoorBackspace(kShade);
+}
+
+}  // namespace
+
+bool SkipToEof(platform::TextFile& f) {
+  bool eof = true;
+  kit::CheckIo(f.SeekEof(eof));
+  return eof;
+}
+
+std::string ReadTextLine(platform::TextFile& f, std::size_t keep) {
+  std::string line;
+  kit::CheckIo(f.ReadLine(line, keep));
+  return line;
+}
+
+void OpenTaglineFile() {
+  if (App.TaglineFile.is_open()) return;
+  if (App.TaglineFile.Reset(App.AppDir + kTaglineFileName) != platform::kDosOk)
+    ExitWithReason(kit::kExitTaglines);
+}
+
 void CloseTaglineFile() {
   if (App.TaglineFile.is_open()) App.TaglineFile.Close();
 }
-void GatherTags() {}
-void ShowTagList() {}
+
+std::uint32_t DrawTagNumber() {
+  platform::Regs r;
+  r.set_ah(0x2C);
+  platform::dos().Int21(r);
+  std::uint32_t seed = (std::uint32_t{r.ch()} << 8 | r.cl()) | (std::uint32_t{r.dh()} << 8 | r.dl())
+                                                                   << 16;
+  seed = seed * kRandMultiplier + 1u;
+  return App.TagCount == 0 ? 0 : (seed >> 16) % App.TagCount;
+}
+
+void GatherTags() {
+  OpenTaglineFile();
+  DrawGatherBox();
+  if (App.TagCount == 0) CountTags();
+  if (App.TagCount == 0) ExitTaglinesEmpty();
+  DrawProgressBar();
+
+  auto& slots = App.TagSlots;
+  const int wanted = App.DistinctTags < kTagSlots ? App.DistinctTags : kTagSlots;
+  int take_backs = 0;
+  int k = 1;  // the slot being filled, from 1
+  for (;;) {
+    Pick(DrawTagNumber(), slots[k - 1]);
+    // A duplicate is taken back and drawn again; the comparison goes on with
+    // the emptied slot, so each further empty slot steps back once more.
+    const int drawn = k;
+    for (int j = 1; j < drawn; ++j) {
+      if (slots[drawn - 1] == slots[j - 1]) {
+        TakeBack();
+        slots[drawn - 1].clear();
+        --k;
+        ++take_backs;
+      }
+    }
+    if (k == kTagSlots) break;
+    int filled = 0;
+    for (int s = 0; s < k; ++s) filled += slots[s].empty() ? 0 : 1;
+    if (filled >= wanted || take_backs >= kMaxTakeBacks) break;
+    ++k;
+  }
+  // Stopped short of ten: nothing of an earlier list stays behind.
+  for (int s = k; s < kTagSlots; ++s) slots[s].clear();
+}
+
+void ShowTagList() {
+  ShowTitle();
+  kit::DoorNewLine();
+  for (int n = 0; n < kTagSlots; ++n) {
+    const auto& slot = App.TagSlots[n];
+    if (slot.empty()) continue;
+    Put(kMagenta, " [");
+    Put(kYellow, std::string(1, static_cast<char>('0' + n)));
+    Put(kMagenta, "] ");
+    Put(kLightGreen, "... " + slot, LineEnd::kYes);
+  }
+  kit::DoorNewLine();
+}
 
 }  // namespace app

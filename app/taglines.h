@@ -1,12 +1,41 @@
-// TAGLINES.TXT: opening and closing it, the random gathering of ten lines and
-// the list screen.
+// TAGLINES.TXT: opening and closing it, the random gathering of ten lines
+// under the progress bar, and the list screen.
+//
+// The file is never loaded into memory: it is counted once per run and then
+// only read forward, reopened at its start when its end is reached, and it
+// stays open with its read position carried from one gathering (or search) to
+// the next.
 #pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/text.h"
+#include "platform/textfile.h"
 
 namespace app {
 
-void OpenTaglineFile();
-void CloseTaglineFile();
+using platform::Text;
+
+void OpenTaglineFile();   // AppDir + "Taglines.txt"; ExitReason 31 when it cannot be opened
+void CloseTaglineFile();  // closes it when open; in any case marks it closed
+
+// Fills TagSlots with different lines drawn at random while the progress bar
+// fills. When the file holds fewer than ten different lines the gathering
+// stops once it has offered that many; a file without any non-blank line ends
+// the run as ExitReason 31 does, saying the file is empty.
 void GatherTags();
+
+// Draws the list screen from TagSlots: title, then one line per filled slot.
 void ShowTagList();
+
+// The pseudo-random draw: 0 to TagCount - 1, from a generator seeded by DOS's
+// time of day (INT 21h function 2Ch) right before the draw.
+std::uint32_t DrawTagNumber();
+
+// The skipping end test and the line read of the door's text files; a
+// failure is a run-time error.
+bool SkipToEof(platform::TextFile& f);
+std::string ReadTextLine(platform::TextFile& f, std::size_t keep);
 
 }  // namespace app

@@ -1,0 +1,47 @@
+// The door's dialog boxes: rows placed at fixed screen positions, drawn in
+// code page 437 with double vertical and single horizontal strokes, borders
+// in magenta and titles in light magenta, each row ending its line or not as
+// its screen needs (callers without ANSI see the rows one after another).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/text.h"
+
+namespace app {
+
+using platform::Text;
+
+// Colours used by the door's screens (PC colour numbers).
+inline constexpr std::uint8_t kBlack = 0;
+inline constexpr std::uint8_t kBlue = 1;
+inline constexpr std::uint8_t kRed = 4;
+inline constexpr std::uint8_t kMagenta = 5;
+inline constexpr std::uint8_t kLightGreen = 10;
+inline constexpr std::uint8_t kLightRed = 12;
+inline constexpr std::uint8_t kLightMagenta = 13;
+inline constexpr std::uint8_t kYellow = 14;
+inline constexpr std::uint8_t kWhite = 15;
+
+// Box characters.
+inline constexpr char kVertical = '\xBA';
+inline constexpr char kHorizontal = '\xC4';
+
+enum class LineEnd { kNo, kYes };
+
+// A top, separator, bottom or empty row of a box `width` wide at (row, col).
+void BoxTop(std::uint8_t row, std::uint8_t col, std::uint8_t width, LineEnd end);
+void BoxSeparator(std::uint8_t row, std::uint8_t col, std::uint8_t width, LineEnd end);
+void BoxBottom(std::uint8_t row, std::uint8_t col, std::uint8_t width, LineEnd end);
+void BoxEmpty(std::uint8_t row, std::uint8_t col, std::uint8_t width, LineEnd end);
+
+// A text row in three pieces: the left border piece and the right border
+// piece in magenta, the title between them in light magenta; `end` applies
+// after the right piece.
+void BoxTitle(std::uint8_t row, std::uint8_t col, const Text<255>& left, const Text<255>& title,
+              const Text<255>& right, LineEnd end);
+
+// Writes `text` in (black, fore), with or without a line end.
+void Put(std::uint8_t fore, const Text<255>& text, LineEnd end = LineEnd::kNo);
+
+}  // namespace app

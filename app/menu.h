@@ -1,0 +1,13 @@
+// The main menu: the list of offered taglines above the menu box; a digit
+// takes a listed line, T gathers ten more, S searches, W asks for a personal
+// tagline, until a chosen line passes the filters and is accepted.
+#pragma once
+
+namespace app {
+
+void ShowMainMenu();  // the menu box, rows 15 to 21
+void ReadMenuKey();   // waits for 0 to 9, S, T or W (either case) into MenuKey
+// Returns only with TagAccepted true and ChosenTag prepared for the message.
+void RunMainMenu();
+
+}  // namespace app

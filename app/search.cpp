@@ -1,0 +1,87 @@
+#include "app/search.h"
+
+#include <string>
+
+#include "app/boxes.h"
+#include "app/door.h"
+#include "app/menu.h"
+#include "app/state.h"
+#include "app/taglines.h"
+#include "kit/console/textutil.h"
+#include "kit/io/input.h"
+#include "kit/io/output.h"
+
+namespace app {
+namespace {
+
+constexpr std::uint8_t kBoxCol = 30;
+constexpr std::uint8_t kBoxWidth = 20;
+constexpr std::uint8_t kSearchTop = 10;
+constexpr std::uint8_t kInputRow = 13;
+constexpr std::uint8_t kInputCol = 32;
+constexpr int kSearchTextMax = 16;
+constexpr int kInputCapitals = 1;  // DoorInputLine kind: a to z typed as capitals
+constexpr std::uint8_t kNoticeTop = 12;
+constexpr std::uint8_t kAskCol = 29;
+constexpr std::uint8_t kAskWidth = 23;
+constexpr std::uint8_t kAskTop = 15;
+
+Text<kSearchTextMax> AskSearchText() {
+  ShowTitle();
+  kit::DoorNewLine();
+  BoxTop(kSearchTop, kBoxCol, kBoxWidth, LineEnd::kYes);
+  BoxTitle(kSearchTop + 1, kBoxCol, "\xBA", "   Search for:    ", "\xBA", LineEnd::kYes);
+  BoxSeparator(kSearchTop + 2, kBoxCol, kBoxWidth, LineEnd::kYes);
+  BoxEmpty(kSearchTop + 3, kBoxCol, kBoxWidth, LineEnd::kYes);
+  BoxBottom(kSearchTop + 4, kBoxCol, kBoxWidth, LineEnd::kYes);
+  kit::DoorGotoXY(kInputRow, kInputCol);
+  Put(kLightGreen, "");
+  return kit::UpCaseString(kit::DoorInputLine("", kInputCapitals, kSearchTextMax));
+}
+
+void ShowSearching() {
+  ShowTitle();
+  BoxTop(kNoticeTop, kBoxCol, kBoxWidth, LineEnd::kYes);
+  BoxTitle(kNoticeTop + 1, kBoxCol, "\xBA", "   Searching...   ", "\xBA", LineEnd::kYes);
+  BoxBottom(kNoticeTop + 2, kBoxCol, kBoxWidth, LineEnd::kYes);
+}
+
+// The next (up to) ten lines holding `needle`, read on from the file's
+// position; the slots hold them as read.
+void FindBatch(const Text<kSearchTextMax>& needle) {
+  for (auto& s : App.TagSlots) s.clear();
+  std::size_t found = 0;
+  while (!SkipToEof(App.TaglineFile) && found < App.TagSlots.size()) {
+    std::string line = ReadTextLine(App.TaglineFile, kTagWidth);
+    if (kit::UpCaseString(line).view().find(needle.view()) != std::string_view::npos)
+      App.TagSlots[found++] = line;
+  }
+}
+
+char AskContinue() {
+  BoxTop(kAskTop, kAskCol, kAskWidth, LineEnd::kYes);
+  BoxTitle(kAskTop + 1, kAskCol, "\xBA", " Continue Searching? ", "\xBA", LineEnd::kYes);
+  BoxBottom(kAskTop + 2, kAskCol, kAskWidth, LineEnd::kNo);
+  return kit::DoorAskKey("", 0);
+}
+
+}  // namespace
+
+void SearchTags() {
+  CloseTaglineFile();
+  OpenTaglineFile();
+  const Text<kSearchTextMax> needle = AskSearchText();
+  App.MenuKey = 'Y';
+  while (!SkipToEof(App.TaglineFile) && App.MenuKey == 'Y' && !needle.empty()) {
+    ShowSearching();
+    FindBatch(needle);
+    kit::DoorNewLine();
+    ShowTagList();
+    if (!SkipToEof(App.TaglineFile)) App.MenuKey = AskContinue();
+  }
+  kit::DoorNewLine();
+  if (needle.empty()) ShowTagList();
+  ShowMainMenu();
+}
+
+}  // namespace app
