@@ -77,26 +77,36 @@ bool VirtualFossil::RefusesChar() const {
   return refuse_chars || clock_.millis() < refuse_chars_until;
 }
 
-void VirtualFossil::Log(std::string line, std::uint8_t function) {
-  if (trace.size() >= kFossilTraceLimit) return;
-  trace.push_back(std::move(line));
-  trace_fn_.push_back(function);
+void VirtualFossil::Log(std::string line) {
+  if (trace.size() < kFossilTraceLimit) trace.push_back(std::move(line));
+}
+
+int VirtualFossil::FunctionOf(const std::string& line) {
+  constexpr std::size_t kAt = 9;  // "INT14 AH=" then two hex digits
+  if (line.size() < kAt + 2) return -1;
+  return std::stoi(line.substr(kAt, 2), nullptr, 16);
 }
 
 std::vector<std::string> VirtualFossil::TraceOf(
     std::initializer_list<std::uint8_t> functions) const {
   std::vector<std::string> out;
-  for (std::size_t i = 0; i < trace.size(); ++i)
-    if (std::find(functions.begin(), functions.end(), trace_fn_[i]) != functions.end())
-      out.push_back(trace[i]);
+  for (const std::string& line : trace)
+    if (std::find(functions.begin(), functions.end(), FunctionOf(line)) != functions.end())
+      out.push_back(line);
   return out;
 }
 
 std::vector<std::string> VirtualFossil::TraceWithoutStatus() const {
   std::vector<std::string> out;
-  for (std::size_t i = 0; i < trace.size(); ++i)
-    if (trace_fn_[i] != kFnStatus) out.push_back(trace[i]);
+  for (const std::string& line : trace)
+    if (FunctionOf(line) != kFnStatus) out.push_back(line);
   return out;
+}
+
+void VirtualFossil::Forget() {
+  output.clear();
+  calls.clear();
+  trace.clear();
 }
 
 void VirtualFossil::Int14(Regs& r, const std::uint8_t* block) {
@@ -111,14 +121,14 @@ void VirtualFossil::Int14(Regs& r, const std::uint8_t* block) {
         // The real call waits for a character: jump to the next one typed,
         // or run away when none will ever come.
         if (input_.empty()) {
-          Log(head + dx + " -> waits for ever", fn);
+          Log(head + dx + " -> waits for ever");
           clock_.Advance(kRunawayMs + 1);
         }
         clock_.Advance(std::max<std::int64_t>(0, input_.front().at - clock_.millis()));
       }
       r.ax = input_.front().byte;
       input_.pop_front();
-      Log(head + dx + " -> AX=" + Hex4(r.ax), fn);
+      Log(head + dx + " -> AX=" + Hex4(r.ax));
       break;
     }
     case kFnStatus: {
@@ -129,7 +139,7 @@ void VirtualFossil::Int14(Regs& r, const std::uint8_t* block) {
       if (HasCarrier()) al |= kAlCarrier;
       r.set_ah(ah);
       r.set_al(al);
-      Log(head + dx + " -> AX=" + Hex4(r.ax), fn);
+      Log(head + dx + " -> AX=" + Hex4(r.ax));
       break;
     }
     case kFnInit:
@@ -142,12 +152,12 @@ void VirtualFossil::Int14(Regs& r, const std::uint8_t* block) {
         r.set_bh(kRevision);
         r.set_bl(kHighestFunction);
       }
-      Log(in + " -> AX=" + Hex4(r.ax), fn);
+      Log(in + " -> AX=" + Hex4(r.ax));
       break;
     }
     case kFnDeinit:
     case kFnDeinitExt:
-      Log(head + dx, fn);
+      Log(head + dx);
       break;
     case kFnTransmitNoWait: {
       const std::string in = head + " AL=" + Hex2(r.al()) + dx;
@@ -157,26 +167,25 @@ void VirtualFossil::Int14(Regs& r, const std::uint8_t* block) {
         output += static_cast<char>(r.al());
         r.ax = 1;
       }
-      Log(in + " -> AX=" + Hex4(r.ax), fn);
+      Log(in + " -> AX=" + Hex4(r.ax));
       break;
     }
     case kFnFlowControl:
       ++flow_control_calls;
       flow_control = r.al();
-      Log(head + " AL=" + Hex2(r.al()) + dx, fn);
+      Log(head + " AL=" + Hex2(r.al()) + dx);
       break;
     case kFnWriteBlock: {
       const std::string in = head + " CX=" + Hex4(r.cx) + dx;
       std::size_t take = block ? std::min<std::size_t>(r.cx, block_limit) : 0;
       if (take) output.append(reinterpret_cast<const char*>(block), take);
       r.ax = static_cast<std::uint16_t>(take);
-      Log(in + (block ? "" : " (no block)") + " -> AX=" + Hex4(r.ax), fn);
+      Log(in + (block ? "" : " (no block)") + " -> AX=" + Hex4(r.ax));
       break;
     }
     default:
       Log(head + " AL=" + Hex2(r.al()) + " BX=" + Hex4(r.bx) + " CX=" + Hex4(r.cx) + dx +
-              " (not supported)",
-          fn);
+          " (not supported)");
       break;
   }
   clock_.Advance(kFossilCallMs);

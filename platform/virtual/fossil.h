@@ -79,6 +79,8 @@ class VirtualFossil : public Fossil {
 
   // The trace lines of the given functions only, in order.
   std::vector<std::string> TraceOf(std::initializer_list<std::uint8_t> functions) const;
+  // Forgets output, calls and trace (the script and settings stay).
+  void Forget();
   // The trace without status calls (03h), which the kit makes in every watch.
   std::vector<std::string> TraceWithoutStatus() const;
 
@@ -91,11 +93,11 @@ class VirtualFossil : public Fossil {
   };
   bool DataReady() const;
   bool RefusesChar() const;
-  void Log(std::string line, std::uint8_t function);
+  void Log(std::string line);
+  static int FunctionOf(const std::string& line);  // AH of a trace line
 
   VirtualClock& clock_;
-  std::deque<Typed> input_;             // ordered by time, then by scripting order
-  std::vector<std::uint8_t> trace_fn_;  // function of each trace line
+  std::deque<Typed> input_;  // ordered by time, then by scripting order
 };
 
 }  // namespace platform
