@@ -74,6 +74,13 @@ void KitBaseStartup() {
   DoorInfo.BbsName.clear();
   DoorInfo.SysopName.clear();
   DoorInfo.THISNODE = "001";
+  // Until InitMubrix sets the defaults, a message of the start-up itself (a
+  // RASEM directory that cannot be entered) is shown on the console only, and
+  // the watch it passes through finds minutes left, so the run ends with the
+  // directory error's code and not as a lost carrier or a time limit.
+  DoorInfo.LocalMode = true;
+  DoorInfo.Snoop = true;
+  DoorInfo.TimeLeft = kDefaultTimeLeft;
   Text<255> own = platform::dos().ProgramPath();
   std::int16_t slash = LastPos("\\", own);
   DoorInfo.ProgramDir = own.view().substr(0, static_cast<std::size_t>(slash));

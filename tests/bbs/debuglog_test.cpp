@@ -1,0 +1,133 @@
+// The debug log: where it goes, the line form, and that a trail once written
+// is never lost, also when appending fails or nodes write at the same time.
+#include "kit/bbs/debuglog.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "kit/bbs/door_info.h"
+#include "kit/bbs/run.h"
+#include "tests/bbs/bbs_support.h"
+#include "tests/support/vm_fixture.h"
+
+namespace {
+
+using kit::DoorInfo;
+
+class DebugLog : public tvtest::VmTest {
+ protected:
+  DebugLog() {
+    DoorInfo.ProgramDir = "C:\\DOOR\\";
+    DoorInfo.THISNODE = "001";
+    DoorInfo.DebugLog = true;
+  }
+};
+
+TEST_F(DebugLog, OffTouchesNoFile) {
+  DoorInfo.DebugLog = false;
+  kit::LogDebug("nothing");
+  EXPECT_TRUE(std::filesystem::is_empty(vm().door_dir()));
+}
+
+TEST_F(DebugLog, LineIsStampedAndEndsInCrLf) {
+  vm().clock.Set(1995, 3, 14, 9, 5, 3, 42);
+  kit::LogDebug("GetDorinfo completed successfully!");
+  EXPECT_EQ(vm().ReadFile("DOOR/DEBUG001.MXD"),
+            " % 03-14-95  09:05:03.42   GetDorinfo completed successfully!\r\n");
+}
+
+TEST_F(DebugLog, LinesAreAddedAcrossRunsAndNothingIsLost) {
+  vm().WriteFile("DOOR/DEBUG001.MXD", " % earlier run\r\n");
+  kit::LogDebug("first");
+  kit::LogDebug("second");
+  auto lines = bbstest::CrLfLines(vm().ReadFile("DOOR/DEBUG001.MXD"));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], " % earlier run");
+  EXPECT_EQ(lines[1].substr(bbstest::kStampLength), "first");
+  EXPECT_EQ(lines[2].substr(bbstest::kStampLength), "second");
+}
+
+TEST_F(DebugLog, LongTextIsCutSoTheLineHolds255Characters) {
+  std::string text(228, 'a');
+  text += std::string(22, 'z');  // 250 characters; the last 22 do not fit
+  kit::LogDebug(text);
+  auto lines = bbstest::CrLfLines(vm().ReadFile("DOOR/DEBUG001.MXD"));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].size(), 255u);
+  EXPECT_EQ(lines[0].substr(bbstest::kStampLength), std::string(228, 'a'));
+}
+
+TEST_F(DebugLog, NameFollowsThisNodeOfTheMoment) {
+  kit::LogDebug("one");
+  DoorInfo.THISNODE = "";  // "/N" alone
+  kit::LogDebug("none");
+  DoorInfo.THISNODE = "012";
+  kit::LogDebug("twelve");
+  EXPECT_EQ(bbstest::LogTexts(vm(), "DEBUG001.MXD"), std::vector<std::string>{"one"});
+  EXPECT_EQ(bbstest::LogTexts(vm(), "DEBUG.MXD"), std::vector<std::string>{"none"});
+  EXPECT_EQ(bbstest::LogTexts(vm(), "DEBUG012.MXD"), std::vector<std::string>{"twelve"});
+}
+
+TEST_F(DebugLog, FailedAppendToAnExistingLogIsAnIoErrorAndKeepsTheTrail) {
+  vm().WriteFile("DOOR/DEBUG001.MXD", " % the trail so far\r\n");
+  vm().dos.fs().set_write_error(platform::kIoDiskWriteError);
+  int code = kit::RunProgram([] { kit::LogDebug("lost"); });
+  vm().dos.fs().set_write_error(0);
+  EXPECT_EQ(code, platform::kIoDiskWriteError);
+  EXPECT_TRUE(kit::ErrorAddr.set);
+  EXPECT_EQ(vm().ReadFile("DOOR/DEBUG001.MXD"), " % the trail so far\r\n");
+}
+
+TEST_F(DebugLog, LogThatCannotBeOpenedIsAnIoErrorNotANewEmptyFile) {
+  // Something that exists under the log's name but cannot be appended to.
+  std::filesystem::create_directory(vm().door_dir() + "/DEBUG001.MXD");
+  int code = kit::RunProgram([] { kit::LogDebug("x"); });
+  EXPECT_EQ(code, platform::kDosAccessDenied);
+  EXPECT_TRUE(std::filesystem::is_directory(vm().door_dir() + "/DEBUG001.MXD"));
+}
+
+TEST_F(DebugLog, MissingDirectoryIsAnIoError) {
+  DoorInfo.ProgramDir = "C:\\NOWHERE\\";
+  int code = kit::RunProgram([] { kit::LogDebug("x"); });
+  EXPECT_EQ(code, platform::kDosPathNotFound);
+}
+
+TEST_F(DebugLog, NodesWritingAtOnceNeverInterleaveTheirLines) {
+  constexpr int kWriters = 4;
+  constexpr int kLines = 300;
+  std::vector<pid_t> pids;
+  for (int w = 0; w < kWriters; ++w) {
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int failed = 0;
+      for (int i = 0; i < kLines; ++i) {
+        std::string text = "writer " + std::to_string(w) + " line " + std::to_string(i) + " " +
+                           std::string(150, static_cast<char>('a' + w));
+        failed |= kit::RunProgram([&] { kit::LogDebug(text); });
+      }
+      ::_exit(failed);
+    }
+    pids.push_back(pid);
+  }
+  for (pid_t pid : pids) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  auto texts = bbstest::LogTexts(vm());
+  ASSERT_EQ(texts.size(), static_cast<std::size_t>(kWriters * kLines));
+  std::set<std::string> seen(texts.begin(), texts.end());
+  for (int w = 0; w < kWriters; ++w)
+    for (int i = 0; i < kLines; ++i)
+      EXPECT_TRUE(seen.count("writer " + std::to_string(w) + " line " + std::to_string(i) + " " +
+                             std::string(150, static_cast<char>('a' + w))))
+          << w << " " << i;
+}
+
+}  // namespace
