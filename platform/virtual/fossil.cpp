@@ -110,7 +110,7 @@ void VirtualFossil::Forget() {
 }
 
 void VirtualFossil::Int14(Regs& r, const std::uint8_t* block) {
-  calls.push_back(r);
+  if (calls.size() < kFossilTraceLimit) calls.push_back(r);
   const std::uint8_t fn = r.ah();
   const std::string head = "INT14 AH=" + Hex2(fn);
   const std::string dx = " DX=" + Hex4(r.dx);

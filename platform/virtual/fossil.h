@@ -36,9 +36,9 @@
 namespace platform {
 
 inline constexpr std::int64_t kFossilCallMs = 1;             // clock advance per call
-inline constexpr std::size_t kFossilTraceLimit = 1'000'000;  // trace lines kept at most
+inline constexpr std::size_t kFossilTraceLimit = 1'000'000;  // calls recorded at most
 inline constexpr std::uint16_t kFossilSignature = 0x1954;
-inline constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+inline constexpr std::int64_t kFossilNever = std::numeric_limits<std::int64_t>::max();
 
 class VirtualFossil : public Fossil {
  public:
@@ -54,9 +54,9 @@ class VirtualFossil : public Fossil {
   // --- configuration -------------------------------------------------------
   Signature signature = Signature::kOn1C;
   bool carrier = true;  // carrier detect while the clock is before carrier_drop_at
-  std::int64_t carrier_drop_at = kNever;  // clock millis at which the carrier goes
-  bool refuse_chars = false;              // 0Bh takes nothing (AX = 0)
-  std::int64_t refuse_chars_until = 0;    // 0Bh also refuses while the clock is before this
+  std::int64_t carrier_drop_at = kFossilNever;  // clock millis at which the carrier goes
+  bool refuse_chars = false;                    // 0Bh takes nothing (AX = 0)
+  std::int64_t refuse_chars_until = 0;          // 0Bh also refuses while the clock is before this
   std::size_t block_limit = std::numeric_limits<std::size_t>::max();  // 19h takes at most this
   bool output_empty = true;                                           // status AH bit 6
 
@@ -71,9 +71,12 @@ class VirtualFossil : public Fossil {
   std::size_t Pending() const { return input_.size(); }  // scripted bytes not yet read
 
   // --- what happened -------------------------------------------------------
-  std::string output;                  // every byte the caller received, in order
-  std::vector<Regs> calls;             // registers as each call passed them
-  std::vector<std::string> trace;      // one line per call (first kFossilTraceLimit calls)
+  std::string output;  // every byte the caller received, in order
+  // Registers as each call passed them, and one trace line per call; both
+  // keep the first kFossilTraceLimit calls, so a test that waits for ever
+  // runs into the clock's runaway limit without eating the memory first.
+  std::vector<Regs> calls;
+  std::vector<std::string> trace;
   std::size_t flow_control_calls = 0;  // 0Fh calls
   std::uint8_t flow_control = 0;       // AL of the last 0Fh call
 

@@ -233,6 +233,16 @@ TEST_F(InputTest, ReadKeyGivesScanCodeOfLocalExtendedKey) {
   EXPECT_TRUE(kit::ExtendedKey);
 }
 
+TEST_F(InputTest, ReadKeyWaitGivesTimeAwayInLocalMode) {
+  kit::DoorInfo.LocalMode = true;
+  g_vm = &vm();
+  kit::DoorInfo.OnMinuteHook = [] {
+    if (++g_calls == 3) g_vm->console.PushKeys("w");
+  };
+  EXPECT_EQ(kit::DoorReadKey(), 'w');
+  EXPECT_EQ(ClockText().substr(0, 5), "12:02");
+}
+
 TEST_F(InputTest, ReadKeyPrefersTheCallerInTheSamePass) {
   g_vm = &vm();
   kit::DoorWatch();                   // 12:00:30 counted
