@@ -1,3 +1,5 @@
+// The local ANSI interpreter: parameter fields, the colour state carried from
+// sequence to sequence, and the console calls each final letter makes.
 #include "kit/console/ansi.h"
 
 #include "platform/services.h"

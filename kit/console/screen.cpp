@@ -1,3 +1,6 @@
+// Direct video: the cell primitives with their retrace synchronisation, the
+// rectangle and box operations built on them, the exploding window and the
+// error record with its messages.
 #include "kit/console/screen.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The sysop information window: the exploding frame, the title and the two
+// blocks of labels and values, shown for a moment and cleared.
 #include "kit/console/sysop_window.h"
 
 #include <string>

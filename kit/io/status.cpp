@@ -1,3 +1,5 @@
+// The status bar: composing layouts 1-3, expanding the tilde macros, drawing
+// the two rows into video memory and switching layouts.
 #include "kit/io/status.h"
 
 #include <string>

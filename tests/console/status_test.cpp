@@ -7,6 +7,8 @@
 #include <string>
 
 #include "kit/bbs/door_info.h"
+#include "kit/bbs/run.h"
+#include "kit/io/input.h"
 #include "tests/support/vm_fixture.h"
 
 namespace {
@@ -274,6 +276,25 @@ TEST_F(StatusTest, CursorOnTheLastRowScrollsTheTextAreaUp) {
   EXPECT_EQ(Row(22).substr(0, 7), "line 23");
   EXPECT_EQ(Row(23), std::string(80, ' '));
   EXPECT_EQ(BarText(24).substr(0, 10), "John Smith");
+}
+
+TEST_F(StatusTest, SemaphoreChecksComeBeforeTheDrawing) {
+  BuildStatusTexts();
+  DoorInfo.RA200 = true;
+  DoorInfo.MultiNode = true;
+  DoorInfo.OnlineMessageFileName = "NODE1.RA";
+  vm().WriteFile("NODE/NODE1.RA", "hello");
+  DrawStatusLine();
+  EXPECT_FALSE(DoorInfo.OnlineMessageWaiting);  // not asked for
+  DoorInfo.CheckOnlineMessages = true;
+  DrawStatusLine();
+  EXPECT_TRUE(DoorInfo.OnlineMessageWaiting);
+
+  vm().console.ResetScreen();
+  CheckRaxit = true;
+  vm().WriteFile("NODE/RAXIT0.SEM", "");
+  EXPECT_EQ(RunProgram([] { DrawStatusLine(); }), kExitRaxit);
+  EXPECT_EQ(vm().console.AttrAt(1, 24), 0x07);  // the run ended before the bar was drawn
 }
 
 }  // namespace
