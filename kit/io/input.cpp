@@ -181,8 +181,8 @@ char DoorReadKey() {
       local = true;
     }
     remote = RemoteCharWaiting();
-    // Unlike the original's busy loop, every empty pass gives the time slice
-    // away, as DoorGetKey's wait does.
+    // Every empty pass gives the time slice away, as DoorGetKey's wait does:
+    // a key wait never spins.
     if (!local && !remote) CallHook(DoorInfo.IdleHook);
   } while (!remote && !local);
   if (remote) key = static_cast<char>(FossilReceive());  // the caller wins over the console
