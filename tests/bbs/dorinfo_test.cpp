@@ -87,8 +87,9 @@ TEST_F(Dorinfo, FillsTheCallerAndLineFieldsWithTheWholeTrail) {
   EXPECT_EQ(DoorInfo.ScreenLines, 24);
   EXPECT_EQ(vm().fossil.flow_control_calls, 1u);  // hardware flow control selected
 
-  EXPECT_EQ(bbstest::CrLfLines(vm().ReadFile("DOOR/DEBUG001.MXD"))[0],
-            " % 03-14-95  09:05:03.42   Searching For .\\dorinfo1.def");
+  auto raw = bbstest::CrLfLines(vm().ReadFile("DOOR/DEBUG001.MXD"));
+  ASSERT_FALSE(raw.empty());
+  EXPECT_EQ(raw[0], " % 03-14-95  09:05:03.42   Searching For .\\dorinfo1.def");
   EXPECT_EQ(bbstest::LogTexts(vm()),
             (std::vector<std::string>{"Searching For .\\dorinfo1.def", "Reading Dorinfo",
                                       "Calling GetSysDir", "RA200 not true...",
