@@ -83,7 +83,12 @@ void KitBaseStartup() {
   DoorInfo.TimeLeft = kDefaultTimeLeft;
   Text<255> own = platform::dos().ProgramPath();
   std::int16_t slash = LastPos("\\", own);
-  DoorInfo.ProgramDir = own.view().substr(0, static_cast<std::size_t>(slash));
+  // A directory longer than ProgramDir holds (Linux paths can be) is not cut
+  // into another place's name: the debug log then goes to the current
+  // directory instead.
+  std::size_t length = static_cast<std::size_t>(slash);
+  if (length > decltype(DoorInfo.ProgramDir)::kMax) length = 0;
+  DoorInfo.ProgramDir = own.view().substr(0, length);
 }
 
 void KitStartup() {

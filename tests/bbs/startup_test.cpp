@@ -50,6 +50,14 @@ TEST_F(Startup, BaseStageSetsNodeAndProgramDir) {
   vm().dos.program_path = "TVTAG.EXE";  // DOS gave no directory
   kit::KitBaseStartup();
   EXPECT_TRUE(DoorInfo.ProgramDir.empty());
+
+  std::string dir = "C:\\" + std::string(63, 'D') + "\\";  // 67 characters: fits
+  vm().dos.program_path = dir + "TVTAG.EXE";
+  kit::KitBaseStartup();
+  EXPECT_EQ(DoorInfo.ProgramDir, dir);
+  vm().dos.program_path = "C:\\" + std::string(64, 'D') + "\\TVTAG.EXE";  // 68: not cut
+  kit::KitBaseStartup();
+  EXPECT_TRUE(DoorInfo.ProgramDir.empty());
 }
 
 struct ParamCase {
