@@ -337,3 +337,31 @@ TEST_F(Dorinfo, MissingBbsVariableSwitchesMultiNodeOffWithAWarning) {
 }
 
 }  // namespace
+
+namespace {
+
+class DorinfoClosing : public Dorinfo {};
+
+TEST_F(DorinfoClosing, SysopWindowNeedsExitInfoAndStatusLineItsSwitch) {
+  vm().WriteFile("NODE/DORINFO1.DEF", Lines(kDorinfo));
+  vm().WriteFile("NODE/EXITINFO.BBS", ExitInfo(0, 0, 0));
+  struct Case {
+    bool show, exitinfo, status;
+  } cases[] = {
+      {true, false, false}, {false, true, false}, {true, true, false}, {false, false, true}};
+  for (const auto& c : cases) {
+    vm().console.ResetScreen();
+    DoorInfo.ShowSysopWindow = c.show;
+    DoorInfo.ReadExitInfo = c.exitinfo;
+    DoorInfo.StatusLine = c.status;
+    std::uint64_t before = vm().console.total_delay_ms();
+    ASSERT_EQ(Read(), 0);
+    bool window = vm().console.total_delay_ms() > before;  // the window stays for a moment
+    bool status = vm().console.RowText(24) != std::string(80, ' ') ||
+                  vm().console.RowText(25) != std::string(80, ' ');
+    EXPECT_EQ(window, c.show && c.exitinfo) << c.show << c.exitinfo;
+    EXPECT_EQ(status, c.status) << c.status;
+  }
+}
+
+}  // namespace
