@@ -140,7 +140,9 @@ void GatherTags() {
   int take_backs = 0;
   int k = 1;  // the slot being filled, from 1
   for (;;) {
-    Pick(DrawTagNumber(), slots[k - 1]);
+    // With a single tagline the generator can only draw 0, which reads
+    // nothing; that one line is then the pick.
+    Pick(App.TagCount == 1 ? 1 : DrawTagNumber(), slots[k - 1]);
     // A duplicate is taken back and drawn again; the comparison goes on with
     // the emptied slot, so each further empty slot steps back once more.
     const int drawn = k;
