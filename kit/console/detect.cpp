@@ -3,7 +3,6 @@
 #include <string>
 
 #include "kit/bbs/debuglog.h"
-#include "kit/bbs/dropfile.h"
 #include "kit/console/screen.h"
 #include "kit/console/textutil.h"
 #include "platform/services.h"
