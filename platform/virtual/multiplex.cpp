@@ -35,7 +35,7 @@ void VirtualMultiplex::Int2F(Regs& r) {
 
 void VirtualMultiplex::Int15(Regs& r) {
   int15_calls.push_back(r);
-  if (r.ax == 0x1000) clock_.Advance(kTimerTickMs);  // DESQview: pause
+  if (r.ax == 0x1000) clock_.Advance(kTimerTickMs);                      // DESQview: pause
   if (r.ax == 0xDE07 && config.desqview) r.ax = config.desqview_window;  // DESQview: window
 }
 

@@ -19,7 +19,7 @@ class VirtualMultiplex : public Multiplex {
 
   // What the machine answers; tests change these before the kit starts.
   struct Config {
-    bool share = false;  // 2Fh AX=1000h: AL=FFh when SHARE is loaded
+    bool share = false;    // 2Fh AX=1000h: AL=FFh when SHARE is loaded
     bool fourdos = false;  // 2Fh AX=D44Dh: AX=44DDh, BL major, BH minor, DL shell
     std::uint8_t fourdos_major = 5, fourdos_minor = 52, fourdos_shell = 0;
     bool windows = false;  // 2Fh AX=160Ah: AX=0, BH major, BL minor, CX mode
