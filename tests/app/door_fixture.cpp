@@ -64,6 +64,41 @@ std::vector<std::string> DoorTest::ListedLines() const {
   return out;
 }
 
+std::vector<std::string> DoorTest::ScreensSent() const {
+  static const std::string kTitleLine =
+      std::string(28, ' ') + "Tessaravolin Tag v1.01" + std::string(29, ' ') + "\r\n";
+  std::vector<std::string> screens;
+  const std::string& out = vm().fossil.output;
+  std::size_t from = 0;
+  for (;;) {
+    std::size_t at = out.find(kTitleLine, from);
+    screens.push_back(out.substr(from, at == std::string::npos ? std::string::npos : at - from));
+    if (at == std::string::npos) return screens;
+    from = at + kTitleLine.size();
+  }
+}
+
+std::vector<std::string> DoorTest::ListIn(const std::string& screen) {
+  std::vector<std::string> list;
+  std::size_t from = 0;
+  for (;;) {
+    std::size_t at = screen.find("\r\n [", from);
+    if (at == std::string::npos) return list;
+    std::size_t end = screen.find("\r\n", at + 2);
+    std::string line = screen.substr(at + 2, end - at - 2);  // " [d] ... text"
+    if (line.size() >= 9 && line.compare(3, 6, "] ... ") == 0)
+      list.push_back(std::string(1, line[2]) + " " + line.substr(9));
+    from = at + 2;
+  }
+}
+
+std::vector<std::string> DoorTest::MenuScreensSent() const {
+  std::vector<std::string> menus;
+  for (const auto& s : ScreensSent())
+    if (s.find("          Main Menu          ") != std::string::npos) menus.push_back(s);
+  return menus;
+}
+
 std::string DoorTest::ErrorLog() const {
   return vm().ReadFile("NODE/DYRA-ERR.LOG");
 }

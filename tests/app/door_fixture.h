@@ -43,6 +43,13 @@ class DoorTest : public VmTest {
   std::vector<std::string> Screen() const;
   // The rows of the local screen holding a list line, as " [d] ... text".
   std::vector<std::string> ListedLines() const;
+  // What a caller without ANSI received, cut into screens at each title
+  // line (the first piece is what came before the first title).
+  std::vector<std::string> ScreensSent() const;
+  // The list lines of a screen sent to a caller without ANSI, as "d text".
+  static std::vector<std::string> ListIn(const std::string& screen);
+  // The screens sent that show the main menu.
+  std::vector<std::string> MenuScreensSent() const;
   std::string ErrorLog() const;
   bool HasErrorLog() const { return vm().FileExists("NODE/DYRA-ERR.LOG"); }
 
