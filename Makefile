@@ -39,6 +39,11 @@ test-asan: deps $(ASAN_BUILD)/build.ninja
 
 check: test test-asan
 
+# The door in this terminal on a copy of the sample node in demo/, then the
+# message file it wrote.
+demo: all
+	demo/run-demo.sh $(BUILD)
+
 format:
 	find app kit platform tests -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 

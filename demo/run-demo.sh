@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Runs the door in this terminal as a local call (COM0) on a fresh copy of
+# the sample node, then shows the message file it left behind.
+# Usage: demo/run-demo.sh [build directory]   (default: build)
+set -euo pipefail
+src="$(cd "$(dirname "$0")" && pwd)"
+build="$(cd "${1:-build}" && pwd)"
+work="$build/demo"
+
+rm -rf "$work"
+mkdir -p "$work/door" "$work/node"
+# The door looks for its tagline and filter files beside its own executable.
+cp "$build/tvtag" "$work/door/tvtag"
+cp "$src/door/TAGLINES.TXT" "$src/door/FFILTER.TXT" "$src/door/PFILTER.TXT" "$work/door/"
+cp "$src/node/DORINFO1.DEF" "$src/node/MSGTMP" "$work/node/"
+
+cd "$work/node"
+set +e
+../door/tvtag
+code=$?
+set -e
+echo
+echo "The door ended with exit code $code."
+echo "--- $work/node/MSGTMP ---"
+tr -d '\r' < MSGTMP
+echo "---"
