@@ -3,11 +3,15 @@
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_CHECK_SECONDS ?= 4
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 DEB_PACKAGES = cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev \
-               libtelnet-dev libtermkey-dev libncurses-dev tmux telnet luit python3-pyte
+               libtelnet-dev libtermkey-dev libncurses-dev tmux telnet luit python3-pyte \
+               clang libclang-rt-14-dev
 
-.PHONY: all deps configure check test test-asan demo format clean
+.PHONY: all deps configure check test test-asan fuzz fuzz-build fuzz-check demo format clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -37,7 +41,21 @@ test-asan: deps $(ASAN_BUILD)/build.ninja
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-check: test test-asan
+# libFuzzer targets (fuzz/*_fuzz.cpp) with ASan and UBSan, built by clang.
+$(FUZZ_BUILD)/build.ninja:
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTV_FUZZ=ON
+
+fuzz-build: deps $(FUZZ_BUILD)/build.ninja
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+
+# Each target FUZZ_SECONDS long; `make check` runs them FUZZ_CHECK_SECONDS each.
+fuzz: fuzz-build
+	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+fuzz-check: fuzz-build
+	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_CHECK_SECONDS)
+
+check: test test-asan fuzz-check
 
 # The door in this terminal on a copy of the sample node in demo/, then the
 # message file it wrote.
@@ -48,4 +66,4 @@ format:
 	find app kit platform tests -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

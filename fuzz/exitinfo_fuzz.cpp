@@ -1,0 +1,20 @@
+// EXITINFO.BBS of any content beside a sound DORINFO1.DEF, read with the
+// sysop window and the debug log on.
+#include "fuzz/support/fuzz_vm.h"
+#include "kit/bbs/door_info.h"
+#include "kit/bbs/dropfile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  tvfuzz::FreshMachine m;
+  m.vm().WriteFile("NODE/DORINFO1.DEF", tvfuzz::Dorinfo(1, true));
+  m.vm().WriteFile("NODE/EXITINFO.BBS",
+                   std::string_view(reinterpret_cast<const char*>(data), size));
+  tvfuzz::Run([&] {
+    tvfuzz::StartKit();
+    kit::DoorInfo.ReadExitInfo = true;
+    kit::DoorInfo.ShowSysopWindow = true;
+    kit::DoorInfo.DebugLog = true;
+    kit::GetDorinfo("1", ".\\");
+  });
+  return 0;
+}

@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora fuzz/corpus/<target>/ from the cases of the unit
+tests: small drop files, records, sequences, key streams and tagline files.
+Run it again after changing a seed here; findings added to a corpus by hand
+stay, since each seed overwrites only its own file."""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SEP = b"\n~~~\n"
+
+
+def crlf(lines, end=b"\r\n"):
+    return b"".join(l.encode("latin-1") + end for l in lines)
+
+
+def write(target, name, data):
+    d = os.path.join(HERE, "corpus", target)
+    os.makedirs(d, exist_ok=True)
+    with open(os.path.join(d, name), "wb") as f:
+        f.write(data)
+
+
+DORINFO = ["my bbs", "JOHN", "SYSOP", "COM2", "2400 BAUD,N,8,1", " 0", "jane", "DOE",
+           "Springfield, USA", "1", "100", "45"]
+EXITINFO_SIZE = 2363
+
+
+def exitinfo(a, d, lines):
+    r = bytearray(EXITINFO_SIZE)
+    r[0] = 0x55
+    r[677], r[678], r[679], r[680] = a, 0xFF, 0, d
+    r[723:725] = struct.pack("<H", lines)
+    r[-1] = 0xAA
+    return bytes(r)
+
+
+write("dorinfo_fuzz", "crlf", crlf(DORINFO))
+write("dorinfo_fuzz", "lf", crlf(DORINFO, b"\n"))
+write("dorinfo_fuzz", "local_four_lines", crlf(["BBS", "A", "B", "COM0"]))
+write("dorinfo_fuzz", "odd_numbers", crlf(DORINFO[:3] + ["COMx", "", "$7FFF", "a", "b", "", "-1",
+                                                         "99999999999", "$fFfF"]) + b"\x1a tail")
+write("dorinfo_fuzz", "with_exitinfo", crlf(DORINFO) + SEP + exitinfo(1, 0x80, 0x0132))
+
+write("exitinfo_fuzz", "record", exitinfo(1, 0x80, 0x0132))
+write("exitinfo_fuzz", "short", exitinfo(0, 0, 0)[:100])
+
+
+def gap(port):
+    l = ["x"] * 21
+    l[0], l[4], l[9], l[10], l[14], l[18], l[19] = port, "19200", "JOHN SMITH", "Tulsa, OK", "50", "33", "GR"
+    return l
+
+
+def ra200(port):
+    l = ["x"] * 31
+    l[0], l[1], l[9], l[10], l[14], l[18], l[19] = port, "38400", "mary jones", "Leeds", "$20", "20", "GR"
+    return l
+
+
+write("doorsys_fuzz", "gap", crlf(gap("COM1:")))
+write("doorsys_fuzz", "gap_local", crlf(gap("COM0:"), b"\n"))
+write("doorsys_fuzz", "ra200", crlf(ra200("COM2")))
+write("doorsys_fuzz", "ra111", crlf(["PETER PAN", "2", "2400", "15", "G", "ignored"]))
+
+
+def record(size, fields):
+    r = bytearray(size)
+    for at, kind, v in fields:
+        if kind == "b":
+            r[at] = v
+        elif kind == "w":
+            r[at:at + 2] = struct.pack("<H", v)
+        else:
+            r[at] = len(v)
+            r[at + 1:at + 1 + len(v)] = v.encode()
+    return bytes(r)
+
+
+ra200_rec = record(214, [(0, "t", "JOHN SMITH"), (36, "t", "Johnny"), (72, "b", 2), (73, "w", 0x1234),
+                         (75, "t", "Upstairs"), (101, "b", 3), (102, "b", 0x4B)])
+write("useron_fuzz", "ra200", b"\x01" + bytes(214) + ra200_rec)
+write("useron_fuzz", "ra11", b"\x00" + record(104, [(0, "t", "ANN"), (72, "b", 1), (101, "b", 0x42)]) * 3)
+write("useron_fuzz", "qbbs276", b"\x03" + record(113, [(0, "t", "JOHN SMITH"), (72, "b", 1), (103, "b", 12)]))
+write("useron_fuzz", "qbbs275", b"\x02" + record(66, [(0, "b", 200), (36, "b", 1), (39, "t", "Room")]) * 2)
+write("useron_fuzz", "qbbs280", b"\x04" + bytes(300))
+
+for name, text in [("decimal", b"123"), ("hex", b"  -$1F"), ("too_big", b"2147483648"),
+                   ("junk", b"12x"), ("plus", b"+0"), ("empty", b"")]:
+    write("strtonum_fuzz", name, text)
+
+write("ansi_fuzz", "colour", b"[0;1;33;40m")
+write("ansi_fuzz", "moves", b"\x1b[10;20H\x1b[5A\x1b[3B\x1b[99C\x1b[2D\x1b[s\x1b[u\x1b[K\x1b[2J")
+write("ansi_fuzz", "many_fields", b"[1;5;31;32;33;34;35;36;37;40;41;42m")
+write("ansi_fuzz", "far", b"[255;255f")
+
+write("doorwrite_fuzz", "ansi_codes", b"\x11\x00\x0e\x00Hello \x0b[1Fworld\x0b[0A ok\x0b[zz")
+write("doorwrite_fuzz", "plain_local", b"\x02\x01\x0f\x01Plain\r\nline\x07\x08")
+write("doorwrite_fuzz", "long", b"\x19\x00\x07\x00" + b"x" * 250)
+
+write("inputline_fuzz", "any_remote", b"\x00\x00\x46\x01hello there\r")
+write("inputline_fuzz", "upper_echo", b"*\x01\x10\x02search\x08\x08me\r")
+write("inputline_fuzz", "digits_local", b"\x00\x02\x05\x00" + b"12ab\x10345678\r")
+write("inputline_fuzz", "special", b"\x00\x00\xff\x05\x01\x82\x9c\x00\x3b\r")
+
+write("menu_fuzz", "pick", b"\x03Y4")
+write("menu_fuzz", "search", b"\x03YSnumber 1\rN0YY")
+write("menu_fuzz", "own", b"\x01YWmy own bad tag\rYN")
+write("menu_fuzz", "more_local", b"\x02xyT7")
+write("menu_fuzz", "decline", b"\x03N")
+
+tags = crlf(["Tagline %02d of the file" % i for i in range(1, 16)])
+write("taglines_fuzz", "plain", tags + SEP + b"file\r\n" + SEP + b"ag\r\n" + SEP + b"Y3")
+write("taglines_fuzz", "search", tags + SEP + SEP + b"." + SEP + b"YS0\rY1")
+write("taglines_fuzz", "few_lines", b"one\n  two\n\n\x1a" + SEP + b"*\r\n**\r\n" + SEP + b"o\n" + SEP + b"Y0")
+write("taglines_fuzz", "empty", b"")
+write("taglines_fuzz", "own_tag", tags + SEP + b"bad  \r\n" + SEP + SEP + b"YWbad bad luck\rYY")
