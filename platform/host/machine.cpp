@@ -1,63 +1,41 @@
 #include "platform/host/machine.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/crt.h"
 #include "platform/dosfs.h"
+#include "platform/host/console.h"
 #include "platform/host/dos.h"
+#include "platform/host/fossil.h"
+#include "platform/host/multiplex.h"
+#include "platform/host/restore.h"
+#include "platform/host/video.h"
 #include "platform/services.h"
 
 namespace platform {
 namespace {
 
-// Until the terminal console exists the host console is headless: it keeps
-// the cell screen and has no keys.
-class HeadlessConsole : public CellConsole {
- public:
-  bool KeyPressed() override { return false; }
-  std::uint8_t ReadKey() override { return 0; }
-  void Delay(std::uint32_t ms) override { ::usleep(ms * 1000); }
+constexpr int kPortsScanned = 256;  // MX_COM1 .. MX_COM256 are looked at for the console choice
+
+struct Host {
+  std::unique_ptr<HostDos> dos;
+  std::unique_ptr<HostFossil> fossil;
+  std::unique_ptr<HostConsole> console;
+  std::unique_ptr<HostVideo> video;
+  std::unique_ptr<HostMultiplex> multiplex;
+  std::vector<std::string> diagnostics;  // for standard error once the terminal is back
+  bool diagnostics_to_stderr = false;
+  std::string log_file;
 };
 
-class NoFossil : public Fossil {
- public:
-  void Int14(Regs&, const std::uint8_t*) override {}  // no driver answers
-};
-
-class HostVideo : public VideoBios {
- public:
-  explicit HostVideo(CellConsole& c) : console_(c) {}
-  void Int10(Regs& r) override {
-    if (r.ah() == 0x0F) {
-      r.set_al(3);
-      r.set_ah(80);
-    } else if (r.ah() == 0x1C) {
-      r.set_al(0x1C);  // a VGA
-    }
-  }
-  std::uint8_t* Memory(std::uint16_t seg, std::uint16_t off, std::size_t len) override {
-    if (seg != 0xB800 || off + len > static_cast<std::size_t>(kScreenBytes)) return nullptr;
-    return console_.cells() + off;
-  }
-  std::uint8_t InPort(std::uint16_t) override { return 0x09; }
-
- private:
-  CellConsole& console_;
-};
-
-class HostMultiplex : public Multiplex {
- public:
-  void Int2F(Regs& r) override {
-    if (r.ax == 0x1680) {
-      ::usleep(50 * 1000);
-      r.set_al(0);
-    }
-  }
-  void Int15(Regs&) override {}
-};
+Host g_host;
+bool g_exit_handler = false;
 
 std::string OwnPath(const char* argv0) {
   char buf[4096];
@@ -66,17 +44,117 @@ std::string OwnPath(const char* argv0) {
   return argv0 ? argv0 : "";
 }
 
+std::optional<std::string> Env(const std::string& name) {
+  const char* v = ::getenv(name.c_str());
+  if (!v) return std::nullopt;
+  return std::string(v);
+}
+
+bool SameTerminal(int a, int b) {
+  struct stat sa {
+  }, sb{};
+  return ::isatty(a) && ::isatty(b) && ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 &&
+         sa.st_rdev == sb.st_rdev;
+}
+
+// Whether some port's caller is on standard input and output or on the
+// terminal standard output shows.
+void CallerPlace(const HostFossil& fossil, bool& on_stdio, bool& on_terminal) {
+  on_stdio = on_terminal = false;
+  auto look = [&](const std::optional<ConnectionSpec>& s) {
+    if (!s) return;
+    if (s->kind == ConnectionSpec::Kind::kStdio) on_stdio = true;
+    if (s->kind == ConnectionSpec::Kind::kFd &&
+        (s->fd == STDIN_FILENO || s->fd == STDOUT_FILENO || SameTerminal(s->fd, STDOUT_FILENO)))
+      on_terminal = true;
+  };
+  // SpecFor falls back to MX_COM for ports not named, so port 0 covers it.
+  for (int p = 0; p < kPortsScanned; ++p) {
+    if (p == 0 || Env("MX_COM" + std::to_string(p + 1))) look(fossil.SpecFor(p));
+  }
+}
+
+void Log(const std::string& line) {
+  if (!g_host.log_file.empty()) {
+    int fd = ::open(g_host.log_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      std::string l = line + "\n";
+      [[maybe_unused]] ssize_t n = ::write(fd, l.data(), l.size());
+      ::close(fd);
+    }
+  } else if (g_host.diagnostics_to_stderr) {
+    g_host.diagnostics.push_back(line);
+  }
+}
+
+void AtExit() {
+  ShutdownHost();
+}
+
 }  // namespace
 
+void ShutdownHost() {
+  if (g_host.console) g_host.console->Shutdown();
+  if (g_host.fossil) g_host.fossil->Shutdown();
+  RestoreAll();
+  for (const std::string& line : g_host.diagnostics) {
+    std::string l = line + "\n";
+    [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, l.data(), l.size());
+  }
+  g_host.diagnostics.clear();
+  // The services stay installed in a harmless state until the process ends:
+  // code that runs later (static destructors) must not find them gone.
+}
+
 void InstallHost(int argc, char** argv) {
+  ShutdownHost();
+  InstallSignalHandlers();
+  if (!g_exit_handler) {
+    g_exit_handler = true;
+    std::atexit(AtExit);
+  }
+
   std::vector<std::string> params;
   for (int i = 1; i < argc; ++i) params.emplace_back(argv[i]);
-  static HostDos dos(DosFs::ToDosForm(OwnPath(argc > 0 ? argv[0] : nullptr)), params);
-  static HeadlessConsole console;
-  static NoFossil fossil;
-  static HostVideo video(console);
-  static HostMultiplex multiplex;
-  Install(Machine{&dos, &fossil, &video, &multiplex, &console});
+  g_host.log_file = Env("MX_LOG").value_or("");
+  g_host.diagnostics_to_stderr = false;
+
+  auto fossil = std::make_unique<HostFossil>(Env, Log);
+  bool on_stdio = false, on_terminal = false;
+  CallerPlace(*fossil, on_stdio, on_terminal);
+  if (on_stdio) {
+    // Standard error may be the caller's stream too: it goes to the log or nowhere.
+    int fd = g_host.log_file.empty()
+                 ? ::open("/dev/null", O_WRONLY | O_CLOEXEC)
+                 : ::open(g_host.log_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      ::dup2(fd, STDERR_FILENO);
+      ::close(fd);
+    }
+  } else {
+    g_host.diagnostics_to_stderr = true;
+  }
+
+  const bool headless =
+      on_stdio || on_terminal || Env("MX_CONSOLE") == "none" || !::isatty(STDOUT_FILENO);
+  std::unique_ptr<HostConsole> console;
+  if (headless) {
+    console = std::make_unique<HostConsole>(fossil.get());
+  } else {
+    int key_fd = SameTerminal(STDIN_FILENO, STDOUT_FILENO)
+                     ? STDIN_FILENO
+                     : ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    console = std::make_unique<HostConsole>(fossil.get(), key_fd, STDOUT_FILENO, nullptr);
+  }
+
+  g_host.console = std::move(console);
+  g_host.fossil = std::move(fossil);
+  g_host.dos =
+      std::make_unique<HostDos>(DosFs::ToDosForm(OwnPath(argc > 0 ? argv[0] : nullptr)), params);
+  g_host.video = std::make_unique<HostVideo>(*g_host.console);
+  g_host.multiplex = std::make_unique<HostMultiplex>(*g_host.console);
+  Install(Machine{g_host.dos.get(), g_host.fossil.get(), g_host.video.get(), g_host.multiplex.get(),
+                  g_host.console.get()});
 }
 
 }  // namespace platform

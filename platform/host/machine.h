@@ -1,10 +1,23 @@
 // The host machine: the Linux system the door really runs on. InstallHost()
 // builds its services from the program's arguments and the environment and
 // installs them; the program calls it once, first thing in main.
+//
+// Environment: MX_COM<n> / MX_COM choose the caller's connection of each
+// port (fossil.h, connection.h); MX_CONSOLE=none makes the console headless,
+// as it is anyway when standard output is no terminal or the caller is on
+// it (stdio, or fd:N naming the same terminal); MX_LOG names a file that
+// gets the host's diagnostics (otherwise they go to standard error after the
+// terminal is restored, and nowhere at all with the caller on stdio, where
+// standard error itself is sent to MX_LOG or /dev/null so that nothing can
+// reach the caller's stream).
 #pragma once
 
 namespace platform {
 
 void InstallHost(int argc, char** argv);
+// Ends the host machine's services: the console's last drawing and the
+// terminal put back, pending output to the caller given its time, every
+// changed descriptor restored. Runs by itself at exit; safe to call twice.
+void ShutdownHost();
 
 }  // namespace platform

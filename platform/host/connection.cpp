@@ -1,0 +1,236 @@
+#include "platform/host/connection.h"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+#include "platform/host/restore.h"
+
+namespace platform {
+namespace {
+
+constexpr std::string_view kLoopback = "127.0.0.1";
+
+bool IsSocket(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// "HOST:PORT", "[V6]:PORT", ":PORT" or "PORT".
+bool SplitHostPort(std::string_view s, std::string& host, std::string& port) {
+  if (!s.empty() && s.front() == '[') {
+    auto close = s.find(']');
+    if (close == std::string_view::npos || close + 1 >= s.size() || s[close + 1] != ':')
+      return false;
+    host = std::string(s.substr(1, close - 1));
+    port = std::string(s.substr(close + 2));
+  } else if (auto colon = s.rfind(':'); colon != std::string_view::npos) {
+    host = std::string(s.substr(0, colon));
+    port = std::string(s.substr(colon + 1));
+  } else {
+    host.clear();
+    port = std::string(s);
+  }
+  return !port.empty();
+}
+
+std::string Reason(const char* what) {
+  return std::string(what) + ": " + std::strerror(errno);
+}
+
+struct AddrList {
+  addrinfo* list = nullptr;
+  ~AddrList() {
+    if (list) ::freeaddrinfo(list);
+  }
+};
+
+bool Resolve(const ConnectionSpec& spec, bool passive, AddrList& out, std::string* error) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  if (passive) hints.ai_flags = AI_PASSIVE;
+  std::string host = spec.host.empty() ? std::string(kLoopback) : spec.host;
+  int rc = ::getaddrinfo(host.c_str(), spec.port.c_str(), &hints, &out.list);
+  if (rc != 0) {
+    if (error) *error = host + ":" + spec.port + ": " + ::gai_strerror(rc);
+    return false;
+  }
+  return true;
+}
+
+int ConnectTo(const ConnectionSpec& spec, std::string* error) {
+  AddrList addrs;
+  if (!Resolve(spec, false, addrs, error)) return -1;
+  for (addrinfo* a = addrs.list; a; a = a->ai_next) {
+    int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) continue;
+    int rc;
+    do rc = ::connect(fd, a->ai_addr, a->ai_addrlen);
+    while (rc < 0 && errno == EINTR);
+    if (rc == 0) return fd;
+    if (error) *error = Reason("connect");
+    ::close(fd);
+  }
+  return -1;
+}
+
+int AcceptOne(const ConnectionSpec& spec, std::string* error) {
+  AddrList addrs;
+  if (!Resolve(spec, true, addrs, error)) return -1;
+  for (addrinfo* a = addrs.list; a; a = a->ai_next) {
+    int lfd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    if (lfd < 0) continue;
+    int one = 1;
+    ::setsockopt(lfd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (::bind(lfd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(lfd, kListenBacklog) != 0) {
+      if (error) *error = Reason("listen");
+      ::close(lfd);
+      continue;
+    }
+    int fd;
+    do fd = ::accept4(lfd, nullptr, nullptr, SOCK_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0 && error) *error = Reason("accept");
+    ::close(lfd);  // one caller only
+    return fd;
+  }
+  return -1;
+}
+
+}  // namespace
+
+std::optional<ConnectionSpec> ParseConnection(std::string_view value, std::string* error) {
+  ConnectionSpec spec;
+  std::optional<bool> telnet;
+  if (auto comma = value.rfind(','); comma != std::string_view::npos) {
+    std::string_view proto = value.substr(comma + 1);
+    if (proto == "telnet") {
+      telnet = true;
+    } else if (proto == "raw") {
+      telnet = false;
+    } else {
+      if (error) *error = "unknown protocol \"" + std::string(proto) + "\"";
+      return std::nullopt;
+    }
+    value = value.substr(0, comma);
+  }
+  auto bad = [&](const char* why) -> std::optional<ConnectionSpec> {
+    if (error) *error = why;
+    return std::nullopt;
+  };
+  if (value == "stdio") {
+    spec.kind = ConnectionSpec::Kind::kStdio;
+    spec.telnet = telnet.value_or(false);
+  } else if (value.starts_with("fd:")) {
+    std::string_view n = value.substr(3);
+    auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), spec.fd);
+    if (n.empty() || ec != std::errc{} || end != n.data() + n.size() || spec.fd < 0)
+      return bad("fd: wants a descriptor number");
+    spec.kind = ConnectionSpec::Kind::kFd;
+    // The default follows what the descriptor is: telnet on a socket.
+    spec.telnet = telnet.value_or(IsSocket(spec.fd));
+  } else if (value.starts_with("connect:") || value.starts_with("listen:")) {
+    bool listen = value.starts_with("listen:");
+    spec.kind = listen ? ConnectionSpec::Kind::kListen : ConnectionSpec::Kind::kConnect;
+    if (!SplitHostPort(value.substr(listen ? 7 : 8), spec.host, spec.port))
+      return bad("wants HOST:PORT");
+    spec.telnet = telnet.value_or(true);
+  } else {
+    return bad("not stdio, fd:N, connect:HOST:PORT or listen:HOST:PORT");
+  }
+  return spec;
+}
+
+std::unique_ptr<Connection> Connection::Open(const ConnectionSpec& spec, std::string* error) {
+  std::unique_ptr<Connection> c(new Connection());
+  c->telnet_ = spec.telnet;
+  switch (spec.kind) {
+    case ConnectionSpec::Kind::kStdio:
+      c->in_fd_ = STDIN_FILENO;
+      c->out_fd_ = STDOUT_FILENO;
+      c->Prepare(STDIN_FILENO);
+      c->Prepare(STDOUT_FILENO);
+      return c;
+    case ConnectionSpec::Kind::kFd:
+      if (::fcntl(spec.fd, F_GETFD) < 0) {
+        if (error) *error = "descriptor " + std::to_string(spec.fd) + " is not open";
+        return nullptr;
+      }
+      c->in_fd_ = c->out_fd_ = spec.fd;
+      break;
+    case ConnectionSpec::Kind::kConnect:
+      c->in_fd_ = c->out_fd_ = ConnectTo(spec, error);
+      break;
+    case ConnectionSpec::Kind::kListen:
+      c->in_fd_ = c->out_fd_ = AcceptOne(spec, error);
+      break;
+  }
+  if (c->in_fd_ < 0) return nullptr;
+  c->close_fds_ = true;
+  ::fcntl(c->in_fd_, F_SETFD, FD_CLOEXEC);
+  c->Prepare(c->in_fd_);
+  return c;
+}
+
+void Connection::Prepare(int fd) {
+  bool socket = IsSocket(fd);
+  if (fd == in_fd_) in_socket_ = socket;
+  if (fd == out_fd_) out_socket_ = socket;
+  if (socket) return;  // per-call flags; the shared status flags stay untouched
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0 && !(flags & O_NONBLOCK)) {
+    restore_ids_[restores_++] = RestoreFileFlags(fd, flags);
+    ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  }
+  struct termios t {};
+  if (::isatty(fd) && ::tcgetattr(fd, &t) == 0) {
+    // Standard input and output on one terminal: its modes are set once.
+    if (fd == out_fd_ && out_fd_ != in_fd_ && ::isatty(in_fd_)) {
+      struct stat a {
+      }, b{};
+      if (::fstat(in_fd_, &a) == 0 && ::fstat(out_fd_, &b) == 0 && a.st_rdev == b.st_rdev) return;
+    }
+    restore_ids_[restores_++] = RestoreTerminal(fd, t);
+    struct termios raw = t;
+    ::cfmakeraw(&raw);
+    raw.c_cc[VMIN] = 1;  // with O_NONBLOCK: no data is EAGAIN, never a false end of file
+    raw.c_cc[VTIME] = 0;
+    ::tcsetattr(fd, TCSANOW, &raw);
+  }
+}
+
+Connection::~Connection() {
+  while (restores_ > 0) RestoreNow(restore_ids_[--restores_]);
+  if (close_fds_) {
+    ::close(in_fd_);
+    if (out_fd_ != in_fd_) ::close(out_fd_);
+  }
+}
+
+ssize_t Connection::Read(void* buf, std::size_t n) {
+  if (n == 0) return 0;
+  ssize_t r = in_socket_ ? ::recv(in_fd_, buf, n, MSG_DONTWAIT) : ::read(in_fd_, buf, n);
+  if (r > 0) return r;
+  if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return 0;
+  return -1;
+}
+
+ssize_t Connection::Write(const void* buf, std::size_t n) {
+  if (n == 0) return 0;
+  ssize_t r =
+      out_socket_ ? ::send(out_fd_, buf, n, MSG_DONTWAIT | MSG_NOSIGNAL) : ::write(out_fd_, buf, n);
+  if (r >= 0) return r;
+  if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
+  return -1;
+}
+
+}  // namespace platform

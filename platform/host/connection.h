@@ -1,0 +1,77 @@
+// The caller's connection under the host FOSSIL: which stream the sysop chose
+// for a port (MX_COM<n> or MX_COM) and the open stream itself, read and
+// written without ever blocking.
+//
+// Values: "stdio" (the caller on standard input and output), "fd:N" (an
+// inherited socket or terminal), "connect:HOST:PORT" (a socket the BBS
+// opened), "listen:HOST:PORT" (wait for one caller on that address; an empty
+// HOST, or "listen:PORT", means loopback). ",telnet" or ",raw" chooses the
+// protocol; sockets default to telnet, stdio and terminals to raw. An IPv6
+// host goes in brackets ("[::1]:2323").
+//
+// Manners towards a stream someone else handed over: it is never shut down
+// (closing our descriptor is enough, and standard input and output are not
+// even closed), sockets are read and written with per-call non-blocking
+// flags so the shared status flags stay as they were, other descriptors get
+// O_NONBLOCK only while the door runs, a terminal is in raw mode only while
+// the door runs, and all of it is undone on every way out (restore.h).
+// Descriptors we create are close-on-exec, and so is an inherited one.
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+inline constexpr int kListenBacklog = 1;  // one caller
+
+struct ConnectionSpec {
+  enum class Kind { kStdio, kFd, kConnect, kListen };
+  Kind kind = Kind::kStdio;
+  int fd = -1;       // kFd
+  std::string host;  // kConnect, kListen; empty = loopback
+  std::string port;  // kConnect, kListen: number or service name
+  bool telnet = false;
+};
+
+// The spec of a setting's value, or nullopt (with a reason) when it is not
+// one of the forms above.
+std::optional<ConnectionSpec> ParseConnection(std::string_view value, std::string* error);
+
+class Connection {
+ public:
+  // Opens the stream (connecting or waiting for the caller as the spec says);
+  // nullptr with a reason when that fails.
+  static std::unique_ptr<Connection> Open(const ConnectionSpec& spec, std::string* error);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Reading: the bytes read (> 0), 0 when nothing is there now, or -1 when
+  // the connection has ended (end of file, hang-up, reset).
+  ssize_t Read(void* buf, std::size_t n);
+  // Writing: the bytes taken (>= 0; 0 when the stream is full now), or -1
+  // when the connection has ended.
+  ssize_t Write(const void* buf, std::size_t n);
+
+  int in_fd() const { return in_fd_; }
+  int out_fd() const { return out_fd_; }
+  bool telnet() const { return telnet_; }
+
+ private:
+  Connection() = default;
+  void Prepare(int fd);
+
+  int in_fd_ = -1, out_fd_ = -1;
+  bool in_socket_ = false, out_socket_ = false;
+  bool close_fds_ = false;  // ours to close (not standard input and output)
+  bool telnet_ = false;
+  int restore_ids_[4] = {-1, -1, -1, -1};
+  int restores_ = 0;
+};
+
+}  // namespace platform

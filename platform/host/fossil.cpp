@@ -1,0 +1,319 @@
+#include "platform/host/fossil.h"
+
+#include <chrono>
+
+#include "platform/host/restore.h"
+
+namespace platform {
+namespace {
+
+constexpr std::uint8_t kAhDataReady = 0x01;
+constexpr std::uint8_t kAhRoom = 0x20;
+constexpr std::uint8_t kAhOutputEmpty = 0x40;
+constexpr std::uint8_t kAlAlwaysSet = 0x08;
+constexpr std::uint8_t kAlCarrier = 0x80;
+constexpr std::uint16_t kNoPortStatus = 0x4008;  // output empty, no carrier
+constexpr std::uint16_t kReceiveTimedOut = 0x8000;
+constexpr std::uint16_t kPeekEmpty = 0xFFFF;
+constexpr int kWaitSliceMs = 50;  // one wait inside a waiting function
+
+using Clock = std::chrono::steady_clock;
+
+int MsLeft(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return left.count() < 0 ? 0 : static_cast<int>(left.count());
+}
+
+}  // namespace
+
+HostFossil::HostFossil(Env env, Log log) : env_(std::move(env)), log_(std::move(log)) {
+  if (env_("MX_COM")) {
+    loaded_ = true;
+  } else {
+    // Any MX_COM<n> loads the driver too; the ports a PC has are few.
+    for (int n = 1; n <= 256 && !loaded_; ++n)
+      loaded_ = env_("MX_COM" + std::to_string(n)).has_value();
+  }
+}
+
+HostFossil::~HostFossil() {
+  Shutdown(0);
+}
+
+std::optional<ConnectionSpec> HostFossil::SpecFor(int port) const {
+  std::string name = "MX_COM" + std::to_string(port + 1);
+  std::optional<std::string> value = env_(name);
+  if (!value) {
+    name = "MX_COM";
+    value = env_(name);
+  }
+  if (!value) return std::nullopt;
+  std::string why;
+  std::optional<ConnectionSpec> spec = ParseConnection(*value, &why);
+  if (!spec && log_) log_(name + "=" + *value + ": " + why);
+  return spec;
+}
+
+bool HostFossil::OpenPort(int port) {
+  if (ports_.count(port)) return true;
+  std::optional<ConnectionSpec> spec = SpecFor(port);
+  if (!spec) return false;
+  std::string why;
+  std::unique_ptr<Connection> conn = Connection::Open(*spec, &why);
+  if (!conn) {
+    if (log_) log_("COM" + std::to_string(port + 1) + ": " + why);
+    return false;
+  }
+  Port& p = ports_[port];
+  p.conn = std::move(conn);
+  p.carrier = true;
+  if (p.conn->telnet()) {
+    p.telnet = std::make_unique<TelnetCodec>(&p.tx, &p.rx);
+    p.telnet->Start();
+  }
+  FlushOut(p);
+  return true;
+}
+
+HostFossil::Port* HostFossil::Opened(int port) {
+  auto it = ports_.find(port);
+  return it == ports_.end() ? nullptr : &it->second;
+}
+
+bool HostFossil::Carrier(const Port& p) const {
+  return p.carrier && !HangupSeen();
+}
+
+std::size_t HostFossil::Room(const Port& p) const {
+  return p.tx.size() >= kFossilTxCapacity ? 0 : kFossilTxCapacity - p.tx.size();
+}
+
+void HostFossil::Queue(Port& p, std::string_view data) {
+  if (p.telnet) {
+    p.telnet->Send(data);
+  } else {
+    p.tx.append(data);
+  }
+}
+
+void HostFossil::ReadIn(Port& p) {
+  char buf[kFossilReadChunk];
+  while (p.carrier && p.rx.size() < kFossilRxCapacity) {
+    std::size_t want = std::min(sizeof buf, kFossilRxCapacity - p.rx.size());
+    ssize_t n = p.conn->Read(buf, want);
+    if (n < 0) {
+      p.carrier = false;  // end of file, hang-up or reset
+      p.tx.clear();
+      return;
+    }
+    if (n == 0) return;
+    if (p.telnet) {
+      p.telnet->Receive(std::string_view(buf, static_cast<std::size_t>(n)));
+    } else {
+      p.rx.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+}
+
+void HostFossil::FlushOut(Port& p) {
+  while (p.carrier && !p.tx.empty()) {
+    ssize_t n = p.conn->Write(p.tx.data(), p.tx.size());
+    if (n < 0) {
+      p.carrier = false;
+      p.tx.clear();
+      return;
+    }
+    if (n == 0) return;
+    p.tx.erase(0, static_cast<std::size_t>(n));
+  }
+  if (!p.carrier) p.tx.clear();
+}
+
+void HostFossil::PumpPort(Port& p) {
+  ReadIn(p);
+  FlushOut(p);
+}
+
+void HostFossil::WaitFor(Port& p, short events, int ms) {
+  if (!p.carrier) return;
+  pollfd fd{events == POLLOUT ? p.conn->out_fd() : p.conn->in_fd(), events, 0};
+  ::poll(&fd, 1, ms);
+}
+
+std::uint16_t HostFossil::Status(Port& p) {
+  PumpPort(p);
+  if (!p.tx.empty() && Carrier(p)) {
+    WaitFor(p, POLLOUT, kFossilFullWaitMs);  // someone waits for it to run empty
+    FlushOut(p);
+  }
+  std::uint8_t ah = 0, al = kAlAlwaysSet;
+  if (!p.rx.empty()) ah |= kAhDataReady;
+  if (Room(p) > 0) ah |= kAhRoom;
+  if (p.tx.empty() || !Carrier(p)) ah |= kAhOutputEmpty;
+  if (Carrier(p)) al |= kAlCarrier;
+  return static_cast<std::uint16_t>(ah << 8 | al);
+}
+
+void HostFossil::Drain(Port& p, int ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  FlushOut(p);
+  while (!p.tx.empty() && Carrier(p)) {
+    int left = ms < 0 ? kWaitSliceMs : std::min(kWaitSliceMs, MsLeft(deadline));
+    if (ms >= 0 && left == 0) return;
+    WaitFor(p, POLLOUT, left);
+    FlushOut(p);
+  }
+}
+
+void HostFossil::Int14(Regs& r, const std::uint8_t* block) {
+  const int port = r.dx;
+  const std::uint8_t fn = r.ah();
+  if (fn == 0x1C || fn == 0x04) {
+    bool answers = port == kFossilPresenceDx ? loaded_ : loaded_ && OpenPort(port);
+    if (answers) {
+      r.ax = kFossilAnswer;
+      r.bx = kFossilInfo;
+    }
+    return;
+  }
+  Port* p = Opened(port);
+  if (!p) {
+    if (fn == 0x03) r.ax = kNoPortStatus;
+    return;
+  }
+  switch (fn) {
+    case 0x00:  // set the speed: a socket has none
+    case 0x03:
+      r.ax = Status(*p);
+      break;
+    case 0x01:  // transmit, waiting for room
+      while (Carrier(*p) && Room(*p) < 2) {
+        WaitFor(*p, POLLOUT, kWaitSliceMs);
+        FlushOut(*p);
+      }
+      if (Carrier(*p)) Queue(*p, std::string(1, static_cast<char>(r.al())));
+      FlushOut(*p);
+      r.set_ah(Regs::Hi(Status(*p)));
+      break;
+    case 0x02:  // receive, waiting
+      for (;;) {
+        PumpPort(*p);
+        if (!p->rx.empty() || !Carrier(*p)) break;
+        WaitFor(*p, POLLIN, kWaitSliceMs);
+      }
+      if (p->rx.empty()) {
+        r.ax = kReceiveTimedOut;
+      } else {
+        r.ax = static_cast<std::uint8_t>(p->rx.front());
+        p->rx.erase(0, 1);
+      }
+      break;
+    case 0x05:
+    case 0x1D:  // deinitialise: the output leaves, the connection stays for the BBS
+      Drain(*p, kFossilExitFlushMs);
+      break;
+    case 0x08:  // wait until the output has left
+      Drain(*p, -1);
+      break;
+    case 0x09:
+      p->tx.clear();
+      break;
+    case 0x0A:
+      PumpPort(*p);
+      p->rx.clear();
+      break;
+    case 0x0B: {  // transmit without waiting
+      char c = static_cast<char>(r.al());
+      std::string_view one(&c, 1);
+      std::size_t wire = p->telnet ? TelnetCodec::WireSize(one) : 1;
+      if (!Carrier(*p)) {
+        r.ax = 1;  // a line without carrier swallows it; the watch sees the loss
+        break;
+      }
+      FlushOut(*p);
+      if (Room(*p) < wire) {
+        WaitFor(*p, POLLOUT, kFossilFullWaitMs);
+        FlushOut(*p);
+      }
+      if (Room(*p) >= wire) {
+        Queue(*p, one);
+        FlushOut(*p);
+        r.ax = 1;
+      } else {
+        r.ax = 0;
+      }
+      break;
+    }
+    case 0x0C:
+      PumpPort(*p);
+      r.ax = p->rx.empty() ? kPeekEmpty : static_cast<std::uint8_t>(p->rx.front());
+      break;
+    case 0x0F:  // flow control: the socket has its own
+      break;
+    case 0x19: {  // write block
+      std::size_t n = block ? r.cx : 0;
+      if (!Carrier(*p)) {
+        r.ax = static_cast<std::uint16_t>(n);
+        break;
+      }
+      FlushOut(*p);
+      if (n > 0 && Room(*p) == 0) {
+        WaitFor(*p, POLLOUT, kFossilFullWaitMs);
+        FlushOut(*p);
+      }
+      std::string_view data(reinterpret_cast<const char*>(block), n);
+      std::size_t room = Room(*p), take = 0, wire = 0;
+      if (!p->telnet) {
+        take = std::min(n, room);
+      } else {
+        while (take < n) {
+          std::size_t w = TelnetCodec::WireSize(data.substr(take, 1));
+          if (wire + w > room) break;
+          wire += w;
+          ++take;
+        }
+      }
+      Queue(*p, data.substr(0, take));
+      FlushOut(*p);
+      r.ax = static_cast<std::uint16_t>(take);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void HostFossil::AddPollFds(std::vector<pollfd>& fds) const {
+  for (const auto& [n, p] : ports_) {
+    if (!Carrier(p)) continue;
+    if (p.rx.size() < kFossilRxCapacity) fds.push_back({p.conn->in_fd(), POLLIN, 0});
+    if (!p.tx.empty()) fds.push_back({p.conn->out_fd(), POLLOUT, 0});
+  }
+}
+
+void HostFossil::Pump() {
+  for (auto& [n, p] : ports_) PumpPort(p);
+}
+
+bool HostFossil::InputWaiting() const {
+  for (const auto& [n, p] : ports_)
+    if (!p.rx.empty()) return true;
+  return false;
+}
+
+void HostFossil::Shutdown(int ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    std::vector<pollfd> fds;
+    for (auto& [n, p] : ports_) {
+      FlushOut(p);
+      if (!p.tx.empty() && Carrier(p)) fds.push_back({p.conn->out_fd(), POLLOUT, 0});
+    }
+    int left = MsLeft(deadline);
+    if (fds.empty() || left == 0) break;
+    ::poll(fds.data(), fds.size(), left);
+  }
+  ports_.clear();
+}
+
+}  // namespace platform

@@ -1,0 +1,25 @@
+// The host machine's multiplex interrupt (INT 2Fh) and system services
+// (INT 15h). It answers as a DOS 5+ machine with none of SHARE, 4DOS,
+// Windows, DESQview or NetWare: their installation checks (2Fh 1000h, D44Dh,
+// 160Ah) come back unanswered. The time-slice release (2Fh 1680h, AL = 0 on
+// return; also DESQview's pause, 15h 1000h) is the door's idle: it draws the
+// console and blocks on the caller's connection and the keyboard for up to
+// kIdleWaitMs, returning at once when input is waiting.
+#pragma once
+
+#include "platform/host/console.h"
+#include "platform/services.h"
+
+namespace platform {
+
+class HostMultiplex : public Multiplex {
+ public:
+  explicit HostMultiplex(HostConsole& console) : console_(console) {}
+  void Int2F(Regs& r) override;
+  void Int15(Regs& r) override;
+
+ private:
+  HostConsole& console_;
+};
+
+}  // namespace platform

@@ -1,0 +1,177 @@
+#include "platform/host/restore.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+enum class Kind : int { kFree, kFlags, kTerminal, kWrite };
+
+struct Entry {
+  volatile sig_atomic_t kind = 0;  // a Kind; set last, so a handler never sees half an entry
+  int fd = -1;
+  int flags = 0;
+  struct termios modes {};
+  char bytes[kRestoreBytesMax] = {};
+  std::size_t len = 0;
+  unsigned long seq = 0;  // order of the claims
+};
+
+Entry g_entries[kRestoreSlots];
+unsigned long g_seq = 0;
+volatile sig_atomic_t g_hangup = 0;
+volatile sig_atomic_t g_resize = 0;
+bool g_installed = false;
+
+int Claim() {
+  for (int i = 0; i < kRestoreSlots; ++i)
+    if (g_entries[i].kind == static_cast<int>(Kind::kFree)) return i;
+  return -1;
+}
+
+void Publish(int i, Kind k) {
+  g_entries[i].seq = ++g_seq;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_entries[i].kind = static_cast<int>(k);
+}
+
+void Undo(Entry& e) {
+  switch (static_cast<Kind>(e.kind)) {
+    case Kind::kFlags:
+      ::fcntl(e.fd, F_SETFL, e.flags);
+      break;
+    case Kind::kTerminal:
+      ::tcsetattr(e.fd, TCSANOW, &e.modes);
+      break;
+    case Kind::kWrite: {
+      std::size_t done = 0;
+      while (done < e.len) {
+        ssize_t n = ::write(e.fd, e.bytes + done, e.len - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+      }
+      break;
+    }
+    case Kind::kFree:
+      break;
+  }
+}
+
+// Newest claim first.
+void UndoAll() {
+  for (;;) {
+    int newest = -1;
+    for (int i = 0; i < kRestoreSlots; ++i) {
+      if (g_entries[i].kind == static_cast<int>(Kind::kFree)) continue;
+      if (newest < 0 || g_entries[i].seq > g_entries[newest].seq) newest = i;
+    }
+    if (newest < 0) return;
+    Undo(g_entries[newest]);
+    g_entries[newest].kind = static_cast<int>(Kind::kFree);
+  }
+}
+
+void OnEndSignal(int sig) {
+  UndoAll();
+  ::_exit(sig == SIGINT ? kExitOnInterrupt : kExitOnTerminate);
+}
+
+void OnHangup(int) {
+  g_hangup = 1;
+  ::alarm(kHangupGraceSeconds);
+}
+
+void OnGraceOver(int) {
+  UndoAll();
+  ::_exit(kExitOnHangup);
+}
+
+void OnResize(int) {
+  g_resize = 1;
+}
+
+void Handle(int sig, void (*fn)(int)) {
+  struct sigaction sa {};
+  sa.sa_handler = fn;
+  sigemptyset(&sa.sa_mask);
+  sigaddset(&sa.sa_mask, SIGINT);
+  sigaddset(&sa.sa_mask, SIGTERM);
+  sigaddset(&sa.sa_mask, SIGHUP);
+  sigaddset(&sa.sa_mask, SIGALRM);
+  sa.sa_flags = SA_RESTART;
+  ::sigaction(sig, &sa, nullptr);
+}
+
+}  // namespace
+
+int RestoreFileFlags(int fd, int flags) {
+  int i = Claim();
+  if (i < 0) return -1;
+  g_entries[i].fd = fd;
+  g_entries[i].flags = flags;
+  Publish(i, Kind::kFlags);
+  return i;
+}
+
+int RestoreTerminal(int fd, const struct termios& t) {
+  int i = Claim();
+  if (i < 0) return -1;
+  g_entries[i].fd = fd;
+  g_entries[i].modes = t;
+  Publish(i, Kind::kTerminal);
+  return i;
+}
+
+int RestoreWrite(int fd, std::string_view bytes) {
+  int i = Claim();
+  if (i < 0) return -1;
+  std::size_t n = bytes.size() < kRestoreBytesMax ? bytes.size() : kRestoreBytesMax;
+  std::memcpy(g_entries[i].bytes, bytes.data(), n);
+  g_entries[i].len = n;
+  g_entries[i].fd = fd;
+  Publish(i, Kind::kWrite);
+  return i;
+}
+
+void RestoreNow(int id) {
+  if (id < 0 || id >= kRestoreSlots) return;
+  Undo(g_entries[id]);
+  g_entries[id].kind = static_cast<int>(Kind::kFree);
+}
+
+void RestoreForget(int id) {
+  if (id < 0 || id >= kRestoreSlots) return;
+  g_entries[id].kind = static_cast<int>(Kind::kFree);
+}
+
+void RestoreAll() {
+  UndoAll();
+}
+
+void InstallSignalHandlers() {
+  if (g_installed) return;
+  g_installed = true;
+  Handle(SIGINT, OnEndSignal);
+  Handle(SIGTERM, OnEndSignal);
+  Handle(SIGHUP, OnHangup);
+  Handle(SIGALRM, OnGraceOver);
+  Handle(SIGWINCH, OnResize);
+  ::signal(SIGPIPE, SIG_IGN);
+}
+
+bool HangupSeen() {
+  return g_hangup != 0;
+}
+
+bool TakeResize() {
+  if (!g_resize) return false;
+  g_resize = 0;
+  return true;
+}
+
+}  // namespace platform
