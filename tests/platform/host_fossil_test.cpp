@@ -1,0 +1,280 @@
+// The host FOSSIL driver over real descriptors: a socket pair stands for the
+// BBS's connection, the test holds the caller's end and checks every byte.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "platform/host/connection.h"
+#include "platform/host/fossil.h"
+
+namespace {
+
+using platform::HostFossil;
+using platform::Regs;
+
+using namespace std::string_literals;
+
+const std::string kNegotiation = "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03\xFF\xFB\x00\xFF\xFD\x00"s;
+
+// Everything the peer can read within `ms` of quiet.
+std::string Drain(int fd, int ms = 200) {
+  std::string got;
+  char buf[65536];
+  pollfd p{fd, POLLIN, 0};
+  while (::poll(&p, 1, ms) > 0) {
+    ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n <= 0) break;
+    got.append(buf, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+class HostFossilTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int sv[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    door_ = sv[0];
+    peer_ = sv[1];
+  }
+  void TearDown() override {
+    fossil_.reset();
+    if (peer_ >= 0) ::close(peer_);
+  }
+
+  void Make(std::map<std::string, std::string> env) {
+    env_ = std::move(env);
+    fossil_ = std::make_unique<HostFossil>(
+        [this](const std::string& n) -> std::optional<std::string> {
+          auto it = env_.find(n);
+          if (it == env_.end()) return std::nullopt;
+          return it->second;
+        },
+        nullptr);
+  }
+  Regs Call(std::uint8_t ah, std::uint16_t dx = 0, std::uint8_t al = 0,
+            const std::string* block = nullptr) {
+    Regs r;
+    r.set_ah(ah);
+    r.set_al(al);
+    r.dx = dx;
+    if (block) r.cx = static_cast<std::uint16_t>(block->size());
+    fossil_->Int14(r, block ? reinterpret_cast<const std::uint8_t*>(block->data()) : nullptr);
+    return r;
+  }
+  bool Init() { return Call(0x1C, 0x00FF).ax == 0x1954 && Call(0x1C, 0).ax == 0x1954; }
+  std::string Receive() {
+    std::string got;
+    for (int i = 0; i < 100 && got.empty(); ++i) {
+      while (Call(0x03).ah() & 0x01) got += static_cast<char>(Call(0x02).al());
+      if (got.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // And what else is already in.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    while (Call(0x03).ah() & 0x01) got += static_cast<char>(Call(0x02).al());
+    return got;
+  }
+  void Send(const std::string& s) {
+    ASSERT_EQ(::send(peer_, s.data(), s.size(), 0), ssize_t(s.size()));
+  }
+  std::string FdSetting(const char* suffix = "") { return "fd:" + std::to_string(door_) + suffix; }
+
+  int door_ = -1, peer_ = -1;
+  std::map<std::string, std::string> env_;
+  std::unique_ptr<HostFossil> fossil_;
+};
+
+TEST_F(HostFossilTest, WithoutASettingNoDriverAnswers) {
+  Make({});
+  EXPECT_NE(Call(0x1C, 0x00FF).ax, 0x1954);
+  EXPECT_NE(Call(0x04, 0x00FF).ax, 0x1954);
+  EXPECT_NE(Call(0x1C, 0).ax, 0x1954);
+  EXPECT_EQ(Call(0x03).al() & 0x80, 0);  // no carrier on a port never opened
+  ::close(door_);
+}
+
+TEST_F(HostFossilTest, APortWithoutItsOwnSettingOrAWorkingOneDoesNotAnswer) {
+  Make({{"MX_COM2", FdSetting()}, {"MX_COM3", "fd:999"}, {"MX_COM4", "serial:1"}});
+  EXPECT_EQ(Call(0x1C, 0x00FF).ax, 0x1954);  // the driver is loaded
+  EXPECT_NE(Call(0x1C, 0).ax, 0x1954);       // COM1 is not set
+  EXPECT_NE(Call(0x1C, 2).ax, 0x1954);       // descriptor 999 is not open
+  EXPECT_NE(Call(0x1C, 3).ax, 0x1954);       // not understood
+  Regs r = Call(0x1C, 1);
+  EXPECT_EQ(r.ax, 0x1954);
+  EXPECT_EQ(r.bh(), 5);
+  EXPECT_EQ(Call(0x04, 1).ax, 0x1954);  // the old function too
+}
+
+TEST_F(HostFossilTest, TelnetNegotiatesStripsCommandsAndTakesCrNulAndCrLfAsCr) {
+  Make({{"MX_COM", FdSetting()}});
+  ASSERT_TRUE(Init());
+  EXPECT_EQ(Drain(peer_), kNegotiation);
+  // The client agrees, offers what the door does not want and asks for more.
+  Send("\xFF\xFD\x01\xFF\xFD\x03\xFF\xFB\x03\xFF\xFD\x00\xFF\xFB\x00"s);
+  Send("\xFF\xFB\x1F");  // WILL NAWS
+  Send("\xFF\xFD\x18");  // DO TTYPE
+  Send("\xFF\xFB\x01");  // WILL ECHO: the door echoes, not the client
+  Send("a\xFF\xF1"s + "b\xFF\xFF"s + "c\r\0d\r\ne"s);
+  EXPECT_EQ(Receive(),
+            "ab\xFF"
+            "c\rd\re");
+  EXPECT_EQ(Drain(peer_), "\xFF\xFE\x1F\xFF\xFC\x18\xFF\xFE\x01");
+}
+
+TEST_F(HostFossilTest, TelnetDoublesFfOnOutputByteForByte) {
+  Make({{"MX_COM1", FdSetting()}});
+  ASSERT_TRUE(Init());
+  Drain(peer_);
+  std::string block = "x\xFFy\r\n";
+  Regs r = Call(0x19, 0, 0, &block);
+  EXPECT_EQ(r.ax, block.size());
+  EXPECT_EQ(Call(0x0B, 0, 0xFF).ax, 1);
+  EXPECT_EQ(Call(0x0B, 0, 'z').ax, 1);
+  EXPECT_EQ(Drain(peer_), "x\xFF\xFFy\r\n\xFF\xFFz");
+}
+
+TEST_F(HostFossilTest, RawPassesEveryByteAsItIs) {
+  Make({{"MX_COM1", FdSetting(",raw")}});
+  ASSERT_TRUE(Init());
+  std::string block("\xFF\r\0\x01", 4);
+  EXPECT_EQ(Call(0x19, 0, 0, &block).ax, 4);
+  EXPECT_EQ(Drain(peer_), block);  // no negotiation, no doubling
+  Send(std::string("\xFF\xFB\x01\r\0", 5));
+  EXPECT_EQ(Receive(), std::string("\xFF\xFB\x01\r\0", 5));
+}
+
+TEST_F(HostFossilTest, StatusBitsFollowTheBuffersAndTheCarrier) {
+  Make({{"MX_COM1", FdSetting(",raw")}});
+  ASSERT_TRUE(Init());
+  Regs s = Call(0x03);
+  EXPECT_EQ(s.ah() & 0x01, 0);       // nothing received
+  EXPECT_NE(s.ah() & 0x40, 0);       // output empty
+  EXPECT_NE(s.al() & 0x80, 0);       // carrier
+  EXPECT_EQ(Call(0x0C).ax, 0xFFFF);  // peek: nothing
+  Send("k");
+  EXPECT_EQ(Receive(), "k");
+
+  // A caller who reads nothing: the output fills up, single characters and
+  // blocks are refused, and "output empty" stays off until the caller reads.
+  std::string big(4096, 'x');
+  std::size_t taken = 0;
+  for (int i = 0; i < 1000; ++i) {
+    std::uint16_t n = Call(0x19, 0, 0, &big).ax;
+    taken += n;
+    if (n < big.size()) break;
+  }
+  EXPECT_EQ(Call(0x0B, 0, 'y').ax, 0);
+  EXPECT_EQ(Call(0x03).ah() & 0x40, 0);
+  std::size_t read = 0;
+  for (int i = 0; i < 1000 && read < taken; ++i) {
+    read += Drain(peer_, 20).size();
+    Call(0x03);
+  }
+  EXPECT_EQ(read, taken);
+  EXPECT_NE(Call(0x03).ah() & 0x40, 0);
+
+  // Hang-up: carrier gone; output is swallowed so the kit's watch can see it.
+  ::close(peer_);
+  peer_ = -1;
+  EXPECT_EQ(Call(0x03).al() & 0x80, 0);
+  EXPECT_EQ(Call(0x0B, 0, 'y').ax, 1);
+  EXPECT_EQ(Call(0x19, 0, 0, &big).ax, big.size());
+}
+
+TEST_F(HostFossilTest, AnInheritedSocketIsLeftOpenAndItsFlagsAsTheyWere) {
+  int bbs_copy = ::dup(door_);  // the BBS keeps its own descriptor
+  int flags_before = ::fcntl(door_, F_GETFL);
+  Make({{"MX_COM1", FdSetting()}});
+  ASSERT_TRUE(Init());
+  EXPECT_NE(::fcntl(door_, F_GETFD) & FD_CLOEXEC, 0);
+  EXPECT_EQ(::fcntl(door_, F_GETFL), flags_before);  // per-call non-blocking only
+  std::string block = "bye";
+  Call(0x19, 0, 0, &block);
+  fossil_->Shutdown();
+  EXPECT_EQ(::fcntl(door_, F_GETFD), -1);  // our descriptor is closed ...
+  EXPECT_EQ(Drain(peer_), kNegotiation + "bye");
+  // ... and the connection is not shut down: the BBS goes on with it.
+  char c;
+  EXPECT_EQ(::recv(peer_, &c, 1, MSG_DONTWAIT), -1);
+  ASSERT_EQ(::send(bbs_copy, "+", 1, 0), 1);
+  EXPECT_EQ(Drain(peer_), "+");
+  ::close(bbs_copy);
+}
+
+TEST_F(HostFossilTest, APipeIsNonBlockingOnlyWhileTheDoorRuns) {
+  int in[2], out[2];
+  ASSERT_EQ(::pipe(in), 0);
+  ASSERT_EQ(::pipe(out), 0);
+  // fd:N takes one descriptor for both ways; a pipe's read end is enough to
+  // see the flags come back.
+  int flags_before = ::fcntl(in[0], F_GETFL);
+  Make({{"MX_COM1", "fd:" + std::to_string(in[0])}});
+  ASSERT_TRUE(Init());
+  EXPECT_NE(::fcntl(in[0], F_GETFL) & O_NONBLOCK, 0);
+  ASSERT_EQ(::write(in[1], "p", 1), 1);
+  EXPECT_EQ(Receive(), "p");
+  int keep = ::dup(in[0]);
+  fossil_->Shutdown();
+  EXPECT_EQ(::fcntl(keep, F_GETFL), flags_before);
+  for (int fd : {keep, in[1], out[0], out[1]}) ::close(fd);
+  ::close(door_);
+}
+
+struct ParseCase {
+  const char* value;
+  bool ok;
+  platform::ConnectionSpec::Kind kind;
+  const char* host;
+  const char* port;
+  bool telnet;
+};
+
+TEST(HostConnectionParse, ReadsEveryFormAndRefusesTheRest) {
+  using K = platform::ConnectionSpec::Kind;
+  const ParseCase cases[] = {
+      {"stdio", true, K::kStdio, "", "", false},
+      {"stdio,telnet", true, K::kStdio, "", "", true},
+      {"connect:127.0.0.1:2323", true, K::kConnect, "127.0.0.1", "2323", true},
+      {"connect:localhost:2323,raw", true, K::kConnect, "localhost", "2323", false},
+      {"listen:0.0.0.0:23", true, K::kListen, "0.0.0.0", "23", true},
+      {"listen::2323", true, K::kListen, "", "2323", true},
+      {"listen:2323", true, K::kListen, "", "2323", true},
+      {"listen:[::1]:2323", true, K::kListen, "::1", "2323", true},
+      {"fd:", false, K::kFd, "", "", false},
+      {"fd:x", false, K::kFd, "", "", false},
+      {"fd:-1", false, K::kFd, "", "", false},
+      {"connect:host:", false, K::kConnect, "", "", false},
+      {"stdio,ssh", false, K::kStdio, "", "", false},
+      {"COM1", false, K::kStdio, "", "", false},
+      {"", false, K::kStdio, "", "", false},
+  };
+  for (const ParseCase& c : cases) {
+    std::string why;
+    auto spec = platform::ParseConnection(c.value, &why);
+    ASSERT_EQ(spec.has_value(), c.ok) << c.value;
+    if (!c.ok) {
+      EXPECT_FALSE(why.empty()) << c.value;
+      continue;
+    }
+    EXPECT_EQ(spec->kind, c.kind) << c.value;
+    EXPECT_EQ(spec->host, c.host) << c.value;
+    EXPECT_EQ(spec->port, c.port) << c.value;
+    EXPECT_EQ(spec->telnet, c.telnet) << c.value;
+  }
+  // fd:N defaults to telnet on a socket and to raw on anything else.
+  int sv[2], p[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  ASSERT_EQ(::pipe(p), 0);
+  EXPECT_TRUE(platform::ParseConnection("fd:" + std::to_string(sv[0]), nullptr)->telnet);
+  EXPECT_FALSE(platform::ParseConnection("fd:" + std::to_string(p[0]), nullptr)->telnet);
+  for (int fd : {sv[0], sv[1], p[0], p[1]}) ::close(fd);
+}
+
+}  // namespace
