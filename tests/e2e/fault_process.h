@@ -1,0 +1,338 @@
+// The real door as a process under faults: build/tvtag copied into a door
+// directory with TAGLINES.TXT beside it, started in a node directory holding
+// DORINFO1.DEF and MSGTMP, its caller on one end of a socket pair
+// (MX_COM1=fd:3,raw) or, for a local call, its console on a pseudo terminal.
+// Many calls may run at once from several threads: descriptors are made
+// close-on-exec under one lock with the fork, and the child only execs.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace faulttest {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+inline const std::string kDoor = std::string(TV_BUILD_DIR) + "/tvtag";
+inline const std::string kMessage = "A message from the caller.\r\n";
+inline const std::string kSignature = "[+] Tessaravolin Tag v1.01\r\n";
+inline constexpr auto kStepTimeout = 20s;  // keeps a broken run from hanging the test
+inline constexpr int kNotEnded = -2;       // the door did not end in time (it was killed)
+inline constexpr int kSignalled = 1000;    // + signal number: the door died of a signal
+
+inline std::string Read(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+inline void Write(const fs::path& p, const std::string& bytes) {
+  std::ofstream f(p, std::ios::binary | std::ios::trunc);
+  f << bytes;
+}
+
+inline bool IsRoot() {
+  return ::geteuid() == 0;
+}
+
+// Held while a descriptor is open without close-on-exec and while forking, so
+// no child inherits another thread's descriptor: a copy of the executable
+// still open for writing would make its exec fail (text file busy), and a
+// caller's socket held by another child would hide a hang-up.
+inline std::mutex& ForkLock() {
+  static std::mutex m;
+  return m;
+}
+
+// A door directory and a node directory under a fresh temporary root.
+class Call {
+ public:
+  // `port` 1 for a caller on COM1, 0 for a local call.
+  explicit Call(int port = 1, const fs::path& node = {}) {
+    std::string t = (fs::temp_directory_path() / "tvfault.XXXXXX").string();
+    root_ = ::mkdtemp(t.data());
+    door_ = root_ / "door";
+    node_ = node.empty() ? root_ / "node" : node;
+    fs::create_directories(door_);
+    fs::create_directories(node_);
+    {
+      std::lock_guard<std::mutex> lock(ForkLock());
+      fs::copy_file(kDoor, door_ / "tvtag");
+    }
+    fs::permissions(door_ / "tvtag", fs::perms::owner_all);
+    std::string tags;
+    for (int i = 1; i <= 40; ++i) tags += "Fault tagline number " + std::to_string(i) + "\r\n";
+    Write(door_ / "TAGLINES.TXT", tags);
+    Write(node_ / "DORINFO1.DEF",
+          "TEST BBS\r\nSYSOP\r\nPERSON\r\nCOM" + std::to_string(port) +
+              "\r\n38400 BAUD,N,8,1\r\n 0\r\nJANE\r\nCALLER\r\nTestville\r\n1\r\n100\r\n60\r\n");
+    Write(node_ / "MSGTMP", kMessage);
+  }
+  ~Call() {
+    std::error_code ec;
+    fs::permissions(node_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(root_, ec);
+  }
+  Call(const Call&) = delete;
+  Call& operator=(const Call&) = delete;
+
+  const fs::path& door() const { return door_; }
+  const fs::path& node() const { return node_; }
+  std::string Message() const { return Read(node_ / "MSGTMP"); }
+  std::string ErrorLog() const { return Read(node_ / "DYRA-ERR.LOG"); }
+
+ private:
+  fs::path root_, door_, node_;
+};
+
+// The door process of one call.
+class Door {
+ public:
+  enum class Side { kCaller, kConsole };  // where keys go and what is read
+
+  Door() = default;
+  ~Door() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (caller_ >= 0) ::close(caller_);
+    if (pty_ >= 0) ::close(pty_);
+  }
+  Door(const Door&) = delete;
+  Door& operator=(const Door&) = delete;
+
+  // Starts the door of `call`: with a caller on a socket pair, or (`on_pty`)
+  // with its standard I/O on a pseudo terminal as the sysop's console.
+  void Start(const Call& call, const std::vector<std::string>& args = {}, bool on_pty = false) {
+    const std::string exe = (call.door() / "tvtag").string();
+    std::vector<std::string> env_s;
+    for (char** e = environ; *e; ++e) {
+      std::string v = *e;
+      if (v.rfind("MX_", 0) == 0 || v.rfind("TERM=", 0) == 0) continue;
+      env_s.push_back(v);
+    }
+    if (on_pty) {
+      env_s.push_back("TERM=xterm");
+    } else {
+      env_s.push_back("MX_COM1=fd:3,raw");
+      env_s.push_back("MX_CONSOLE=none");
+    }
+    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& e : env_s) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string dir = call.node().string();
+
+    std::lock_guard<std::mutex> lock(ForkLock());
+    int sv[2] = {-1, -1};
+    int master = -1, slave = -1;
+    if (on_pty) {
+      winsize ws{};
+      ws.ws_row = 25;
+      ws.ws_col = 80;
+      if (::openpty(&master, &slave, nullptr, nullptr, &ws) != 0) return;
+      ::fcntl(master, F_SETFD, FD_CLOEXEC);
+      ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+      ::tcgetattr(master, &before_);
+    } else if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
+      return;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      if (on_pty) {
+        ::setsid();
+        ::ioctl(slave, TIOCSCTTY, 0);
+        ::dup2(slave, 0);
+        ::dup2(slave, 1);
+        ::dup2(slave, 2);
+      } else {
+        int devnull = ::open("/dev/null", O_RDWR);
+        ::dup2(devnull, 0);
+        ::dup2(devnull, 1);
+        ::dup2(devnull, 2);
+        if (sv[1] == 3)
+          ::fcntl(3, F_SETFD, 0);  // dup2 onto itself would keep close-on-exec
+        else
+          ::dup2(sv[1], 3);
+      }
+      if (::chdir(dir.c_str()) != 0) ::_exit(251);
+      ::execve(exe.c_str(), argv.data(), envp.data());
+      ::_exit(252);
+    }
+    if (on_pty) {
+      ::close(slave);
+      pty_ = master;
+    } else {
+      ::close(sv[1]);
+      caller_ = sv[0];
+    }
+  }
+
+  bool Running() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+
+  // Reads what arrived on both sides for up to `ms` milliseconds.
+  void Pump(int ms) {
+    pollfd p[2];
+    int n = 0;
+    if (caller_ >= 0) p[n++] = {caller_, POLLIN, 0};
+    if (pty_ >= 0) p[n++] = {pty_, POLLIN, 0};
+    if (n == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      return;
+    }
+    if (::poll(p, static_cast<nfds_t>(n), ms) <= 0) return;
+    for (int i = 0; i < n; ++i) {
+      if (!(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char buf[8192];
+      ssize_t got = ::read(p[i].fd, buf, sizeof buf);
+      std::string& into = p[i].fd == caller_ ? caller_seen_ : console_seen_;
+      if (got > 0) {
+        into.append(buf, static_cast<std::size_t>(got));
+      } else if (p[i].fd == caller_) {
+        HangUp();
+      } else {
+        ::close(pty_);
+        pty_ = -1;
+      }
+    }
+  }
+
+  // Waits until `text` has arrived on that side; false on time-out or end.
+  bool WaitFor(const std::string& text, Side side = Side::kCaller) {
+    const auto deadline = Clock::now() + kStepTimeout;
+    const std::string& seen = side == Side::kCaller ? caller_seen_ : console_seen_;
+    while (seen.find(text) == std::string::npos) {
+      if (Clock::now() >= deadline || Exited()) return seen.find(text) != std::string::npos;
+      Pump(20);
+    }
+    return true;
+  }
+
+  void Send(const std::string& keys, Side side = Side::kCaller) {
+    int fd = side == Side::kCaller ? caller_ : pty_;
+    if (fd >= 0) (void)!::write(fd, keys.data(), keys.size());
+  }
+
+  void HangUp() {
+    if (caller_ >= 0) ::close(caller_);
+    caller_ = -1;
+  }
+
+  void Signal(int sig) {
+    if (pid_ > 0) ::kill(pid_, sig);
+  }
+
+  // Keeps reading for `ms` milliseconds (or until the door ends).
+  void Idle(int ms) {
+    const auto until = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < until && !Exited()) Pump(5);
+  }
+
+  // The exit code; kSignalled + n when signal n ended it; kNotEnded (and
+  // killed) when it did not end in time.
+  int WaitForExit() {
+    const auto deadline = Clock::now() + kStepTimeout;
+    while (!Exited()) {
+      if (Clock::now() >= deadline) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+        code_ = kNotEnded;
+        break;
+      }
+      Pump(10);
+    }
+    // What the console still holds after the end.
+    for (int i = 0; i < 5 && pty_ >= 0; ++i) Pump(5);
+    return code_;
+  }
+
+  const std::string& caller_seen() const { return caller_seen_; }
+  const std::string& console_seen() const { return console_seen_; }
+
+  // The terminal's modes now and before the door started (pty runs).
+  termios TerminalNow() const {
+    termios t{};
+    if (pty_ >= 0) ::tcgetattr(pty_, &t);
+    return t;
+  }
+  const termios& TerminalBefore() const { return before_; }
+  bool HasPty() const { return pty_ >= 0; }
+
+ private:
+  bool Exited() {
+    if (pid_ <= 0) return true;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+    code_ = WIFEXITED(status) ? WEXITSTATUS(status) : kSignalled + WTERMSIG(status);
+    pid_ = -1;
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int caller_ = -1;
+  int pty_ = -1;
+  int code_ = kNotEnded;
+  termios before_{};
+  std::string caller_seen_, console_seen_;
+};
+
+// The text listed under digit d in what the caller received, or "".
+inline std::string Listed(const std::string& seen, char d) {
+  const std::string head = std::string(" [") + d + "] ... ";
+  std::size_t at = seen.rfind(head);
+  if (at == std::string::npos) return "";
+  at += head.size();
+  return seen.substr(at, seen.find("\r\n", at) - at);
+}
+
+// True when `msg` is the original message, or it with exactly one tagline
+// line (of the file's lines, prefixed and cut as the door prepares it) and
+// the signature more.
+inline bool WholeOrUntouched(const std::string& msg, std::string* why) {
+  if (msg == kMessage) return true;
+  if (msg.rfind(kMessage, 0) != 0) {
+    *why = "message text damaged";
+    return false;
+  }
+  std::string added = msg.substr(kMessage.size());
+  const std::string prefix = "... Fault tagline number ";
+  if (added.rfind(prefix, 0) != 0 || added.size() < kSignature.size() ||
+      added.compare(added.size() - kSignature.size(), kSignature.size(), kSignature) != 0) {
+    *why = "not exactly the two lines";
+    return false;
+  }
+  std::string tag = added.substr(0, added.size() - kSignature.size());
+  std::string number = tag.substr(prefix.size());
+  if (number.size() < 4 || number.substr(number.size() - 3) != " \r\n" ||
+      number.find_first_not_of("0123456789") != number.size() - 3) {
+    *why = "tagline line cut or damaged";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace faulttest
