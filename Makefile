@@ -11,7 +11,7 @@ DEB_PACKAGES = cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev \
                libtelnet-dev libtermkey-dev libncurses-dev tmux telnet luit python3-pyte \
                clang libclang-rt-14-dev
 
-.PHONY: all deps configure check test test-asan fuzz fuzz-build fuzz-check demo format clean
+.PHONY: all deps configure check test test-asan fuzz fuzz-build fuzz-check demo format clean bench
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -61,6 +61,10 @@ check: test test-asan fuzz-check
 # message file it wrote.
 demo: all
 	demo/run-demo.sh $(BUILD)
+
+# Idle cost and key-to-echo delay of a door on the kit; not part of `make check`.
+bench: configure
+	cmake --build $(BUILD) --target bench
 
 format:
 	find app kit platform tests -name '*.cpp' -o -name '*.h' | xargs clang-format -i

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -42,6 +43,14 @@ bool SplitHostPort(std::string_view s, std::string& host, std::string& port) {
   return !port.empty();
 }
 
+// Keys and their echoes are single small writes: Nagle's algorithm would
+// hold each behind the peer's delayed acknowledgement. Only on sockets the
+// door made itself; an inherited socket keeps the options the BBS gave it.
+void Interactive(int fd) {
+  int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
 std::string Reason(const char* what) {
   return std::string(what) + ": " + std::strerror(errno);
 }
@@ -76,7 +85,10 @@ int ConnectTo(const ConnectionSpec& spec, std::string* error) {
     int rc;
     do rc = ::connect(fd, a->ai_addr, a->ai_addrlen);
     while (rc < 0 && errno == EINTR);
-    if (rc == 0) return fd;
+    if (rc == 0) {
+      Interactive(fd);
+      return fd;
+    }
     if (error) *error = Reason("connect");
     ::close(fd);
   }
@@ -100,6 +112,7 @@ int AcceptOne(const ConnectionSpec& spec, std::string* error) {
     do fd = ::accept4(lfd, nullptr, nullptr, SOCK_CLOEXEC);
     while (fd < 0 && errno == EINTR);
     if (fd < 0 && error) *error = Reason("accept");
+    if (fd >= 0) Interactive(fd);
     ::close(lfd);  // one caller only
     return fd;
   }
