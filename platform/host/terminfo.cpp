@@ -70,6 +70,9 @@ TermCaps LoadTermCaps(const char* term, int fd) {
   c.bel = Cap("bel", "\a");
   int n = tigetnum("colors");
   c.colors = n > 0 ? n : 8;
+  // The strings are copied out; the entry itself is not needed any more
+  // (tiparm works on the strings alone).
+  del_curterm(set_curterm(nullptr));
   return c;
 }
 
