@@ -34,7 +34,9 @@ struct Host {
   std::string log_file;
 };
 
-Host g_host;
+// Never destroyed: files of other units still open at exit (the tagline file
+// after a run-time error) close through these services in static destructors.
+Host& g_host = *new Host;
 bool g_exit_handler = false;
 
 std::string OwnPath(const char* argv0) {
