@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -45,7 +46,11 @@ void HostConsole::Start() {
     raw.c_cc[VTIME] = 0;
     ::tcsetattr(out_fd_, TCSANOW, &raw);
   }
-  if (key_fd_ >= 0 && key_fd_ != out_fd_ && ::isatty(key_fd_)) {
+  struct stat ks {
+  }, os{};
+  bool same = key_fd_ == out_fd_ || (::fstat(key_fd_, &ks) == 0 && ::fstat(out_fd_, &os) == 0 &&
+                                     ks.st_rdev == os.st_rdev);
+  if (key_fd_ >= 0 && !same && ::isatty(key_fd_)) {
     // Keys from another terminal than the screen: that one goes raw too.
     struct termios k {};
     if (::tcgetattr(key_fd_, &k) == 0) {

@@ -134,8 +134,9 @@ class HostConsoleTest : public ::testing::Test {
     }
     return got;
   }
-  void Make(const char* term) {
-    console_ = std::make_unique<platform::HostConsole>(nullptr, slave_, slave_, term);
+  void Make(const char* term, int key_fd = -1) {
+    console_ = std::make_unique<platform::HostConsole>(nullptr, key_fd >= 0 ? key_fd : slave_,
+                                                       slave_, term);
   }
   int master_ = -1, slave_ = -1;
   struct termios before_ {};
@@ -191,7 +192,10 @@ TEST_F(HostConsoleTest, CallerBytesInCellsNeverActOnTheTerminal) {
 }
 
 TEST_F(HostConsoleTest, KeysFromTheTerminalAndTheModesPutBack) {
-  Make("xterm");
+  // Keys on another descriptor of the same terminal, as standard input and
+  // output are: its modes are saved once, before the change.
+  int keys = ::dup(slave_);
+  Make("xterm", keys);
   struct termios during {};
   ::tcgetattr(slave_, &during);
   EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG), 0u);
@@ -218,6 +222,7 @@ TEST_F(HostConsoleTest, KeysFromTheTerminalAndTheModesPutBack) {
   std::string s = Screen();
   EXPECT_NE(s.find("end"), std::string::npos);        // the last drawing
   EXPECT_NE(s.find("\x1b[?25h"), std::string::npos);  // the cursor shown again
+  ::close(keys);
 }
 
 TEST(HostConsoleHeadless, WritesNothingAndHasNoKeys) {
