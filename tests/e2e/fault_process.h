@@ -198,7 +198,7 @@ class Door {
     pollfd p[2];
     int n = 0;
     if (caller_ >= 0) p[n++] = {caller_, POLLIN, 0};
-    if (pty_ >= 0) p[n++] = {pty_, POLLIN, 0};
+    if (pty_ >= 0 && !pty_ended_) p[n++] = {pty_, POLLIN, 0};
     if (n == 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(ms));
       return;
@@ -214,8 +214,7 @@ class Door {
       } else if (p[i].fd == caller_) {
         HangUp();
       } else {
-        ::close(pty_);
-        pty_ = -1;
+        pty_ended_ = true;  // the door closed its side; the modes stay readable
       }
     }
   }
@@ -266,7 +265,7 @@ class Door {
       Pump(10);
     }
     // What the console still holds after the end.
-    for (int i = 0; i < 5 && pty_ >= 0; ++i) Pump(5);
+    for (int i = 0; i < 5 && pty_ >= 0 && !pty_ended_; ++i) Pump(5);
     return code_;
   }
 
@@ -295,6 +294,7 @@ class Door {
   pid_t pid_ = -1;
   int caller_ = -1;
   int pty_ = -1;
+  bool pty_ended_ = false;  // end of the terminal's output (the door closed it)
   int code_ = kNotEnded;
   termios before_{};
   std::string caller_seen_, console_seen_;
