@@ -243,7 +243,10 @@ void DoorClearScreen() {
     }
     con.GotoXY(1, 1);
   } else if (DoorInfo.Ansi) {
-    DoorPrint(0, 15, 0, "\x1B[2J");
+    // ANSI.SYS homes the cursor on ESC [2J, VT100-style terminals (xterm,
+    // most telnet clients today) leave it where it was: the ESC [H makes
+    // every screen start at the top left on both kinds.
+    DoorPrint(0, 15, 0, "\x1B[2J\x1B[H");
   } else {
     con.ClrScr();
     FossilSendChar(kFormFeed);

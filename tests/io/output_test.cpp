@@ -123,7 +123,7 @@ TEST_F(OutputTest, GotoXYOnlyInAnsiAndWithinTheScreen) {
 TEST_F(OutputTest, ClearScreenWithoutStatusLine) {
   vm().console.Write("junk");
   kit::DoorClearScreen();
-  EXPECT_EQ(caller(), Sgr("0;1;37;40") + "\x1B[2J");
+  EXPECT_EQ(caller(), Sgr("0;1;37;40") + "\x1B[2J\x1B[H");
   EXPECT_EQ(Row(1), "");
 
   ForgetCaller();
