@@ -46,7 +46,12 @@ pid_t Start(const Spawn& s) {
   ::dup2(s.in >= 0 ? s.in : null, 0);
   ::dup2(s.out >= 0 ? s.out : null, 1);
   ::dup2(s.err >= 0 ? s.err : null, 2);
-  if (s.pass_fd >= 0) ::dup2(s.pass_fd, kInheritedFd);  // dup2 clears close-on-exec
+  // dup2 clears close-on-exec, but does nothing when the socket already has
+  // that number: then the flag is cleared by hand.
+  if (s.pass_fd == kInheritedFd)
+    ::fcntl(kInheritedFd, F_SETFD, 0);
+  else if (s.pass_fd >= 0)
+    ::dup2(s.pass_fd, kInheritedFd);
   std::vector<std::string> env = s.env;
   env.push_back("MX_CONSOLE=none");
   std::vector<char*> envp;
