@@ -124,22 +124,23 @@ int AcceptOne(const ConnectionSpec& spec, std::string* error) {
 std::optional<ConnectionSpec> ParseConnection(std::string_view value, std::string* error) {
   ConnectionSpec spec;
   std::optional<bool> telnet;
-  if (auto comma = value.rfind(','); comma != std::string_view::npos) {
-    std::string_view proto = value.substr(comma + 1);
-    if (proto == "telnet") {
-      telnet = true;
-    } else if (proto == "raw") {
-      telnet = false;
-    } else {
-      if (error) *error = "unknown protocol \"" + std::string(proto) + "\"";
-      return std::nullopt;
-    }
-    value = value.substr(0, comma);
-  }
-  auto bad = [&](const char* why) -> std::optional<ConnectionSpec> {
+  auto bad = [&](const std::string& why) -> std::optional<ConnectionSpec> {
     if (error) *error = why;
     return std::nullopt;
   };
+  // Options after the address, each after a comma, in any order.
+  for (auto comma = value.rfind(','); comma != std::string_view::npos; comma = value.rfind(',')) {
+    std::string_view option = value.substr(comma + 1);
+    if (option == "telnet" || option == "raw") {
+      if (telnet) return bad("more than one protocol");
+      telnet = option == "telnet";
+    } else if (option == "utf8") {
+      spec.utf8 = true;
+    } else {
+      return bad("unknown option \"" + std::string(option) + "\"");
+    }
+    value = value.substr(0, comma);
+  }
   if (value == "stdio") {
     spec.kind = ConnectionSpec::Kind::kStdio;
     spec.telnet = telnet.value_or(false);

@@ -6,8 +6,11 @@
 // inherited socket or terminal), "connect:HOST:PORT" (a socket the BBS
 // opened), "listen:HOST:PORT" (wait for one caller on that address; an empty
 // HOST, or "listen:PORT", means loopback). ",telnet" or ",raw" chooses the
-// protocol; sockets default to telnet, stdio and terminals to raw. An IPv6
-// host goes in brackets ("[::1]:2323").
+// protocol; sockets default to telnet, stdio and terminals to raw. ",utf8"
+// (alone or beside ",telnet"/",raw", in any order) is for a caller whose
+// terminal speaks UTF-8: code page 437 goes out as UTF-8 and typed UTF-8
+// comes back as code page 437 (fossil.h). An IPv6 host goes in brackets
+// ("[::1]:2323").
 //
 // Manners towards a stream someone else handed over: it is never shut down
 // (closing our descriptor is enough, and standard input and output are not
@@ -36,6 +39,7 @@ struct ConnectionSpec {
   std::string host;  // kConnect, kListen; empty = loopback
   std::string port;  // kConnect, kListen: number or service name
   bool telnet = false;
+  bool utf8 = false;  // the caller's terminal speaks UTF-8, not code page 437
 };
 
 // The spec of a setting's value, or nullopt (with a reason) when it is not

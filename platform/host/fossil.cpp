@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "platform/host/cp437.h"
 #include "platform/host/restore.h"
 
 namespace platform {
@@ -22,6 +23,57 @@ using Clock = std::chrono::steady_clock;
 int MsLeft(Clock::time_point deadline) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
   return left.count() < 0 ? 0 : static_cast<int>(left.count());
+}
+
+// The door's code page 437 bytes as a UTF-8 caller gets them.
+std::string ToUtf8(std::string_view data) {
+  std::string out;
+  out.reserve(data.size());
+  for (char c : data) {
+    auto b = static_cast<std::uint8_t>(c);
+    if (b < 0x80) {
+      out += c;
+    } else {
+      AppendCp437AsUtf8(b, out);
+    }
+  }
+  return out;
+}
+
+// Decodes the complete UTF-8 characters of `in` into code page 437 bytes on
+// `out` and leaves an incomplete last character in `in`. Every code page 437
+// character has a form of at most three bytes; longer forms are dropped.
+void FromUtf8(std::string& in, std::string& out) {
+  std::size_t i = 0;
+  while (i < in.size()) {
+    auto lead = static_cast<std::uint8_t>(in[i]);
+    if (lead < 0x80) {
+      out += in[i++];
+      continue;
+    }
+    std::size_t len = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : 0;
+    if (len == 0) {  // a stray continuation, an overlong lead or beyond what the code page holds
+      ++i;
+      continue;
+    }
+    char32_t u = lead & (len == 2 ? 0x1F : 0x0F);
+    std::size_t k = 1;
+    for (; k < len && i + k < in.size(); ++k) {
+      auto b = static_cast<std::uint8_t>(in[i + k]);
+      if ((b & 0xC0) != 0x80) break;
+      u = u << 6 | (b & 0x3F);
+    }
+    if (k < len && i + k == in.size()) break;  // the rest comes with the next read
+    if (k < len) {                             // malformed: drop the lead, go on after it
+      ++i;
+      continue;
+    }
+    i += len;
+    if (len == 3 && u < 0x800) continue;  // overlong
+    std::optional<std::uint8_t> c = UnicodeToCp437(u);
+    if (c && *c >= 0x80) out += static_cast<char>(*c);
+  }
+  in.erase(0, i);
 }
 
 }  // namespace
@@ -67,8 +119,9 @@ bool HostFossil::OpenPort(int port) {
   Port& p = ports_[port];
   p.conn = std::move(conn);
   p.carrier = true;
+  p.utf8 = spec->utf8;
   if (p.conn->telnet()) {
-    p.telnet = std::make_unique<TelnetCodec>(&p.tx, &p.rx);
+    p.telnet = std::make_unique<TelnetCodec>(&p.tx, p.utf8 ? &p.utf8_in : &p.rx);
     p.telnet->Start();
   }
   FlushOut(p);
@@ -88,7 +141,18 @@ std::size_t HostFossil::Room(const Port& p) const {
   return p.tx.size() >= kFossilTxCapacity ? 0 : kFossilTxCapacity - p.tx.size();
 }
 
+std::size_t HostFossil::WireSize(const Port& p, std::string_view data) {
+  if (!p.utf8) return p.telnet ? TelnetCodec::WireSize(data) : data.size();
+  std::string wire = ToUtf8(data);  // UTF-8 never holds 0xFF: telnet adds nothing
+  return wire.size();
+}
+
 void HostFossil::Queue(Port& p, std::string_view data) {
+  std::string utf8;
+  if (p.utf8) {
+    utf8 = ToUtf8(data);
+    data = utf8;
+  }
   if (p.telnet) {
     p.telnet->Send(data);
   } else {
@@ -107,11 +171,15 @@ void HostFossil::ReadIn(Port& p) {
       return;
     }
     if (n == 0) return;
+    std::string_view got(buf, static_cast<std::size_t>(n));
     if (p.telnet) {
-      p.telnet->Receive(std::string_view(buf, static_cast<std::size_t>(n)));
+      p.telnet->Receive(got);  // data to rx, or to utf8_in on a UTF-8 port
+    } else if (p.utf8) {
+      p.utf8_in.append(got);
     } else {
-      p.rx.append(buf, static_cast<std::size_t>(n));
+      p.rx.append(got);
     }
+    if (p.utf8) FromUtf8(p.utf8_in, p.rx);
   }
 }
 
@@ -225,7 +293,7 @@ void HostFossil::Int14(Regs& r, const std::uint8_t* block) {
     case 0x0B: {  // transmit without waiting
       char c = static_cast<char>(r.al());
       std::string_view one(&c, 1);
-      std::size_t wire = p->telnet ? TelnetCodec::WireSize(one) : 1;
+      std::size_t wire = WireSize(*p, one);
       if (!Carrier(*p)) {
         r.ax = 1;  // a line without carrier swallows it; the watch sees the loss
         break;
@@ -263,11 +331,11 @@ void HostFossil::Int14(Regs& r, const std::uint8_t* block) {
       }
       std::string_view data(reinterpret_cast<const char*>(block), n);
       std::size_t room = Room(*p), take = 0, wire = 0;
-      if (!p->telnet) {
+      if (!p->telnet && !p->utf8) {
         take = std::min(n, room);
       } else {
         while (take < n) {
-          std::size_t w = TelnetCodec::WireSize(data.substr(take, 1));
+          std::size_t w = WireSize(*p, data.substr(take, 1));
           if (wire + w > room) break;
           wire += w;
           ++take;

@@ -23,6 +23,16 @@
 // (transmit without waiting; AX = 1 taken, 0 not), 0Ch (peek; AX = FFFFh when
 // empty), 0Fh (flow control; nothing to do on a socket), 19h (block write;
 // AX = characters taken). Other functions leave the registers alone.
+//
+// A ",utf8" port (connection.h) speaks UTF-8 to its caller: bytes 80h-FFh of
+// the door's output go out as the UTF-8 form of their code page 437
+// character (box strokes, accented letters, shades), while 00h-7Fh pass
+// unchanged so controls and ANSI sequences still work. Typed UTF-8 becomes
+// the code page 437 byte 80h-FFh of its character; characters the code page
+// lacks, the PC's glyphs for control codes (they would arrive as controls),
+// overlong forms and malformed bytes are dropped. A sequence split between
+// two reads is completed by the next one. Room in the output buffer is
+// counted in wire bytes, after the UTF-8 and telnet forms.
 #pragma once
 
 #include <poll.h>
@@ -83,6 +93,8 @@ class HostFossil : public Fossil {
     std::string tx;  // wire bytes for the peer
     std::unique_ptr<TelnetCodec> telnet;
     bool carrier = false;
+    bool utf8 = false;
+    std::string utf8_in;  // UTF-8 from the caller not yet decoded (an incomplete tail)
   };
 
   Port* Opened(int port);  // nullptr unless initialised and open
@@ -93,6 +105,7 @@ class HostFossil : public Fossil {
   bool Carrier(const Port& p) const;
   void WaitFor(Port& p, short events, int ms);
   std::size_t Room(const Port& p) const;
+  static std::size_t WireSize(const Port& p, std::string_view data);
   void Queue(Port& p, std::string_view data);
   std::uint16_t Status(Port& p);
   void Drain(Port& p, int ms);
