@@ -1,7 +1,7 @@
 // The real door as a process under faults: build/tvtag copied into a door
 // directory with TAGLINES.TXT beside it, started in a node directory holding
 // DORINFO1.DEF and MSGTMP, its caller on one end of a socket pair
-// (MX_COM1=fd:3,raw) or, for a local call, its console on a pseudo terminal.
+// (MX_COM=fd:3,raw) or, for a local call, its console on a pseudo terminal.
 // Many calls may run at once from several threads: descriptors are made
 // close-on-exec under one lock with the fork, and the child only execs.
 #pragma once
@@ -16,6 +16,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -63,25 +64,32 @@ inline std::mutex& ForkLock() {
   return m;
 }
 
+// A door directory: the program and TAGLINES.TXT with 40 numbered lines.
+inline void MakeDoorDirectory(const fs::path& door) {
+  fs::create_directories(door);
+  {
+    std::lock_guard<std::mutex> lock(ForkLock());
+    fs::copy_file(kDoor, door / "tvtag");
+  }
+  fs::permissions(door / "tvtag", fs::perms::owner_all);
+  std::string tags;
+  for (int i = 1; i <= 40; ++i) tags += "Fault tagline number " + std::to_string(i) + "\r\n";
+  Write(door / "TAGLINES.TXT", tags);
+}
+
 // A door directory and a node directory under a fresh temporary root.
 class Call {
  public:
   // `port` 1 for a caller on COM1, 0 for a local call.
-  explicit Call(int port = 1, const fs::path& node = {}) {
+  // `node` is the node directory (default: one of its own); `shared_door` a
+  // door directory several calls share (default: one of its own).
+  explicit Call(int port = 1, const fs::path& node = {}, const fs::path& shared_door = {}) {
     std::string t = (fs::temp_directory_path() / "tvfault.XXXXXX").string();
     root_ = ::mkdtemp(t.data());
-    door_ = root_ / "door";
+    door_ = shared_door.empty() ? root_ / "door" : shared_door;
     node_ = node.empty() ? root_ / "node" : node;
-    fs::create_directories(door_);
     fs::create_directories(node_);
-    {
-      std::lock_guard<std::mutex> lock(ForkLock());
-      fs::copy_file(kDoor, door_ / "tvtag");
-    }
-    fs::permissions(door_ / "tvtag", fs::perms::owner_all);
-    std::string tags;
-    for (int i = 1; i <= 40; ++i) tags += "Fault tagline number " + std::to_string(i) + "\r\n";
-    Write(door_ / "TAGLINES.TXT", tags);
+    if (shared_door.empty()) MakeDoorDirectory(door_);
     Write(node_ / "DORINFO1.DEF",
           "TEST BBS\r\nSYSOP\r\nPERSON\r\nCOM" + std::to_string(port) +
               "\r\n38400 BAUD,N,8,1\r\n 0\r\nJANE\r\nCALLER\r\nTestville\r\n1\r\n100\r\n60\r\n");
@@ -134,7 +142,7 @@ class Door {
     if (on_pty) {
       env_s.push_back("TERM=xterm");
     } else {
-      env_s.push_back("MX_COM1=fd:3,raw");
+      env_s.push_back("MX_COM=fd:3,raw");  // whatever port the drop file names
       env_s.push_back("MX_CONSOLE=none");
     }
     std::vector<char*> argv{const_cast<char*>(exe.c_str())};
@@ -300,8 +308,23 @@ class Door {
   std::string caller_seen_, console_seen_;
 };
 
-// The text listed under digit d in what the caller received, or "".
-inline std::string Listed(const std::string& seen, char d) {
+// What the caller received without its ANSI sequences.
+inline std::string WithoutAnsi(const std::string& seen) {
+  std::string out;
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    if (seen[i] != '\x1B') {
+      out += seen[i];
+      continue;
+    }
+    while (i + 1 < seen.size() && !std::isalpha(static_cast<unsigned char>(seen[i + 1]))) ++i;
+    ++i;  // the final letter
+  }
+  return out;
+}
+
+// The text last listed under digit d in what the caller received, or "".
+inline std::string Listed(const std::string& received, char d) {
+  const std::string seen = WithoutAnsi(received);
   const std::string head = std::string(" [") + d + "] ... ";
   std::size_t at = seen.rfind(head);
   if (at == std::string::npos) return "";
