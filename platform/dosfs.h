@@ -61,8 +61,8 @@ class DosFs {
 
  private:
   struct Split {
-    std::string base;                  // Linux directory the components start from
-    std::vector<std::string> parts;    // components, trailing dots removed
+    std::string base;                // Linux directory the components start from
+    std::vector<std::string> parts;  // components, trailing dots removed
   };
   Split SplitName(std::string_view dos_name) const;
   std::string ResolveParts(const Split& s, std::size_t count) const;
@@ -74,6 +74,42 @@ class DosFs {
   std::map<int, int> handles_;  // DOS handle -> descriptor
   int next_handle_ = 5;
   std::uint16_t write_error_ = 0;
+};
+
+// The file half of a Dos service over a DosFs; the machines add the
+// register-level queries, the environment and the program's own path.
+class FileSystemDos : public Dos {
+ public:
+  FileSystemDos(std::string cwd, bool real_chdir) : fs_(std::move(cwd), real_chdir) {}
+
+  DosFs& fs() { return fs_; }
+
+  std::uint16_t Open(std::string_view name, std::uint32_t flags, int& handle) override {
+    return fs_.Open(name, flags, handle);
+  }
+  std::uint16_t Read(int h, void* buf, std::size_t n, std::size_t& got) override {
+    return fs_.Read(h, buf, n, got);
+  }
+  std::uint16_t Write(int h, const void* buf, std::size_t n, std::size_t& put) override {
+    return fs_.Write(h, buf, n, put);
+  }
+  std::uint16_t Seek(int h, std::int64_t off, SeekFrom from, std::int64_t& pos) override {
+    return fs_.Seek(h, off, from, pos);
+  }
+  std::uint16_t Truncate(int h) override { return fs_.Truncate(h); }
+  std::uint16_t Close(int h) override { return fs_.Close(h); }
+  std::uint16_t FindFirst(std::string_view p, std::uint8_t mask, DirEntry& e) override {
+    return fs_.FindFirst(p, mask, e);
+  }
+  std::uint8_t CurrentDrive() override { return fs_.CurrentDrive(); }
+  void SelectDrive(std::uint8_t d) override { fs_.SelectDrive(d); }
+  std::uint16_t CurrentDir(std::uint8_t d, std::string& dir) override {
+    return fs_.CurrentDir(d, dir);
+  }
+  std::uint16_t ChangeDir(std::string_view dir) override { return fs_.ChangeDir(dir); }
+
+ private:
+  DosFs fs_;
 };
 
 }  // namespace platform

@@ -15,13 +15,13 @@ std::string HostWorkingDir() {
 }
 
 HostDos::HostDos(std::string program_path, std::vector<std::string> params)
-    : fs_(HostWorkingDir(), /*real_chdir=*/true),
+    : FileSystemDos(HostWorkingDir(), /*real_chdir=*/true),
       program_path_(std::move(program_path)),
       params_(std::move(params)) {
   // A drive letter X: maps to the directory in MX_DRIVE_X, else to "/".
   for (char c = 'A'; c <= 'Z'; ++c) {
     std::string name = std::string("MX_DRIVE_") + c;
-    if (const char* v = std::getenv(name.c_str()); v && *v) fs_.set_drive_root(c, v);
+    if (const char* v = std::getenv(name.c_str()); v && *v) fs().set_drive_root(c, v);
   }
 }
 

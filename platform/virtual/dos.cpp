@@ -5,7 +5,7 @@
 namespace platform {
 
 VirtualDos::VirtualDos(VirtualClock& clock, std::string cwd)
-    : clock_(clock), fs_(std::move(cwd), /*real_chdir=*/false) {}
+    : FileSystemDos(std::move(cwd), /*real_chdir=*/false), clock_(clock) {}
 
 void VirtualDos::Int21(Regs& r) {
   int21_calls.push_back(r);
