@@ -41,11 +41,6 @@ constexpr std::uint8_t kReleaseDos = 4;  // INT 2Fh 1680h is used above DOS 4.x
 
 int g_dos_major = -1;  // not asked yet
 
-void TwoDigits(std::string& s, int v) {
-  s += static_cast<char>('0' + v / 10 % 10);
-  s += static_cast<char>('0' + v % 10);
-}
-
 Text<255> EnvValue(std::string_view name) {
   auto v = platform::dos().GetEnv(name);
   return v ? Text<255>(*v) : Text<255>();
@@ -259,17 +254,30 @@ bool FileExists(const Text<79>& name) {
   return platform::dos().FindFirst(name.view(), kFindAnyAttr, e) == platform::kDosOk;
 }
 
-Text<8> TimeText() {
+void AppendTwoDigits(std::string& s, int v) {
+  s += static_cast<char>('0' + v / 10 % 10);
+  s += static_cast<char>('0' + v % 10);
+}
+
+Text<11> ClockText(bool with_hundredths) {
   platform::Regs r;
   r.set_ah(0x2C);
   platform::dos().Int21(r);
   std::string s;
-  TwoDigits(s, r.ch());
+  AppendTwoDigits(s, r.ch());
   s += ':';
-  TwoDigits(s, r.cl());
+  AppendTwoDigits(s, r.cl());
   s += ':';
-  TwoDigits(s, r.dh());
+  AppendTwoDigits(s, r.dh());
+  if (with_hundredths) {
+    s += '.';
+    AppendTwoDigits(s, r.dl());
+  }
   return s;
+}
+
+Text<8> TimeText() {
+  return ClockText(false);
 }
 
 void ResetStartupState() {

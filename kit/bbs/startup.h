@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/services.h"
 #include "platform/text.h"
@@ -51,6 +52,13 @@ std::uint8_t DosMajorVersion();
 // the name (cut to 79 characters): wildcards work, and hidden files, system
 // files, directories and the volume label count too.
 bool FileExists(const Text<79>& name);
+
+// The time of day as HH:MM:SS, or HH:MM:SS.hh with the hundredths, from one
+// reading of INT 21h function 2Ch.
+Text<11> ClockText(bool with_hundredths);
+
+// Appends v (0 to 99) as two digits with a leading zero.
+void AppendTwoDigits(std::string& s, int v);
 
 // The time of day as HH:MM:SS, 24-hour, from INT 21h function 2Ch.
 Text<8> TimeText();
