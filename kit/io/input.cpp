@@ -52,17 +52,6 @@ char TakePendingKey() {
   return k;
 }
 
-// Reads the key waiting at the console; an extended key gives its scan code
-// and sets ExtendedKey.
-char ReadConsoleKey() {
-  std::uint8_t k = platform::console().ReadKey();
-  if (k == 0) {
-    ExtendedKey = true;
-    k = platform::console().ReadKey();
-  }
-  return static_cast<char>(k);
-}
-
 char UpCaseAscii(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
@@ -98,6 +87,17 @@ bool HotKeyHandled(const std::array<HotKey, kHotKeys>& table, const Text<2>& cod
 }
 
 }  // namespace
+
+// Reads the key waiting at the console; an extended key gives its scan code
+// and sets ExtendedKey.
+char ReadConsoleKey() {
+  std::uint8_t k = platform::console().ReadKey();
+  if (k == 0) {
+    ExtendedKey = true;
+    k = platform::console().ReadKey();
+  }
+  return static_cast<char>(k);
+}
 
 void DoorWatch() {
   platform::Regs r;

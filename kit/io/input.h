@@ -60,6 +60,9 @@ char DoorAskKey(const Text<255>& prompt, std::uint8_t fore);
 // One key from either side, waiting if none; a local extended key gives its
 // scan code and sets ExtendedKey.
 char DoorReadKey();
+// Reads the key waiting at the console; an extended key gives its scan code
+// and sets ExtendedKey.
+char ReadConsoleKey();
 void DoorWatch();
 void MinutePassed();
 bool IsUserKey(char ch);

@@ -101,17 +101,6 @@ void ConsoleText(std::string_view text) {
   flush();
 }
 
-// Reads the key at the console; an extended key gives its scan code and sets
-// ExtendedKey.
-char ReadConsoleKey() {
-  std::uint8_t k = platform::console().ReadKey();
-  if (k == 0) {
-    ExtendedKey = true;
-    k = platform::console().ReadKey();
-  }
-  return static_cast<char>(k);
-}
-
 // After a print: a key waiting on either side becomes PendingKey; a stop key
 // stops further output.
 void CheckStopKey() {
