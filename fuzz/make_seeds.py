@@ -115,3 +115,10 @@ write("taglines_fuzz", "search", tags + SEP + SEP + b"." + SEP + b"YS0\rY1")
 write("taglines_fuzz", "few_lines", b"one\n  two\n\n\x1a" + SEP + b"*\r\n**\r\n" + SEP + b"o\n" + SEP + b"Y0")
 write("taglines_fuzz", "empty", b"")
 write("taglines_fuzz", "own_tag", tags + SEP + b"bad  \r\n" + SEP + SEP + b"YWbad bad luck\rYY")
+
+IAC, DO, WILL, SB, SE = 255, 253, 251, 250, 240
+write("telnet_fuzz", "negotiation", bytes([7, IAC, WILL, 1, IAC, DO, 3, IAC, WILL, 0, IAC, DO, 24, IAC, SB, 24, 0])
+      + b"xterm" + bytes([IAC, SE]) + b"Y")
+write("telnet_fuzz", "line_ends", bytes([3]) + b"abc\r\ndef\r\x00ghi\r\rj\n")
+write("telnet_fuzz", "iac_data", bytes([1, IAC, IAC]) + b"x" + bytes([IAC, 241, IAC, 246]))
+write("telnet_fuzz", "naws", bytes([64, IAC, SB, 31, 0, 80, 0, 25, IAC, SE]) + b"4")
