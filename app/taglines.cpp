@@ -37,17 +37,29 @@ constexpr int kMaxTakeBacks = 1000;
 // The generator: seed := seed * 134775813 + 1 (mod 2^32).
 constexpr std::uint32_t kRandMultiplier = 134775813u;
 
-// Counts the non-blank lines, and the different ones up to kTagSlots.
+constexpr std::uint32_t kAllLines = 0xFFFFFFFFu;  // SkipLines as far as the file goes
+
+// Counts the non-blank lines, and the different ones up to kTagSlots. Once
+// ten different lines are known the rest is only counted, passed over in one
+// go without keeping any of it.
 void CountTags() {
   std::array<std::string, kTagSlots> seen;
   std::size_t distinct = 0;
-  while (!SkipToEof(App.TaglineFile)) {
-    std::string line = ReadTextLine(App.TaglineFile, kTagWidth);
+  std::string line;
+  while (distinct < seen.size() && !SkipToEof(App.TaglineFile)) {
+    ReadTextLine(App.TaglineFile, kTagWidth, line);
     ++App.TagCount;
-    if (distinct == seen.size()) continue;
     bool known = false;
     for (std::size_t i = 0; i < distinct; ++i) known = known || seen[i] == line;
     if (!known) seen[distinct++] = line;
+  }
+  if (distinct == seen.size()) {
+    bool eof = false;
+    while (!eof) {
+      std::uint32_t skipped = 0;
+      kit::CheckIo(App.TaglineFile.SkipLines(kAllLines, skipped, eof));
+      App.TagCount += skipped;
+    }
   }
   App.DistinctTags = static_cast<std::uint8_t>(distinct);
 }
@@ -67,25 +79,69 @@ void DrawProgressBar() {
   kit::DoorGotoXY(kBarRow, kBarCol);
 }
 
+// Which third of the way line i of a pick of a lines lies in: i * 100 / a,
+// rounded to the nearest whole number, against the ends of the thirds.
+int BandOf(std::uint32_t i, std::uint32_t a) {
+  std::uint32_t p =
+      static_cast<std::uint32_t>((std::uint64_t{i} * 200 + a) / (2 * std::uint64_t{a}));
+  return p <= kBandEnds[0] ? 0 : p <= kBandEnds[1] ? 1 : 2;
+}
+
+// The first line after i that lies in a later third than line i, or a + 1
+// (the share only grows with i, so a halving search finds it).
+std::uint32_t NextBandStart(std::uint32_t i, std::uint32_t a) {
+  const int band = BandOf(i, a);
+  std::uint32_t lo = i + 1, hi = a + 1;
+  while (lo < hi) {
+    const std::uint32_t mid = lo + (hi - lo) / 2;
+    if (BandOf(mid, a) > band)
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  return lo;
+}
+
 // Reads the `a`-th line after the current position into `slot`, counting on
 // from the first line again after the last, while the bar gains a block in
-// each third of the way.
+// each third of the way. Line by line that is: the block of a third that has
+// none yet, the end test (at the end the file is reopened and its first line
+// read without one), the line. The lines before the pick are only passed
+// over, a third at a time, and only the pick is kept.
 void Pick(std::uint32_t a, Text<70>& slot) {
   bool marked[kBands] = {};
-  for (std::uint32_t i = 1; i <= a; ++i) {
-    // i * 100 / a, rounded to the nearest whole number.
-    std::uint32_t p =
-        static_cast<std::uint32_t>((std::uint64_t{i} * 200 + a) / (2 * std::uint64_t{a}));
-    int band = p <= kBandEnds[0] ? 0 : p <= kBandEnds[1] ? 1 : 2;
+  std::string line;
+  std::uint32_t i = 1;
+  while (i <= a) {
+    const int band = BandOf(i, a);
     if (!marked[band]) {
       Put(kLightRed, std::string(1, kBlock));
       marked[band] = true;
     }
-    if (SkipToEof(App.TaglineFile)) {
-      CloseTaglineFile();
-      OpenTaglineFile();
+    const std::uint32_t band_end = NextBandStart(i, a);  // lines i to band_end - 1
+    while (i < band_end) {
+      if (i == a) {
+        if (SkipToEof(App.TaglineFile)) {
+          CloseTaglineFile();
+          OpenTaglineFile();
+        }
+        ReadTextLine(App.TaglineFile, kTagWidth, line);
+        slot = line;
+        ++i;
+        break;
+      }
+      const std::uint32_t upto = band_end < a ? band_end : a;  // passes over i to upto - 1
+      std::uint32_t skipped = 0;
+      bool eof = false;
+      kit::CheckIo(App.TaglineFile.SkipLines(upto - i, skipped, eof));
+      i += skipped;
+      if (eof) {
+        CloseTaglineFile();
+        OpenTaglineFile();
+        ReadTextLine(App.TaglineFile, 0, line);
+        ++i;
+      }
     }
-    slot = ReadTextLine(App.TaglineFile, kTagWidth);
   }
 }
 
@@ -104,8 +160,12 @@ bool SkipToEof(platform::TextFile& f) {
 
 std::string ReadTextLine(platform::TextFile& f, std::size_t keep) {
   std::string line;
-  kit::CheckIo(f.ReadLine(line, keep));
+  ReadTextLine(f, keep, line);
   return line;
+}
+
+void ReadTextLine(platform::TextFile& f, std::size_t keep, std::string& line) {
+  kit::CheckIo(f.ReadLine(line, keep));
 }
 
 void OpenTaglineFile() {

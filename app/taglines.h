@@ -37,5 +37,7 @@ std::uint32_t DrawTagNumber();
 // failure is a run-time error.
 bool SkipToEof(platform::TextFile& f);
 std::string ReadTextLine(platform::TextFile& f, std::size_t keep);
+// The same into `line`, whose storage is reused from line to line.
+void ReadTextLine(platform::TextFile& f, std::size_t keep, std::string& line);
 
 }  // namespace app

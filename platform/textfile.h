@@ -41,14 +41,18 @@ class TextFile {
   // The skipping end test: passes over every character of code 32 or below,
   // then true only at a Ctrl-Z or the physical end.
   std::uint16_t SeekEof(bool& eof);
+  // Up to n times: SeekEof, and when that is not at the end, ReadLine keeping
+  // nothing. `skipped` counts the lines passed over; `eof` tells whether the
+  // end stopped it (as SeekEof would say). Stops at the first failure.
+  std::uint16_t SkipLines(std::uint32_t n, std::uint32_t& skipped, bool& eof);
 
-  std::uint16_t Write(std::string_view s);  // buffered until Flush or Close
+  std::uint16_t Write(std::string_view s);      // buffered until Flush or Close
   std::uint16_t WriteLine(std::string_view s);  // s, CR, LF
   std::uint16_t Flush();
   std::uint16_t Close();  // flushes; closes even when the flush failed
 
  private:
-  std::uint16_t Fill();  // refills the read buffer; at_end_ when nothing is left
+  std::uint16_t Fill();        // refills the read buffer; at_end_ when nothing is left
   std::uint16_t Peek(int& c);  // next byte or -1 at the physical end
 
   int handle_ = -1;
