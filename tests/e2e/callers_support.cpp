@@ -1,0 +1,426 @@
+#include "tests/e2e/callers_support.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "platform/host/cp437.h"
+
+extern char** environ;
+
+namespace callers {
+namespace {
+
+constexpr auto kPollEvery = 20ms;
+
+// Held across each fork and each copy of the door: a child forked while
+// another thread writes the copy would inherit the open file (it is not
+// close-on-exec), and the copy could not be executed (ETXTBSY).
+std::mutex fork_mu;
+constexpr int kListenState = 0x0A;  // TCP_LISTEN in /proc/net/tcp
+
+std::string TempDir(const char* stem) {
+  std::string t = (fs::temp_directory_path() / (std::string(stem) + ".XXXXXX")).string();
+  if (!::mkdtemp(t.data())) return {};
+  return t;
+}
+
+std::u32string FromUtf8(const std::string& s) {
+  std::u32string out;
+  for (std::size_t i = 0; i < s.size();) {
+    auto b = static_cast<unsigned char>(s[i]);
+    int len = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    char32_t u = len == 1 ? b : b & (0x7F >> len);
+    for (int k = 1; k < len && i + k < s.size(); ++k)
+      u = u << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    out += u;
+    i += len;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string MissingTools(const std::vector<std::string>& tools) {
+  std::string missing;
+  const char* path = std::getenv("PATH");
+  for (const auto& t : tools) {
+    bool found = false;
+    std::stringstream dirs(path ? path : "");
+    for (std::string d; !found && std::getline(dirs, d, ':');)
+      found = !d.empty() && ::access((fs::path(d) / t).c_str(), X_OK) == 0;
+    if (!found) missing += " " + t;
+  }
+  return missing;
+}
+
+pid_t Spawn(const Child& c) {
+  // Everything the child needs is built here, before the fork.
+  std::vector<std::string> env;
+  auto replaced = [&](const std::string& entry) {
+    std::string name = entry.substr(0, entry.find('='));
+    for (const auto& u : c.unset)
+      if (u == name) return true;
+    for (const auto& e : c.env)
+      if (e.substr(0, e.find('=')) == name) return true;
+    return false;
+  };
+  for (char** e = environ; *e; ++e)
+    if (!replaced(*e)) env.push_back(*e);
+  for (const auto& e : c.env) env.push_back(e);
+  std::vector<char*> envp, argv;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args = c.argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string dir = c.dir.string();
+  // The program by PATH, as execvp would look for it.
+  std::string exe = args.at(0);
+  if (exe.find('/') == std::string::npos) {
+    std::stringstream dirs(std::getenv("PATH") ? std::getenv("PATH") : "");
+    for (std::string d; std::getline(dirs, d, ':');) {
+      fs::path p = fs::path(d) / exe;
+      if (!d.empty() && ::access(p.c_str(), X_OK) == 0) {
+        exe = p.string();
+        break;
+      }
+    }
+  }
+
+  std::unique_lock<std::mutex> lock(fork_mu);
+  pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  int null = ::open("/dev/null", O_RDWR);
+  if (c.controlling_tty) {
+    ::setsid();
+    ::ioctl(c.in, TIOCSCTTY, 0);
+  }
+  ::dup2(c.in >= 0 ? c.in : null, 0);
+  ::dup2(c.out >= 0 ? c.out : null, 1);
+  ::dup2(c.err >= 0 ? c.err : null, 2);
+  for (auto [from, to] : c.fds) {
+    if (from == to) {
+      ::fcntl(to, F_SETFD, 0);
+    } else {
+      ::dup2(from, to);  // the copy is inherited: dup2 clears close-on-exec
+    }
+  }
+  if (!dir.empty() && ::chdir(dir.c_str()) != 0) ::_exit(126);
+  ::execve(exe.c_str(), argv.data(), envp.data());
+  ::_exit(127);
+}
+
+int WaitExit(pid_t pid, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return -2;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                       int* rc) {
+  int p[2];
+  if (::pipe2(p, O_CLOEXEC) != 0) return {};
+  Child c;
+  c.argv = argv;
+  c.env = env;
+  c.unset = {"TMUX"};
+  c.out = p[1];
+  pid_t pid = Spawn(c);
+  ::close(p[1]);
+  std::string out;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(p[0], buf, sizeof buf)) > 0;) out.append(buf, n);
+  ::close(p[0]);
+  int code = WaitExit(pid);
+  if (rc) *rc = code;
+  return out;
+}
+
+int FreePort() {
+  static std::mutex mu;
+  static std::set<int> given;
+  std::lock_guard<std::mutex> lock(mu);
+  for (;;) {
+    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(s);
+    int port = ntohs(a.sin_port);
+    if (given.insert(port).second) return port;
+  }
+}
+
+bool WaitListening(int port, pid_t pid) {
+  char want[32];
+  std::snprintf(want, sizeof want, "0100007F:%04X", port);
+  const auto deadline = std::chrono::steady_clock::now() + kStepTimeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream tcp("/proc/net/tcp");
+    std::string line;
+    std::getline(tcp, line);  // heading
+    while (std::getline(tcp, line)) {
+      std::stringstream f(line);
+      std::string slot, local, remote, state;
+      f >> slot >> local >> remote >> state;
+      if (local == want && std::stoi(state, nullptr, 16) == kListenState) return true;
+    }
+    siginfo_t info{};  // the door ended without listening: no use waiting
+    if (::waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+      return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const fs::path& p, const std::string& bytes) {
+  std::ofstream f(p, std::ios::binary | std::ios::trunc);
+  f << bytes;
+}
+
+// --- the door and the node ------------------------------------------------------
+
+Site::Site(const std::string& taglines, int com_port, bool ansi) {
+  root = TempDir("tvcallers");
+  door = root / "door";
+  node = root / "node";
+  fs::create_directories(door);
+  fs::create_directories(node);
+  // A copy, not a link: the door's own directory is where its executable is.
+  std::lock_guard<std::mutex> lock(fork_mu);
+  fs::copy_file(std::string(TV_BUILD_DIR) + "/tvtag", door / "tvtag");
+  fs::permissions(door / "tvtag", fs::perms::owner_all);
+  WriteFile(door / "TAGLINES.TXT", taglines);
+  WriteFile(node / "DORINFO1.DEF",
+            "TEST BBS\r\nSYSOP\r\nPERSON\r\nCOM" + std::to_string(com_port) +
+                "\r\n38400 BAUD,N,8,1\r\n 0\r\nJANE\r\nCALLER\r\nTestville\r\n" +
+                (ansi ? "1" : "0") + "\r\n100\r\n60\r\n");
+  WriteFile(node / "MSGTMP", kMessage);
+}
+
+Site::~Site() {
+  std::error_code ec;
+  fs::remove_all(root, ec);
+}
+
+pid_t Site::StartDoor(const std::string& com, Child c) const {
+  c.argv = {Door()};
+  c.env.push_back("MX_COM1=" + com);
+  c.env.push_back("MX_CONSOLE=none");
+  c.dir = node;
+  return Spawn(c);
+}
+
+// --- screens ----------------------------------------------------------------------
+
+Row Shown(const std::string& cp437) {
+  Row r;
+  for (char ch : cp437) {
+    auto b = static_cast<std::uint8_t>(ch);
+    r += b >= 0x20 && b < 0x7F ? static_cast<char32_t>(b) : platform::Cp437ToUnicode(b);
+  }
+  return r;
+}
+
+std::string Utf8(const Row& row) {
+  std::string out;
+  for (char32_t u : row) {
+    if (u < 0x80) {
+      out += static_cast<char>(u);
+    } else if (u < 0x800) {
+      out += static_cast<char>(0xC0 | (u >> 6));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (u >> 12));
+      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::string Cp437(const Row& row) {
+  std::string out;
+  for (char32_t u : row) {
+    if (u >= 0x20 && u < 0x7F) {
+      out += static_cast<char>(u);
+    } else {
+      auto c = platform::UnicodeToCp437(u);
+      out += c ? static_cast<char>(*c) : '?';
+    }
+  }
+  return out;
+}
+
+std::string Dump(const Screen& s) {
+  std::string out = "\n";
+  for (std::size_t y = 0; y < s.size(); ++y) {
+    out += (y < 9 ? " " : "") + std::to_string(y + 1) + "|" + Utf8(s[y]) + "|\n";
+  }
+  return out;
+}
+
+std::string BoxTop(int w) {
+  return "\xD6" + std::string(w - 2, '\xC4') + "\xB7";
+}
+std::string BoxSeparator(int w) {
+  return "\xC7" + std::string(w - 2, '\xC4') + "\xB6";
+}
+std::string BoxBottom(int w) {
+  return "\xD3" + std::string(w - 2, '\xC4') + "\xBD";
+}
+std::string BoxText(const std::string& inside) {
+  return "\xBA" + inside + "\xBA";
+}
+
+bool At(const Screen& s, int row, int col, const std::string& cp437) {
+  if (row < 1 || row > static_cast<int>(s.size())) return false;
+  Row want = Shown(cp437);
+  return s[row - 1].compare(col - 1, want.size(), want) == 0;
+}
+
+std::vector<std::pair<char, std::string>> ListOn(const Screen& s) {
+  std::vector<std::pair<char, std::string>> list;
+  for (int y = 2; y <= kRows; ++y) {
+    std::string r = Cp437(s[y - 1]);
+    while (!r.empty() && r.back() == ' ') r.pop_back();
+    if (r.size() > 9 && r.compare(0, 2, " [") == 0 && r[2] >= '0' && r[2] <= '9' &&
+        r.compare(3, 6, "] ... ") == 0)
+      list.emplace_back(r[2], r.substr(9));
+  }
+  return list;
+}
+
+bool MenuShown(const Screen& s) {
+  return At(s, 15, 24, BoxTop(32)) && At(s, 16, 24, BoxText("           Main Menu          ")) &&
+         At(s, 17, 24, BoxSeparator(32)) &&
+         At(s, 18, 24, BoxText(" Ten more random TagLines     ")) &&
+         At(s, 19, 24, BoxText(" Search TagLines              ")) &&
+         At(s, 20, 24, BoxText(" Write your own TagLine       ")) && At(s, 21, 24, BoxBottom(32));
+}
+
+// --- tmux -------------------------------------------------------------------------
+
+Tmux::Tmux(const std::string& shell, const std::vector<std::string>& env) {
+  static std::atomic<int> serial{0};
+  socket_ = "tvcallers-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+  std::string dir = TempDir("tvtmux");
+  log_ = fs::path(dir) / "pane.log";
+  WriteFile(log_, "");
+  env_ = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8", "SHELL=/bin/sh"};
+  env_.insert(env_.end(), env.begin(), env.end());
+  int rc = -1;
+  // The command waits for one Enter, so that the log sees all it shows.
+  RunProgram(Cmd({"new-session", "-d", "-s", "call", "-x", std::to_string(kCols), "-y",
+                  std::to_string(kRows), "read go; " + shell}),
+             env_, &rc);
+  if (rc != 0) return;
+  RunProgram(Cmd({"set-option", "-g", "status", "off"}), env_);
+  RunProgram(Cmd({"set-option", "-g", "remain-on-exit", "on"}), env_);
+  RunProgram(Cmd({"pipe-pane", "-t", "call", "cat >> '" + log_.string() + "'"}), env_, &rc);
+  if (rc != 0) return;
+  Keys({"Enter"});
+  ok_ = true;
+}
+
+Tmux::~Tmux() {
+  RunProgram(Cmd({"kill-server"}), env_);
+  std::error_code ec;
+  fs::remove_all(log_.parent_path(), ec);
+}
+
+std::vector<std::string> Tmux::Cmd(std::vector<std::string> args) const {
+  std::vector<std::string> cmd = {"tmux", "-u", "-L", socket_, "-f", "/dev/null"};
+  cmd.insert(cmd.end(), args.begin(), args.end());
+  return cmd;
+}
+
+void Tmux::Keys(const std::vector<std::string>& keys) {
+  std::vector<std::string> args = {"send-keys", "-t", "call"};
+  args.insert(args.end(), keys.begin(), keys.end());
+  RunProgram(Cmd(args), env_);
+}
+
+void Tmux::Type(const std::string& text) {
+  RunProgram(Cmd({"send-keys", "-t", "call", "-l", text}), env_);
+}
+
+Screen Tmux::Capture() {
+  std::string text = RunProgram(Cmd({"capture-pane", "-p", "-t", "call"}), env_);
+  Screen s;
+  std::stringstream lines(text);
+  for (std::string l; s.size() < static_cast<std::size_t>(kRows) && std::getline(lines, l);) {
+    Row r = FromUtf8(l);
+    r.resize(kCols, U' ');
+    s.push_back(r);
+  }
+  while (s.size() < static_cast<std::size_t>(kRows)) s.push_back(Row(kCols, U' '));
+  return s;
+}
+
+std::size_t Tmux::Seen(const std::string& text) const {
+  std::string log = ReadFile(log_);
+  std::size_t n = 0;
+  for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+  return n;
+}
+
+bool Tmux::WaitFor(const std::function<bool(const Screen&)>& ok, Screen* last,
+                   std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    Screen s = Capture();
+    bool good = ok(s);
+    if (last) *last = s;
+    if (good) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(kPollEvery);
+  }
+}
+
+bool Tmux::WaitForNth(const std::string& text, std::size_t count,
+                      const std::function<bool(const Screen&)>& ok, Screen* last) {
+  const auto deadline = std::chrono::steady_clock::now() + kStepTimeout;
+  while (Seen(text) < count) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      if (last) *last = Capture();
+      return false;
+    }
+    std::this_thread::sleep_for(kPollEvery);
+  }
+  return WaitFor(ok, last);
+}
+
+}  // namespace callers

@@ -1,0 +1,150 @@
+// Support for the end-to-end tests with real callers: the door copied into a
+// temporary door directory beside a node directory, child processes started
+// with only async-signal-safe calls between fork and exec (the tests run
+// several calls at once, each from its own thread), and a terminal of its
+// own for a client program: a private tmux server at 80 x 25 whose screen the
+// test reads back and whose keys it types.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace callers {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+inline constexpr auto kStepTimeout = 15s;  // keeps a broken call from hanging the test
+inline constexpr int kRows = 25, kCols = 80;
+inline const std::string kSignature = "[+] Tessaravolin Tag v1.01\r\n";
+inline const std::string kTitle = "Tessaravolin Tag v1.01";
+
+// The tools missing from PATH, joined by blanks (empty when all are there).
+std::string MissingTools(const std::vector<std::string>& tools);
+
+// Skips a test whose tools are missing, or fails it when CI is set (there
+// the Makefile has installed them, so missing means broken).
+#define CALLERS_REQUIRE_TOOLS(...)                                                       \
+  do {                                                                                   \
+    const std::string missing_tools = ::callers::MissingTools({__VA_ARGS__});            \
+    if (!missing_tools.empty()) {                                                        \
+      if (std::getenv("CI")) FAIL() << "missing tools (install them):" << missing_tools; \
+      GTEST_SKIP() << "missing tools:" << missing_tools;                                 \
+    }                                                                                    \
+  } while (0)
+
+// --- processes ----------------------------------------------------------------
+
+struct Child {
+  std::vector<std::string> argv;
+  std::vector<std::string> env;  // NAME=value added to (or replacing) ours
+  std::vector<std::string> unset;
+  fs::path dir;                          // working directory (empty: ours)
+  int in = -1, out = -1, err = -1;       // -1: /dev/null
+  std::vector<std::pair<int, int>> fds;  // (our descriptor, its number in the child), inherited
+  bool controlling_tty = false;          // new session with `in` as its controlling terminal
+};
+
+pid_t Spawn(const Child& c);
+// The exit code, -1 for a signal, or -2 when it did not end in time (then killed).
+int WaitExit(pid_t pid, std::chrono::milliseconds timeout = kStepTimeout);
+// Runs a program to its end; its standard output, and its exit code in *rc.
+std::string RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                       int* rc = nullptr);
+
+// A loopback port free a moment ago, never the same twice in this process.
+int FreePort();
+// Waits until something listens on 127.0.0.1:port (read from /proc/net/tcp,
+// so no probe connection takes the door's one caller), or `pid` has ended.
+bool WaitListening(int port, pid_t pid);
+
+std::string ReadFile(const fs::path& p);
+void WriteFile(const fs::path& p, const std::string& bytes);
+
+// --- the door and the node ------------------------------------------------------
+
+// A door directory with a copy of build/tvtag and TAGLINES.TXT beside it,
+// and a node directory with DORINFO1.DEF (COM<port>, ANSI or not) and MSGTMP.
+struct Site {
+  Site(const std::string& taglines, int com_port = 1, bool ansi = true);
+  ~Site();
+  Site(const Site&) = delete;
+  Site& operator=(const Site&) = delete;
+
+  std::string Message() const { return ReadFile(node / "MSGTMP"); }
+  std::string Door() const { return (door / "tvtag").string(); }
+  // The door started in the node directory with the caller on `com`
+  // (MX_COM1) and no sysop screen.
+  pid_t StartDoor(const std::string& com, Child extra = {}) const;
+
+  fs::path root, door, node;
+};
+
+inline const std::string kMessage = "A message from the caller.\r\n";
+
+// --- screens ----------------------------------------------------------------------
+
+using Row = std::u32string;
+using Screen = std::vector<Row>;  // kRows rows of kCols characters
+
+// Code page 437 text as the characters a terminal shows for it.
+Row Shown(const std::string& cp437);
+std::string Utf8(const Row& row);
+// Back from the screen to code page 437 (characters the code page lacks become '?').
+std::string Cp437(const Row& row);
+std::string Dump(const Screen& s);
+
+// Box rows in code page 437: width w including the corners.
+std::string BoxTop(int w);
+std::string BoxSeparator(int w);
+std::string BoxBottom(int w);
+std::string BoxText(const std::string& inside);  // 0xBA, inside, 0xBA
+
+// True when row `row` shows `cp437` from column `col` on (both from 1).
+bool At(const Screen& s, int row, int col, const std::string& cp437);
+// The list lines on a screen: digit and text of each " [d] ... text" row.
+std::vector<std::pair<char, std::string>> ListOn(const Screen& s);
+// The menu box of the main menu, rows 15-21 at column 24.
+bool MenuShown(const Screen& s);
+
+// A private tmux server running one shell command in an 80 x 25 window.
+// Everything the pane receives is also logged, so a test can wait for the
+// n-th appearance of a screen even when it looks like the one before.
+class Tmux {
+ public:
+  // `shell` runs under sh -c once Start has the log attached; `env` adds to
+  // the server's environment (a UTF-8 locale is always set).
+  Tmux(const std::string& shell, const std::vector<std::string>& env = {});
+  ~Tmux();
+  Tmux(const Tmux&) = delete;
+  Tmux& operator=(const Tmux&) = delete;
+
+  bool ok() const { return ok_; }
+  void Keys(const std::vector<std::string>& keys);  // tmux key names (Enter, F2, M-d)
+  void Type(const std::string& text);               // literal text
+  Screen Capture();
+  // How often `text` (UTF-8) has reached the pane so far.
+  std::size_t Seen(const std::string& text) const;
+  // Polls the screen until `ok` holds for it; the last screen in *last.
+  bool WaitFor(const std::function<bool(const Screen&)>& ok, Screen* last = nullptr,
+               std::chrono::milliseconds timeout = kStepTimeout);
+  // Waits until `text` has reached the pane `count` times and then `ok` holds.
+  bool WaitForNth(const std::string& text, std::size_t count,
+                  const std::function<bool(const Screen&)>& ok, Screen* last = nullptr);
+
+ private:
+  std::vector<std::string> Cmd(std::vector<std::string> args) const;
+  std::string socket_;
+  fs::path log_;
+  std::vector<std::string> env_;
+  bool ok_ = false;
+};
+
+}  // namespace callers
