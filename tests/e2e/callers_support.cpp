@@ -390,6 +390,15 @@ Screen Tmux::Capture() {
   return s;
 }
 
+std::vector<std::string> Tmux::CaptureColours() {
+  std::string text = RunProgram(Cmd({"capture-pane", "-p", "-e", "-t", "call"}), env_);
+  std::vector<std::string> rows;
+  std::stringstream lines(text);
+  for (std::string l; std::getline(lines, l);) rows.push_back(l);
+  rows.resize(kRows);
+  return rows;
+}
+
 std::size_t Tmux::Seen(const std::string& text) const {
   std::string log = ReadFile(log_);
   std::size_t n = 0;

@@ -130,6 +130,8 @@ class Tmux {
   void Keys(const std::vector<std::string>& keys);  // tmux key names (Enter, F2, M-d)
   void Type(const std::string& text);               // literal text
   Screen Capture();
+  // The pane's rows with tmux's SGR sequences for the cells' colours (capture-pane -e).
+  std::vector<std::string> CaptureColours();
   // How often `text` (UTF-8) has reached the pane so far.
   std::size_t Seen(const std::string& text) const;
   // Polls the screen until `ok` holds for it; the last screen in *last.
