@@ -53,8 +53,11 @@ TEST(FaultHangUp, CallerHangingUpAnywhereLeavesTheMessageWholeOrUntouched) {
   std::vector<HangUpPlan> plans;
   for (int i = 0; i < kCalls; ++i) {
     int stage = static_cast<int>(rng() % 5);
-    // Around the append the moments that matter are a few milliseconds apart.
-    int delay = stage == 4 ? static_cast<int>(rng() % 12) : static_cast<int>(rng() % 40);
+    // Around the append the moments that matter are a few milliseconds
+    // apart; some calls hang up later, in the pause after it.
+    int delay = static_cast<int>(rng() % 40);
+    if (stage == 4)
+      delay = rng() % 4 ? static_cast<int>(rng() % 12) : 100 + static_cast<int>(rng() % 200);
     plans.push_back({stage, delay});
   }
   std::vector<Outcome> outcomes(kCalls);
