@@ -4,6 +4,7 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+BENCH_BUILD ?= build-bench
 FUZZ_SECONDS ?= 60
 FUZZ_CHECK_SECONDS ?= 4
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
@@ -62,9 +63,15 @@ check: test test-asan fuzz-check
 demo: all
 	demo/run-demo.sh $(BUILD)
 
-# Idle cost and key-to-echo delay of a door on the kit; not part of `make check`.
-bench: configure
-	cmake --build $(BUILD) --target bench
+# The figures (docs/performance.md), each beside a reference from the same
+# run; not part of `make check`. A Release build of its own; -O2, since
+# gcc 12's -O3 gives false -Wrestrict warnings in std::string, and warnings
+# are errors here.
+$(BENCH_BUILD)/build.ninja:
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
+
+bench: deps $(BENCH_BUILD)/build.ninja
+	cmake --build $(BENCH_BUILD) --target bench
 
 format:
 	find app kit platform tests -name '*.cpp' -o -name '*.h' | xargs clang-format -i

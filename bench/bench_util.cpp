@@ -1,0 +1,384 @@
+// The benchmarks' shared pieces: files, time, processes, loopback and the
+// real door's calls (bench_util.h).
+#include "bench/bench_util.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kMinLine = 12, kMaxLine = 90;
+constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr int kPollSliceMs = 50;
+
+constexpr const char* kWords[] = {
+    "the",    "cat",      "sat",      "on",      "a",      "modem",    "BBS",     "sysop",
+    "never",  "reads",    "his",      "own",     "mail",   "why",      "is",      "it",
+    "always", "midnight", "when",     "disk",    "fills",  "up",       "I",       "came",
+    "saw",    "logged",   "off",      "tagline", "stolen", "from",     "another", "board",
+    "coffee", "keeps",    "me",       "online",  "error",  "keyboard", "missing", "press",
+    "F1",     "to",       "continue", "real",    "users",  "don't",    "read",    "manuals",
+    "my",     "other",    "computer", "runs",    "DOS",    "too",      "baud",    "rate",
+    "life",   "short",    "download", "now",     "Fido",   "echo",     "netmail", "ANSI",
+};
+
+}  // namespace
+
+std::string MakeTaglines(std::size_t lines) {
+  std::string out;
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  constexpr std::size_t kWordCount = sizeof kWords / sizeof kWords[0];
+  for (std::size_t i = 0; i < lines; ++i) {
+    const std::size_t want = kMinLine + next() % (kMaxLine - kMinLine + 1);
+    std::string line;
+    while (line.size() < want) {
+      if (!line.empty()) line += ' ';
+      line += kWords[next() % kWordCount];
+    }
+    line.resize(want);
+    while (line.back() == ' ') line.pop_back();
+    out += line;
+    out += "\r\n";
+  }
+  return out;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f << bytes;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::string MakeTempDir(const char* tag) {
+  std::string t = (fs::temp_directory_path() / (std::string(tag) + ".XXXXXX")).string();
+  if (!::mkdtemp(t.data())) {
+    std::perror("mkdtemp");
+    std::exit(2);
+  }
+  return t;
+}
+
+void RemoveTree(const std::string& path) {
+  std::error_code ec;
+  fs::remove_all(path, ec);
+}
+
+Seconds Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double Median(std::vector<double> v) {
+  return Percentile(std::move(v), 50);
+}
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  std::size_t i = static_cast<std::size_t>(p / 100.0 * static_cast<double>(v.size() - 1) + 0.5);
+  return v[std::min(i, v.size() - 1)];
+}
+
+std::size_t PlainLineCount(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  std::vector<char> buf(kReadChunk);
+  std::size_t lines = 0;
+  for (;;) {
+    ssize_t n = ::read(fd, buf.data(), buf.size());
+    if (n <= 0) break;
+    const char* p = buf.data();
+    const char* end = p + n;
+    while (
+        (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))))) {
+      ++lines;
+      ++p;
+    }
+  }
+  ::close(fd);
+  return lines;
+}
+
+void PrintFigure(const std::string& what, double value, const std::string& reference,
+                 double ref_value, const std::string& unit, double goal) {
+  const double ratio = ref_value > 0 ? value / ref_value : 0;
+  std::printf("  %-44s %10.3f %-3s | %-34s %10.3f %-3s | ratio %6.2f", what.c_str(), value,
+              unit.c_str(), reference.c_str(), ref_value, unit.c_str(), ratio);
+  if (goal > 0)
+    std::printf(" | goal <= %.2f: %s\n", goal, ratio <= goal ? "met" : "MISSED");
+  else
+    std::printf(" | (no goal)\n");
+  std::fflush(stdout);
+}
+
+void PrintLimit(const std::string& what, double value, const std::string& reference,
+                double ref_value, const std::string& unit, double limit) {
+  const double ratio = ref_value > 0 ? value / ref_value : 0;
+  std::printf("  %-44s %10.3f %-3s | %-34s %10.3f %-3s | ratio %6.2f | goal <= %.3f %s: %s\n",
+              what.c_str(), value, unit.c_str(), reference.c_str(), ref_value, unit.c_str(), ratio,
+              limit, unit.c_str(), value <= limit ? "met" : "MISSED");
+  std::fflush(stdout);
+}
+
+ProcessRun RunProcess(const std::vector<std::string>& argv, std::string* out) {
+  ProcessRun r;
+  int pipe_fds[2] = {-1, -1};
+  if (out && ::pipe2(pipe_fds, O_CLOEXEC) != 0) return r;
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  if (out)
+    posix_spawn_file_actions_adddup2(&fa, pipe_fds[1], 1);
+  else
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const Seconds t0 = Now();
+  pid_t pid = -1;
+  int e = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (out) ::close(pipe_fds[1]);
+  if (e != 0) {
+    if (out) ::close(pipe_fds[0]);
+    return r;
+  }
+  if (out) {
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(pipe_fds[0], buf, sizeof buf)) > 0)
+      out->append(buf, static_cast<std::size_t>(n));
+    ::close(pipe_fds[0]);
+  }
+  int status = 0;
+  rusage ru{};
+  ::wait4(pid, &status, 0, &ru);
+  r.wall = Now() - t0;
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+          static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+  r.max_rss_kib = ru.ru_maxrss;
+  return r;
+}
+
+Seconds ProcCpu(pid_t pid) {
+  // The scheduler's own account, in nanoseconds (clock ticks of /proc/PID/stat
+  // are too coarse for a process that hardly runs).
+  std::istringstream sched(ReadFile("/proc/" + std::to_string(pid) + "/schedstat"));
+  unsigned long long ns = 0;
+  if (sched >> ns) return static_cast<double>(ns) / 1e9;
+  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  std::size_t close = stat.rfind(')');  // the name may hold blanks
+  if (close == std::string::npos) return -1;
+  unsigned long utime = 0, stime = 0;
+  // Fields after the name: state (3) ... utime (14), stime (15).
+  if (std::sscanf(stat.c_str() + close + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu",
+                  &utime, &stime) != 2)
+    return -1;
+  return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+Memory ProcMemory(pid_t pid) {
+  Memory m;
+  std::istringstream in(ReadFile("/proc/" + std::to_string(pid) + "/smaps_rollup"));
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string key;
+    long value = 0;
+    if (!(fields >> key >> value)) continue;  // the heading line
+    if (key == "Rss:") m.rss_kib = value;
+    if (key == "Pss:") m.pss_kib = value;
+    if (key == "Private_Clean:" || key == "Private_Dirty:") m.private_kib += value;
+  }
+  return m;
+}
+
+int ListenLoopback(int& port, int backlog) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      ::listen(fd, backlog) != 0) {
+    std::perror("listen on loopback");
+    std::exit(2);
+  }
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  port = ntohs(a.sin_port);
+  return fd;
+}
+
+void NoDelay(int fd) {
+  int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
+std::string InstallDoor(const std::string& built, const std::string& dir,
+                        const std::string& taglines) {
+  fs::create_directories(dir);
+  const std::string program = dir + "/tvtag";
+  fs::copy_file(built, program, fs::copy_options::overwrite_existing);
+  fs::permissions(program, fs::perms::owner_all);
+  std::error_code ec;
+  fs::remove(dir + "/TAGLINES.TXT", ec);
+  fs::create_symlink(fs::absolute(taglines), dir + "/TAGLINES.TXT");
+  return program;
+}
+
+DoorCall::DoorCall(const std::string& program, const std::string& node_dir)
+    : program_(program), node_dir_(node_dir) {
+  fs::create_directories(node_dir_);
+  WriteFile(node_dir_ + "/DORINFO1.DEF",
+            "TEST BBS\r\nSYSOP\r\nPERSON\r\nCOM1\r\n38400 BAUD,N,8,1\r\n 0\r\nJANE\r\nCALLER\r\n"
+            "Testville\r\n0\r\n100\r\n60\r\n");
+  WriteFile(node_dir_ + "/MSGTMP", kMessage);
+  listen_fd_ = ListenLoopback(port_);
+}
+
+DoorCall::~DoorCall() {
+  Kill();
+  if (sock_ >= 0) ::close(sock_);
+  if (listen_fd_ >= 0) ::close(listen_fd_);
+}
+
+void DoorCall::Start() {
+  const std::string com = "MX_COM1=connect:127.0.0.1:" + std::to_string(port_);
+  started_at_ = Now();
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    if (::chdir(node_dir_.c_str()) != 0) ::_exit(251);
+    char* envp[] = {const_cast<char*>(com.c_str()), const_cast<char*>("MX_CONSOLE=none"), nullptr};
+    char* args[] = {const_cast<char*>(program_.c_str()), nullptr};
+    ::execve(program_.c_str(), args, envp);
+    ::_exit(252);
+  }
+}
+
+bool DoorCall::Accept() {
+  pollfd p{listen_fd_, POLLIN, 0};
+  if (::poll(&p, 1, 60000) <= 0) return false;
+  sock_ = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+  if (sock_ < 0) return false;
+  NoDelay(sock_);
+  return true;
+}
+
+bool DoorCall::WaitFor(const std::string& text, int timeout_ms, std::size_t from) {
+  const Seconds deadline = Now() + timeout_ms / 1000.0;
+  while (received_.find(text, from) == std::string::npos) {
+    if (sock_ < 0 || Now() >= deadline) return false;
+    // Only the tail can complete a match that was not there before.
+    if (received_.size() >= from + text.size()) from = received_.size() - text.size() + 1;
+    pollfd p{sock_, POLLIN, 0};
+    if (::poll(&p, 1, kPollSliceMs) <= 0) continue;
+    char buf[65536];
+    ssize_t n = ::read(sock_, buf, sizeof buf);
+    if (n <= 0) return false;
+    received_.append(buf, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+bool DoorCall::Send(const std::string& keys) {
+  return sock_ >= 0 &&
+         ::write(sock_, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+}
+
+bool DoorCall::Drain() {
+  if (sock_ < 0) return false;
+  for (;;) {
+    char buf[65536];
+    ssize_t n = ::recv(sock_, buf, sizeof buf, MSG_DONTWAIT);
+    if (n > 0) {
+      received_.append(buf, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    ::close(sock_);
+    sock_ = -1;
+    return false;
+  }
+}
+
+ProcessRun DoorCall::Finish(int timeout_ms) {
+  ProcessRun r;
+  const Seconds deadline = Now() + timeout_ms / 1000.0;
+  int status = 0;
+  rusage ru{};
+  for (;;) {
+    if (pid_ > 0 && ::wait4(pid_, &status, WNOHANG, &ru) == pid_) break;
+    if (Now() >= deadline) {
+      Kill();
+      return r;
+    }
+    if (sock_ >= 0) {
+      pollfd p{sock_, POLLIN, 0};
+      if (::poll(&p, 1, 10) > 0) Drain();
+    } else {
+      ::usleep(1000);
+    }
+  }
+  pid_ = -1;
+  if (sock_ >= 0) Drain();
+  r.wall = Now() - started_at_;
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+          static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+  r.max_rss_kib = ru.ru_maxrss;
+  return r;
+}
+
+void DoorCall::Kill() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+}
+
+std::string DoorCall::Listed(char d) const {
+  const std::string head = std::string(" [") + d + "] ... ";
+  std::size_t at = received_.rfind(head);
+  if (at == std::string::npos) return "";
+  at += head.size();
+  return received_.substr(at, received_.find("\r\n", at) - at);
+}
+
+std::string DoorCall::Message() const {
+  return ReadFile(node_dir_ + "/MSGTMP");
+}
+
+}  // namespace bench

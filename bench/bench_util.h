@@ -1,0 +1,126 @@
+// Shared pieces of the benchmarks (not tests: they measure and print, they
+// assert nothing): the tagline files they run on, timing and medians,
+// reference processes, loopback sockets, and the real door in a door and a
+// node directory of its own.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+using Seconds = double;
+
+// --- files ----------------------------------------------------------------
+
+// A TAGLINES.TXT of `lines` different CR LF lines of 12 to 90 characters
+// (about one in eight longer than the 70 the door keeps), made of ordinary
+// words, none holding kNoMatch. The same count always gives the same bytes.
+std::string MakeTaglines(std::size_t lines);
+inline constexpr const char* kNoMatch = "ZQXJV";  // a search text no line holds
+
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+// A fresh directory under the temporary directory; RemoveTree takes it away.
+std::string MakeTempDir(const char* tag);
+void RemoveTree(const std::string& path);
+
+// --- time -----------------------------------------------------------------
+
+Seconds Now();  // steady clock
+double Median(std::vector<double> v);
+double Percentile(std::vector<double> v, double p);  // p in [0, 100]
+
+// One plain sequential read of the file (64 KiB read() calls) counting its
+// line feeds, the way `wc -l` does; returns the count.
+std::size_t PlainLineCount(const std::string& path);
+
+// One figure beside its reference from the same run, with their ratio and
+// the goal (a ratio `goal` or less is met; unit: how both values read).
+// A goal of 0 or less: no goal, only the figures.
+void PrintFigure(const std::string& what, double value, const std::string& reference,
+                 double ref_value, const std::string& unit, double goal);
+// A figure with an absolute goal (value at most `limit`), reference beside it.
+void PrintLimit(const std::string& what, double value, const std::string& reference,
+                double ref_value, const std::string& unit, double limit);
+
+// --- processes --------------------------------------------------------------
+
+struct ProcessRun {
+  int exit_code = -1;  // -1: killed by a signal or not started
+  Seconds wall = 0;
+  Seconds cpu = 0;       // user + system
+  long max_rss_kib = 0;  // peak resident set (wait4)
+};
+
+// Runs argv to its end with standard output thrown away (or into `out`).
+ProcessRun RunProcess(const std::vector<std::string>& argv, std::string* out = nullptr);
+
+// CPU seconds a live process has used so far (/proc/PID/schedstat, or the
+// user + system ticks of /proc/PID/stat where that is missing).
+Seconds ProcCpu(pid_t pid);
+// Resident, proportional and private memory of a live process in KiB
+// (/proc/PID/smaps_rollup).
+struct Memory {
+  long rss_kib = 0, pss_kib = 0, private_kib = 0;
+};
+Memory ProcMemory(pid_t pid);
+
+// --- loopback ---------------------------------------------------------------
+
+int ListenLoopback(int& port, int backlog = 1);  // 127.0.0.1, a free port
+void NoDelay(int fd);
+
+// --- the real door ----------------------------------------------------------
+
+inline constexpr const char* kMessage = "A message from the caller.\r\n";
+inline constexpr const char* kSignature = "[+] Tessaravolin Tag v1.01\r\n";
+
+// The door as a sysop installs it: `dir` gets a copy of the built program
+// and TAGLINES.TXT (a symbolic link to `taglines`); returns the program's path.
+std::string InstallDoor(const std::string& built, const std::string& dir,
+                        const std::string& taglines);
+
+// One call of the real door: a node directory of its own with DORINFO1.DEF
+// (COM1, no ANSI) and MSGTMP, and the caller's end of a loopback connection
+// that the door makes to a port this call listens on (MX_COM1=connect:...).
+class DoorCall {
+ public:
+  DoorCall(const std::string& program, const std::string& node_dir);
+  ~DoorCall();
+  DoorCall(const DoorCall&) = delete;
+  DoorCall& operator=(const DoorCall&) = delete;
+
+  void Start();   // forks and execs the door; returns at once
+  bool Accept();  // takes the door's connection (false on time-out)
+  // Reads until `text` is in what arrived at or after offset `from`.
+  bool WaitFor(const std::string& text, int timeout_ms = 60000, std::size_t from = 0);
+  bool Send(const std::string& keys);
+  // Reads whatever has arrived without waiting; false once the door hung up.
+  bool Drain();
+  // Waits for the door's end, reading all it sends; its exit and rusage.
+  ProcessRun Finish(int timeout_ms = 60000);
+  void Kill();
+
+  // The text listed under digit d in what arrived ("" when not listed).
+  std::string Listed(char d) const;
+  std::string Message() const;  // MSGTMP as it stands
+  const std::string& received() const { return received_; }
+  void ClearReceived() { received_.clear(); }
+  pid_t pid() const { return pid_; }
+  int caller_fd() const { return sock_; }
+  Seconds started_at() const { return started_at_; }
+
+ private:
+  std::string program_, node_dir_;
+  int listen_fd_ = -1, port_ = 0, sock_ = -1;
+  pid_t pid_ = -1;
+  Seconds started_at_ = 0;
+  std::string received_;
+};
+
+}  // namespace bench
