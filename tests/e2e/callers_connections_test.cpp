@@ -160,13 +160,17 @@ class Caller {
       if (fd_ < 0 || !ReadSome()) std::this_thread::sleep_for(kPollSlice);
     }
   }
-  // The text listed under digit d (a caller without ANSI gets " [d] ... text" lines).
-  std::string Listed(char d) const {
-    const std::string head = std::string(" [") + d + "] ... ";
-    std::size_t at = got_.rfind(head);
-    if (at == std::string::npos) return "(not listed)";
-    at += head.size();
-    return got_.substr(at, got_.find("\r\n", at) - at);
+  // The last digit listed and its text (a caller without ANSI gets
+  // " [d] ... text" lines; a slot the clock left empty has none).
+  std::pair<char, std::string> LastListed() const {
+    for (char d = '9'; d >= '0'; --d) {
+      const std::string head = std::string(" [") + d + "] ... ";
+      std::size_t at = got_.rfind(head);
+      if (at == std::string::npos) continue;
+      at += head.size();
+      return {d, got_.substr(at, got_.find("\r\n", at) - at)};
+    }
+    return {'?', "(nothing listed)"};
   }
 
  private:
@@ -198,8 +202,8 @@ void WholeCall(Kind kind) {
   c.Send("y");
   ASSERT_TRUE(c.WaitFor("Main Menu")) << c.received();
   ASSERT_TRUE(c.WaitFor(BoxBottom(32), c.received().find("Main Menu"))) << c.received();
-  const std::string tag = c.Listed('7');
-  c.Send("7");
+  const auto [digit, tag] = c.LastListed();
+  c.Send(std::string(1, digit));
   ASSERT_TRUE(c.WaitFor("Adding TagLine to message")) << c.received();
   EXPECT_EQ(c.Finish(), 0) << c.received();
   EXPECT_EQ(tag.rfind("Connection tagline ", 0), 0u) << tag;

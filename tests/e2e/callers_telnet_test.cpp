@@ -57,12 +57,17 @@ bool QuestionShown(const Screen& s) {
          At(s, 12, 23, BoxText(" Add a TagLine to your Message? ")) && At(s, 13, 23, BoxBottom(34));
 }
 
-// A list of ten with the digits 0 to 9 in order, and the menu below it.
+// A random list from row 3 on, its digits rising, and the menu below it.
+// Mostly ten lines; a draw of 0 leaves its slot empty in the first list (a
+// gap in the digits), which the clock may pick now and then.
+constexpr std::size_t kFewestListed = 8;
 bool FullListShown(const Screen& s) {
   List l = ListOn(s);
-  if (!TitleShown(s) || !MenuShown(s) || l.size() != 10) return false;
-  for (int i = 0; i < 10; ++i)
-    if (l[i].first != '0' + i || !At(s, 3 + i, 1, " [")) return false;
+  if (!TitleShown(s) || !MenuShown(s) || l.size() < kFewestListed || l.size() > 10) return false;
+  for (std::size_t i = 0; i < l.size(); ++i) {
+    if (i > 0 && l[i].first <= l[i - 1].first) return false;
+    if (!At(s, 3 + static_cast<int>(i), 1, std::string(" [") + l[i].first + "] ... ")) return false;
+  }
   return true;
 }
 
