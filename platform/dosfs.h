@@ -71,8 +71,7 @@ class DosFs {
   bool real_chdir_;
   std::uint8_t drive_ = 2;  // C:
   std::map<char, std::string> roots_;
-  std::map<int, int> handles_;  // DOS handle -> descriptor
-  int next_handle_ = 5;
+  std::map<int, int> handles_;  // open DOS handles (the descriptors themselves)
   std::uint16_t write_error_ = 0;
 };
 
