@@ -53,6 +53,8 @@ class HostConsole : public CellConsole {
   // Waits up to ms, keeping the connection and the keyboard read; with
   // until_input it returns as soon as a key or caller input is waiting.
   void Wait(int ms, bool until_input);
+  // A key or caller input is waiting to be read.
+  bool InputWaiting() const;
   // The last drawing, the cursor below the screen, the terminal as it was.
   void Shutdown();
 
@@ -67,7 +69,6 @@ class HostConsole : public CellConsole {
   void Sgr(std::uint8_t attr, std::string& out) const;
   void Put(const std::string& bytes);
   void QuerySize();
-  bool InputWaiting() const;
 
   HostFossil* fossil_;
   int key_fd_ = -1, out_fd_ = -1;
