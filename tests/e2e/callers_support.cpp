@@ -347,6 +347,8 @@ Tmux::Tmux(const std::string& shell, const std::vector<std::string>& env) {
                   std::to_string(kRows), "read go; " + shell}),
              env_, &rc);
   if (rc != 0) return;
+  socket_path_ = RunProgram(Cmd({"display-message", "-p", "#{socket_path}"}), env_);
+  while (!socket_path_.empty() && socket_path_.back() == '\n') socket_path_.pop_back();
   RunProgram(Cmd({"set-option", "-g", "status", "off"}), env_);
   RunProgram(Cmd({"set-option", "-g", "remain-on-exit", "on"}), env_);
   RunProgram(Cmd({"pipe-pane", "-t", "call", "cat >> '" + log_.string() + "'"}), env_, &rc);
@@ -358,6 +360,7 @@ Tmux::Tmux(const std::string& shell, const std::vector<std::string>& env) {
 Tmux::~Tmux() {
   RunProgram(Cmd({"kill-server"}), env_);
   std::error_code ec;
+  if (!socket_path_.empty()) fs::remove(socket_path_, ec);  // kill-server leaves it
   fs::remove_all(log_.parent_path(), ec);
 }
 

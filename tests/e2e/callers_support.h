@@ -144,6 +144,7 @@ class Tmux {
  private:
   std::vector<std::string> Cmd(std::vector<std::string> args) const;
   std::string socket_;
+  std::string socket_path_;  // the server's socket file
   fs::path log_;
   std::vector<std::string> env_;
   bool ok_ = false;
