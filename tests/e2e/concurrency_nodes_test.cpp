@@ -27,8 +27,9 @@ class ConcurrentNodes : public ::testing::Test {
   fs::path door() const { return root_ / "door"; }
   fs::path node(int n) const { return root_ / ("node" + std::to_string(n)); }
 
-  // One whole call on node n: Y, then digit d; the exit code.
-  int TakeALine(int n, const std::vector<std::string>& args, std::string* seen) {
+  // One whole call on node n: Y, then a listed digit (n % 10 where it can);
+  // the exit code.
+  int TakeALine(int n, const std::vector<std::string>& args, std::string* seen, char* digit) {
     Call call(1, node(n), door());
     // Each node's caller on a port of its own, COM<n + 1>, which its trail names.
     Write(node(n) / "DORINFO1.DEF", "TEST BBS\r\nSYSOP\r\nPERSON\r\nCOM" + std::to_string(n + 1) +
@@ -37,7 +38,11 @@ class ConcurrentNodes : public ::testing::Test {
     Door d;
     d.Start(call, args);
     if (d.WaitFor("Add a TagLine to your Message?")) d.Send("Y");
-    if (d.WaitFor("Main Menu")) d.Send(std::string(1, static_cast<char>('0' + n % 10)));
+    *digit = static_cast<char>('0' + n % 10);
+    if (d.WaitFor("Main Menu")) {
+      *digit = ListedDigit(d.caller_seen(), *digit);
+      d.Send(std::string(1, *digit));
+    }
     int code = d.WaitForExit();
     *seen = d.caller_seen();
     return code;
@@ -49,11 +54,13 @@ class ConcurrentNodes : public ::testing::Test {
 TEST_F(ConcurrentNodes, FiftyNodesWithDebugOnEachWriteTheirOwnWholeTrail) {
   std::vector<int> codes(kDebugNodes + 1, -1);
   std::vector<std::string> seen(kDebugNodes + 1);
+  std::vector<char> digits(kDebugNodes + 1, '0');
   std::vector<std::thread> threads;
   for (int n = 1; n <= kDebugNodes; ++n)
     threads.emplace_back([&, n] {
       codes[static_cast<std::size_t>(n)] =
-          TakeALine(n, {"/N" + std::to_string(n), "/DEBUG"}, &seen[static_cast<std::size_t>(n)]);
+          TakeALine(n, {"/N" + std::to_string(n), "/DEBUG"}, &seen[static_cast<std::size_t>(n)],
+                    &digits[static_cast<std::size_t>(n)]);
     });
   for (auto& t : threads) t.join();
 
@@ -87,17 +94,19 @@ TEST_F(ConcurrentNodes, FiftyNodesWithDebugOnEachWriteTheirOwnWholeTrail) {
 TEST_F(ConcurrentNodes, HundredCallsReadingOneTaglineFileAtOnceAllGetTheirLine) {
   std::vector<int> codes(kReadingCalls + 1, -1);
   std::vector<std::string> seen(kReadingCalls + 1);
+  std::vector<char> digits(kReadingCalls + 1, '0');
   std::vector<std::thread> threads;
   for (int n = 1; n <= kReadingCalls; ++n)
     threads.emplace_back([&, n] {
-      codes[static_cast<std::size_t>(n)] = TakeALine(n, {}, &seen[static_cast<std::size_t>(n)]);
+      codes[static_cast<std::size_t>(n)] = TakeALine(n, {}, &seen[static_cast<std::size_t>(n)],
+                                                     &digits[static_cast<std::size_t>(n)]);
     });
   for (auto& t : threads) t.join();
   for (int n = 1; n <= kReadingCalls; ++n) {
     SCOPED_TRACE("call " + std::to_string(n));
     const auto i = static_cast<std::size_t>(n);
     EXPECT_EQ(codes[i], 0);
-    const std::string tag = Listed(seen[i], static_cast<char>('0' + n % 10));
+    const std::string tag = Listed(seen[i], digits[i]);
     EXPECT_EQ(tag.rfind("Fault tagline number ", 0), 0u) << tag;
     EXPECT_EQ(Read(node(n) / "MSGTMP"), kMessage + "... " + tag + " \r\n" + kSignature);
     EXPECT_FALSE(fs::exists(node(n) / "DYRA-ERR.LOG"));

@@ -194,9 +194,12 @@ TEST_F(DoorProcess, CallerTakesALineAndTheMessageGetsExactlyTwoMoreLines) {
   ASSERT_TRUE(WaitFor("Add a TagLine to your Message?")) << received_;
   Send("Y");
   ASSERT_TRUE(WaitFor("Main Menu")) << received_;
-  Send("6");
+  // A draw of 0 can leave a slot out of the list: take a digit that is listed.
+  char digit = '6';
+  while (Listed(digit) == "(not listed)" && digit > '0') --digit;
+  Send(std::string(1, digit));
   ASSERT_EQ(WaitForExit(), 0) << received_;
-  const std::string tag = Listed('6');
+  const std::string tag = Listed(digit);
   EXPECT_EQ(tag.rfind("End-to-end tagline number ", 0), 0u) << tag;
   EXPECT_EQ(Read(node_ / "MSGTMP"),
             kMessage + "... " + tag + " \r\n[+] Tessaravolin Tag v1.01\r\n");

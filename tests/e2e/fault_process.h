@@ -332,6 +332,15 @@ inline std::string Listed(const std::string& received, char d) {
   return seen.substr(at, seen.find("\r\n", at) - at);
 }
 
+// `preferred` when the list shows it, otherwise the first digit it shows: a
+// draw of 0 can leave a slot out of the list.
+inline char ListedDigit(const std::string& received, char preferred) {
+  if (!Listed(received, preferred).empty()) return preferred;
+  for (char d = '0'; d <= '9'; ++d)
+    if (!Listed(received, d).empty()) return d;
+  return preferred;
+}
+
 // True when `msg` is the original message, or it with exactly one tagline
 // line (of the file's lines, prefixed and cut as the door prepares it) and
 // the signature more.
