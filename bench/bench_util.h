@@ -18,7 +18,7 @@ using Seconds = double;
 // --- files ----------------------------------------------------------------
 
 // A TAGLINES.TXT of `lines` different CR LF lines of 12 to 90 characters
-// (about one in eight longer than the 70 the door keeps), made of ordinary
+// (about one in four longer than the 70 the door keeps), made of ordinary
 // words, none holding kNoMatch. The same count always gives the same bytes.
 std::string MakeTaglines(std::size_t lines);
 inline constexpr const char* kNoMatch = "ZQXJV";  // a search text no line holds
