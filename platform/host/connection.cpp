@@ -62,23 +62,23 @@ struct AddrList {
   }
 };
 
-bool Resolve(const ConnectionSpec& spec, bool passive, AddrList& out, std::string* error) {
+bool Resolve(const ConnectionSetting& setting, bool passive, AddrList& out, std::string* error) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   if (passive) hints.ai_flags = AI_PASSIVE;
-  std::string host = spec.host.empty() ? std::string(kLoopback) : spec.host;
-  int rc = ::getaddrinfo(host.c_str(), spec.port.c_str(), &hints, &out.list);
+  std::string host = setting.host.empty() ? std::string(kLoopback) : setting.host;
+  int rc = ::getaddrinfo(host.c_str(), setting.port.c_str(), &hints, &out.list);
   if (rc != 0) {
-    if (error) *error = host + ":" + spec.port + ": " + ::gai_strerror(rc);
+    if (error) *error = host + ":" + setting.port + ": " + ::gai_strerror(rc);
     return false;
   }
   return true;
 }
 
-int ConnectTo(const ConnectionSpec& spec, std::string* error) {
+int ConnectTo(const ConnectionSetting& setting, std::string* error) {
   AddrList addrs;
-  if (!Resolve(spec, false, addrs, error)) return -1;
+  if (!Resolve(setting, false, addrs, error)) return -1;
   for (addrinfo* a = addrs.list; a; a = a->ai_next) {
     int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
     if (fd < 0) continue;
@@ -95,9 +95,9 @@ int ConnectTo(const ConnectionSpec& spec, std::string* error) {
   return -1;
 }
 
-int AcceptOne(const ConnectionSpec& spec, std::string* error) {
+int AcceptOne(const ConnectionSetting& setting, std::string* error) {
   AddrList addrs;
-  if (!Resolve(spec, true, addrs, error)) return -1;
+  if (!Resolve(setting, true, addrs, error)) return -1;
   for (addrinfo* a = addrs.list; a; a = a->ai_next) {
     int lfd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
     if (lfd < 0) continue;
@@ -121,10 +121,10 @@ int AcceptOne(const ConnectionSpec& spec, std::string* error) {
 
 }  // namespace
 
-std::optional<ConnectionSpec> ParseConnection(std::string_view value, std::string* error) {
-  ConnectionSpec spec;
+std::optional<ConnectionSetting> ParseConnection(std::string_view value, std::string* error) {
+  ConnectionSetting setting;
   std::optional<bool> telnet;
-  auto bad = [&](const std::string& why) -> std::optional<ConnectionSpec> {
+  auto bad = [&](const std::string& why) -> std::optional<ConnectionSetting> {
     if (error) *error = why;
     return std::nullopt;
   };
@@ -135,57 +135,57 @@ std::optional<ConnectionSpec> ParseConnection(std::string_view value, std::strin
       if (telnet) return bad("more than one protocol");
       telnet = option == "telnet";
     } else if (option == "utf8") {
-      spec.utf8 = true;
+      setting.utf8 = true;
     } else {
       return bad("unknown option \"" + std::string(option) + "\"");
     }
     value = value.substr(0, comma);
   }
   if (value == "stdio") {
-    spec.kind = ConnectionSpec::Kind::kStdio;
-    spec.telnet = telnet.value_or(false);
+    setting.kind = ConnectionSetting::Kind::kStdio;
+    setting.telnet = telnet.value_or(false);
   } else if (value.starts_with("fd:")) {
     std::string_view n = value.substr(3);
-    auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), spec.fd);
-    if (n.empty() || ec != std::errc{} || end != n.data() + n.size() || spec.fd < 0)
+    auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), setting.fd);
+    if (n.empty() || ec != std::errc{} || end != n.data() + n.size() || setting.fd < 0)
       return bad("fd: wants a descriptor number");
-    spec.kind = ConnectionSpec::Kind::kFd;
+    setting.kind = ConnectionSetting::Kind::kFd;
     // The default follows what the descriptor is: telnet on a socket.
-    spec.telnet = telnet.value_or(IsSocket(spec.fd));
+    setting.telnet = telnet.value_or(IsSocket(setting.fd));
   } else if (value.starts_with("connect:") || value.starts_with("listen:")) {
     bool listen = value.starts_with("listen:");
-    spec.kind = listen ? ConnectionSpec::Kind::kListen : ConnectionSpec::Kind::kConnect;
-    if (!SplitHostPort(value.substr(listen ? 7 : 8), spec.host, spec.port))
+    setting.kind = listen ? ConnectionSetting::Kind::kListen : ConnectionSetting::Kind::kConnect;
+    if (!SplitHostPort(value.substr(listen ? 7 : 8), setting.host, setting.port))
       return bad("wants HOST:PORT");
-    spec.telnet = telnet.value_or(true);
+    setting.telnet = telnet.value_or(true);
   } else {
     return bad("not stdio, fd:N, connect:HOST:PORT or listen:HOST:PORT");
   }
-  return spec;
+  return setting;
 }
 
-std::unique_ptr<Connection> Connection::Open(const ConnectionSpec& spec, std::string* error) {
+std::unique_ptr<Connection> Connection::Open(const ConnectionSetting& setting, std::string* error) {
   std::unique_ptr<Connection> c(new Connection());
-  c->telnet_ = spec.telnet;
-  switch (spec.kind) {
-    case ConnectionSpec::Kind::kStdio:
+  c->telnet_ = setting.telnet;
+  switch (setting.kind) {
+    case ConnectionSetting::Kind::kStdio:
       c->in_fd_ = STDIN_FILENO;
       c->out_fd_ = STDOUT_FILENO;
       c->Prepare(STDIN_FILENO);
       c->Prepare(STDOUT_FILENO);
       return c;
-    case ConnectionSpec::Kind::kFd:
-      if (::fcntl(spec.fd, F_GETFD) < 0) {
-        if (error) *error = "descriptor " + std::to_string(spec.fd) + " is not open";
+    case ConnectionSetting::Kind::kFd:
+      if (::fcntl(setting.fd, F_GETFD) < 0) {
+        if (error) *error = "descriptor " + std::to_string(setting.fd) + " is not open";
         return nullptr;
       }
-      c->in_fd_ = c->out_fd_ = spec.fd;
+      c->in_fd_ = c->out_fd_ = setting.fd;
       break;
-    case ConnectionSpec::Kind::kConnect:
-      c->in_fd_ = c->out_fd_ = ConnectTo(spec, error);
+    case ConnectionSetting::Kind::kConnect:
+      c->in_fd_ = c->out_fd_ = ConnectTo(setting, error);
       break;
-    case ConnectionSpec::Kind::kListen:
-      c->in_fd_ = c->out_fd_ = AcceptOne(spec, error);
+    case ConnectionSetting::Kind::kListen:
+      c->in_fd_ = c->out_fd_ = AcceptOne(setting, error);
       break;
   }
   if (c->in_fd_ < 0) return nullptr;

@@ -32,7 +32,7 @@ namespace platform {
 
 inline constexpr int kListenBacklog = 1;  // one caller
 
-struct ConnectionSpec {
+struct ConnectionSetting {
   enum class Kind { kStdio, kFd, kConnect, kListen };
   Kind kind = Kind::kStdio;
   int fd = -1;       // kFd
@@ -42,15 +42,15 @@ struct ConnectionSpec {
   bool utf8 = false;  // the caller's terminal speaks UTF-8, not code page 437
 };
 
-// The spec of a setting's value, or nullopt (with a reason) when it is not
+// The setting of a setting's value, or nullopt (with a reason) when it is not
 // one of the forms above.
-std::optional<ConnectionSpec> ParseConnection(std::string_view value, std::string* error);
+std::optional<ConnectionSetting> ParseConnection(std::string_view value, std::string* error);
 
 class Connection {
  public:
-  // Opens the stream (connecting or waiting for the caller as the spec says);
+  // Opens the stream (connecting or waiting for the caller as the setting says);
   // nullptr with a reason when that fails.
-  static std::unique_ptr<Connection> Open(const ConnectionSpec& spec, std::string* error);
+  static std::unique_ptr<Connection> Open(const ConnectionSetting& setting, std::string* error);
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;

@@ -92,7 +92,7 @@ HostFossil::~HostFossil() {
   Shutdown(0);
 }
 
-std::optional<ConnectionSpec> HostFossil::SpecFor(int port) const {
+std::optional<ConnectionSetting> HostFossil::SettingFor(int port) const {
   std::string name = "MX_COM" + std::to_string(port + 1);
   std::optional<std::string> value = env_(name);
   if (!value) {
@@ -101,17 +101,17 @@ std::optional<ConnectionSpec> HostFossil::SpecFor(int port) const {
   }
   if (!value) return std::nullopt;
   std::string why;
-  std::optional<ConnectionSpec> spec = ParseConnection(*value, &why);
-  if (!spec && log_) log_(name + "=" + *value + ": " + why);
-  return spec;
+  std::optional<ConnectionSetting> setting = ParseConnection(*value, &why);
+  if (!setting && log_) log_(name + "=" + *value + ": " + why);
+  return setting;
 }
 
 bool HostFossil::OpenPort(int port) {
   if (ports_.count(port)) return true;
-  std::optional<ConnectionSpec> spec = SpecFor(port);
-  if (!spec) return false;
+  std::optional<ConnectionSetting> setting = SettingFor(port);
+  if (!setting) return false;
   std::string why;
-  std::unique_ptr<Connection> conn = Connection::Open(*spec, &why);
+  std::unique_ptr<Connection> conn = Connection::Open(*setting, &why);
   if (!conn) {
     if (log_) log_("COM" + std::to_string(port + 1) + ": " + why);
     return false;
@@ -119,7 +119,7 @@ bool HostFossil::OpenPort(int port) {
   Port& p = ports_[port];
   p.conn = std::move(conn);
   p.carrier = true;
-  p.utf8 = spec->utf8;
+  p.utf8 = setting->utf8;
   if (p.conn->telnet()) {
     p.telnet = std::make_unique<TelnetCodec>(&p.tx, p.utf8 ? &p.utf8_in : &p.rx);
     p.telnet->Start();

@@ -74,8 +74,8 @@ class HostFossil : public Fossil {
 
   // True when some MX_COM setting exists, i.e. the driver is loaded.
   bool Loaded() const { return loaded_; }
-  // The spec of a port's setting (nullopt: none, or not understood).
-  std::optional<ConnectionSpec> SpecFor(int port) const;
+  // The setting of a port's setting (nullopt: none, or not understood).
+  std::optional<ConnectionSetting> SettingFor(int port) const;
 
   // For the idle wait: the descriptors of the open ports with the events
   // worth waking for; then Pump() after the wait. InputWaiting: some open

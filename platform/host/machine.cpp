@@ -63,16 +63,16 @@ bool SameTerminal(int a, int b) {
 // terminal standard output shows.
 void CallerPlace(const HostFossil& fossil, bool& on_stdio, bool& on_terminal) {
   on_stdio = on_terminal = false;
-  auto look = [&](const std::optional<ConnectionSpec>& s) {
+  auto look = [&](const std::optional<ConnectionSetting>& s) {
     if (!s) return;
-    if (s->kind == ConnectionSpec::Kind::kStdio) on_stdio = true;
-    if (s->kind == ConnectionSpec::Kind::kFd &&
+    if (s->kind == ConnectionSetting::Kind::kStdio) on_stdio = true;
+    if (s->kind == ConnectionSetting::Kind::kFd &&
         (s->fd == STDIN_FILENO || s->fd == STDOUT_FILENO || SameTerminal(s->fd, STDOUT_FILENO)))
       on_terminal = true;
   };
-  // SpecFor falls back to MX_COM for ports not named, so port 0 covers it.
+  // SettingFor falls back to MX_COM for ports not named, so port 0 covers it.
   for (int p = 0; p < kPortsScanned; ++p) {
-    if (p == 0 || Env("MX_COM" + std::to_string(p + 1))) look(fossil.SpecFor(p));
+    if (p == 0 || Env("MX_COM" + std::to_string(p + 1))) look(fossil.SettingFor(p));
   }
 }
 

@@ -164,14 +164,14 @@ TEST(Utf8Option, ParsesBesideEitherProtocolAndDefaultsOff) {
   };
   for (const Case& c : cases) {
     std::string why;
-    auto spec = platform::ParseConnection(c.value, &why);
-    ASSERT_EQ(spec.has_value(), c.ok) << c.value;
+    auto setting = platform::ParseConnection(c.value, &why);
+    ASSERT_EQ(setting.has_value(), c.ok) << c.value;
     if (!c.ok) {
       EXPECT_FALSE(why.empty()) << c.value;
       continue;
     }
-    EXPECT_EQ(spec->telnet, c.telnet) << c.value;
-    EXPECT_EQ(spec->utf8, c.utf8) << c.value;
+    EXPECT_EQ(setting->telnet, c.telnet) << c.value;
+    EXPECT_EQ(setting->utf8, c.utf8) << c.value;
   }
 }
 

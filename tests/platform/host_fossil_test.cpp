@@ -230,14 +230,14 @@ TEST_F(HostFossilTest, APipeIsNonBlockingOnlyWhileTheDoorRuns) {
 struct ParseCase {
   const char* value;
   bool ok;
-  platform::ConnectionSpec::Kind kind;
+  platform::ConnectionSetting::Kind kind;
   const char* host;
   const char* port;
   bool telnet;
 };
 
 TEST(HostConnectionParse, ReadsEveryFormAndRefusesTheRest) {
-  using K = platform::ConnectionSpec::Kind;
+  using K = platform::ConnectionSetting::Kind;
   const ParseCase cases[] = {
       {"stdio", true, K::kStdio, "", "", false},
       {"stdio,telnet", true, K::kStdio, "", "", true},
@@ -257,16 +257,16 @@ TEST(HostConnectionParse, ReadsEveryFormAndRefusesTheRest) {
   };
   for (const ParseCase& c : cases) {
     std::string why;
-    auto spec = platform::ParseConnection(c.value, &why);
-    ASSERT_EQ(spec.has_value(), c.ok) << c.value;
+    auto setting = platform::ParseConnection(c.value, &why);
+    ASSERT_EQ(setting.has_value(), c.ok) << c.value;
     if (!c.ok) {
       EXPECT_FALSE(why.empty()) << c.value;
       continue;
     }
-    EXPECT_EQ(spec->kind, c.kind) << c.value;
-    EXPECT_EQ(spec->host, c.host) << c.value;
-    EXPECT_EQ(spec->port, c.port) << c.value;
-    EXPECT_EQ(spec->telnet, c.telnet) << c.value;
+    EXPECT_EQ(setting->kind, c.kind) << c.value;
+    EXPECT_EQ(setting->host, c.host) << c.value;
+    EXPECT_EQ(setting->port, c.port) << c.value;
+    EXPECT_EQ(setting->telnet, c.telnet) << c.value;
   }
   // fd:N defaults to telnet on a socket and to raw on anything else.
   int sv[2], p[2];
