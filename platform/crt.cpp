@@ -4,7 +4,9 @@
 
 namespace platform {
 
-CellConsole::CellConsole() { ResetScreen(); }
+CellConsole::CellConsole() {
+  ResetScreen();
+}
 
 void CellConsole::ResetScreen() {
   for (int i = 0; i < kScreenBytes; i += 2) {

@@ -14,8 +14,8 @@ namespace platform {
 
 inline constexpr int kScreenCols = 80;
 inline constexpr int kScreenRows = 25;
-inline constexpr int kRowBytes = kScreenCols * 2;               // character, attribute
-inline constexpr int kScreenBytes = kRowBytes * kScreenRows;    // 4000
+inline constexpr int kRowBytes = kScreenCols * 2;             // character, attribute
+inline constexpr int kScreenBytes = kRowBytes * kScreenRows;  // 4000
 
 class CellConsole : public Console {
  public:

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <vector>
 
 namespace platform {
@@ -49,7 +49,9 @@ std::uint16_t DosErrorFromErrno(int e) {
 
 namespace {
 
-char Fold(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+char Fold(char c) {
+  return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -107,7 +109,9 @@ std::string FindNoCase(const std::string& dir, const std::string& name) {
   return hits.front();
 }
 
-bool HasWildcards(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
+bool HasWildcards(std::string_view s) {
+  return s.find_first_of("*?") != std::string_view::npos;
+}
 
 }  // namespace
 
@@ -132,7 +136,8 @@ void DosFs::set_drive_root(char letter, std::string root) {
 
 DosFs::Split DosFs::SplitName(std::string_view name) const {
   Split s;
-  bool drive = name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
+  bool drive =
+      name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
   char letter = drive ? Fold(name[0]) : 0;
   if (drive) name.remove_prefix(2);
   bool absolute = !name.empty() && (name[0] == '\\' || name[0] == '/');

@@ -5,7 +5,11 @@ namespace {
 Machine g_machine;
 }
 
-void Install(const Machine& m) { g_machine = m; }
-const Machine& Installed() { return g_machine; }
+void Install(const Machine& m) {
+  g_machine = m;
+}
+const Machine& Installed() {
+  return g_machine;
+}
 
 }  // namespace platform

@@ -31,7 +31,7 @@ enum DosError : std::uint16_t {
   kDosBadAccessCode = 12,
   kDosNoMoreFiles = 18,
   kDosFileExists = 80,
-  kIoReadPastEof = 100,   // short read of a record
+  kIoReadPastEof = 100,     // short read of a record
   kIoDiskWriteError = 101,  // disk full or over quota
   kIoFileNotOpen = 103,
 };
@@ -82,8 +82,7 @@ class Dos {
   virtual std::uint16_t Open(std::string_view name, std::uint32_t flags, int& handle) = 0;
   virtual std::uint16_t Read(int handle, void* buf, std::size_t n, std::size_t& got) = 0;
   virtual std::uint16_t Write(int handle, const void* buf, std::size_t n, std::size_t& put) = 0;
-  virtual std::uint16_t Seek(int handle, std::int64_t offset, SeekFrom from,
-                             std::int64_t& pos) = 0;
+  virtual std::uint16_t Seek(int handle, std::int64_t offset, SeekFrom from, std::int64_t& pos) = 0;
   virtual std::uint16_t Truncate(int handle) = 0;  // cut the file at the current position
   virtual std::uint16_t Close(int handle) = 0;
 
@@ -92,11 +91,11 @@ class Dos {
   virtual std::uint16_t FindFirst(std::string_view pattern, std::uint8_t attr_mask,
                                   DirEntry& found) = 0;
 
-  virtual std::uint8_t CurrentDrive() = 0;                   // 19h: 0 = A, 2 = C
-  virtual void SelectDrive(std::uint8_t drive) = 0;          // 0Eh
+  virtual std::uint8_t CurrentDrive() = 0;                                     // 19h: 0 = A, 2 = C
+  virtual void SelectDrive(std::uint8_t drive) = 0;                            // 0Eh
   virtual std::uint16_t CurrentDir(std::uint8_t drive, std::string& dir) = 0;  // 47h: no drive,
-                                                                                // no leading "\"
-  virtual std::uint16_t ChangeDir(std::string_view dir) = 0;  // 3Bh
+                                                                               // no leading "\"
+  virtual std::uint16_t ChangeDir(std::string_view dir) = 0;                   // 3Bh
 
   virtual std::optional<std::string> GetEnv(std::string_view name) = 0;
   virtual std::string ProgramPath() = 0;  // the program's own full path, DOS form
@@ -170,10 +169,20 @@ struct Machine {
 void Install(const Machine& m);
 const Machine& Installed();
 
-inline Dos& dos() { return *Installed().dos; }
-inline Fossil& fossil() { return *Installed().fossil; }
-inline VideoBios& video() { return *Installed().video; }
-inline Multiplex& multiplex() { return *Installed().multiplex; }
-inline Console& console() { return *Installed().console; }
+inline Dos& dos() {
+  return *Installed().dos;
+}
+inline Fossil& fossil() {
+  return *Installed().fossil;
+}
+inline VideoBios& video() {
+  return *Installed().video;
+}
+inline Multiplex& multiplex() {
+  return *Installed().multiplex;
+}
+inline Console& console() {
+  return *Installed().console;
+}
 
 }  // namespace platform

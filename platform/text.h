@@ -29,9 +29,9 @@ class Text {
   static constexpr std::size_t kMax = N;
 
   constexpr Text() = default;
-  Text(std::string_view s) { Assign(s); }           // NOLINT: implicit by design
+  Text(std::string_view s) { Assign(s); }               // NOLINT: implicit by design
   Text(const char* s) { Assign(std::string_view(s)); }  // NOLINT
-  Text(const std::string& s) { Assign(s); }         // NOLINT
+  Text(const std::string& s) { Assign(s); }             // NOLINT
   template <std::size_t M>
   Text(const Text<M>& other) {  // NOLINT
     Assign(other.view());

@@ -6,6 +6,8 @@ DoorInfoRecord DoorInfo;
 
 void EmptyProcedure() {}
 
-void ResetDoorInfo() { DoorInfo = DoorInfoRecord{}; }
+void ResetDoorInfo() {
+  DoorInfo = DoorInfoRecord{};
+}
 
 }  // namespace kit

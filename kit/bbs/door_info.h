@@ -23,20 +23,20 @@ inline constexpr std::size_t kExitInfoSize = 2363;  // bytes of an EXITINFO.BBS 
 
 struct DoorInfoRecord {
   // Caller.
-  Text<35> UserName;       // proper-cased from DORINFO1.DEF
+  Text<35> UserName;  // proper-cased from DORINFO1.DEF
   Text<35> UserFirstName;
   Text<35> UserLastName;
   Text<255> Location;
   std::uint16_t SecurityLevel = 0;
-  std::int16_t TimeLeft = 0;  // minutes; counted down once per clock minute
-  bool Ansi = false;          // the caller's terminal takes ANSI sequences
+  std::int16_t TimeLeft = 0;               // minutes; counted down once per clock minute
+  bool Ansi = false;                       // the caller's terminal takes ANSI sequences
   Text<8> FlagsA, FlagsB, FlagsC, FlagsD;  // "X" or "-" per bit, bit 0 first
   std::uint8_t ScreenLines = 0;
 
   // Line.
-  bool LocalMode = false;  // no caller on a port: nothing goes to the FOSSIL
-  std::uint8_t ComPort = 0;  // FOSSIL port, COM1 = 0; meaningful only without LocalMode
-  Text<35> BaudString;       // "2400 BAUD,N,8,1"
+  bool LocalMode = false;        // no caller on a port: nothing goes to the FOSSIL
+  std::uint8_t ComPort = 0;      // FOSSIL port, COM1 = 0; meaningful only without LocalMode
+  Text<35> BaudString;           // "2400 BAUD,N,8,1"
   bool OutputBuffering = false;  // the driver's transmit buffer is used freely
   bool ShareLoaded = false;
 
@@ -70,8 +70,8 @@ struct DoorInfoRecord {
   std::array<std::uint8_t, kExitInfoSize> ExitInfoRecord{};
 
   // Call timing.
-  Text<20> StartDate;  // MM-DD-YY
-  Text<10> StartTime;  // HH:MM:SS
+  Text<20> StartDate;                  // MM-DD-YY
+  Text<10> StartTime;                  // HH:MM:SS
   std::uint8_t InactivityMinutes = 0;  // minutes without a key before hang-up
   std::uint8_t InactivityLeft = 0;     // minutes; reloaded at each key wait
   bool WaitingForKey = false;          // inactivity is counted only while true

@@ -12,7 +12,9 @@ namespace {
 bool g_ending = false;
 }
 
-bool RunEnding() { return g_ending; }
+bool RunEnding() {
+  return g_ending;
+}
 
 void EndRun(std::uint8_t code) {
   ExitCode = code;

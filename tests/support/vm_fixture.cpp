@@ -12,8 +12,12 @@ void ResetEverything() {
   app::ResetTerminationState();
 }
 
-VmTest::VmTest() : vm_(std::make_unique<platform::VirtualMachine>()) { ResetEverything(); }
+VmTest::VmTest() : vm_(std::make_unique<platform::VirtualMachine>()) {
+  ResetEverything();
+}
 
-VmTest::~VmTest() { ResetEverything(); }
+VmTest::~VmTest() {
+  ResetEverything();
+}
 
 }  // namespace tvtest
