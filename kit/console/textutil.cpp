@@ -21,46 +21,81 @@ std::array<Text<8>, 256> BuildFlagPatterns() {
 // Upper case of the accented lower-case letters 80h to A5h (0: unchanged).
 constexpr std::uint8_t UpperAccent(std::uint8_t c) {
   switch (c) {
-    case 0x81: return 0x9A;
-    case 0x82: return 0x90;
-    case 0x83: return 'A';
-    case 0x84: return 0x8E;
-    case 0x85: return 'A';
-    case 0x86: return 0x8F;
-    case 0x87: return 0x80;
-    case 0x88: return 'E';
-    case 0x89: return 'E';
-    case 0x8A: return 'E';
-    case 0x8B: return 'I';
-    case 0x8C: return 'I';
-    case 0x8D: return 'I';
-    case 0x91: return 0x92;
-    case 0x93: return 'O';
-    case 0x94: return 0x99;
-    case 0x95: return 'O';
-    case 0x96: return 'U';
-    case 0x97: return 'U';
-    case 0x98: return 'Y';
-    case 0xA0: return 'A';
-    case 0xA1: return 'I';
-    case 0xA2: return 'O';
-    case 0xA3: return 'U';
-    case 0xA4: return 0xA5;
-    default: return 0;
+    case 0x81:
+      return 0x9A;
+    case 0x82:
+      return 0x90;
+    case 0x83:
+      return 'A';
+    case 0x84:
+      return 0x8E;
+    case 0x85:
+      return 'A';
+    case 0x86:
+      return 0x8F;
+    case 0x87:
+      return 0x80;
+    case 0x88:
+      return 'E';
+    case 0x89:
+      return 'E';
+    case 0x8A:
+      return 'E';
+    case 0x8B:
+      return 'I';
+    case 0x8C:
+      return 'I';
+    case 0x8D:
+      return 'I';
+    case 0x91:
+      return 0x92;
+    case 0x93:
+      return 'O';
+    case 0x94:
+      return 0x99;
+    case 0x95:
+      return 'O';
+    case 0x96:
+      return 'U';
+    case 0x97:
+      return 'U';
+    case 0x98:
+      return 'Y';
+    case 0xA0:
+      return 'A';
+    case 0xA1:
+      return 'I';
+    case 0xA2:
+      return 'O';
+    case 0xA3:
+      return 'U';
+    case 0xA4:
+      return 0xA5;
+    default:
+      return 0;
   }
 }
 
 constexpr std::uint8_t LowerAccent(std::uint8_t c) {
   switch (c) {
-    case 0x80: return 0x87;
-    case 0x8E: return 0x84;
-    case 0x8F: return 0x86;
-    case 0x90: return 0x82;
-    case 0x92: return 0x91;
-    case 0x99: return 0x94;
-    case 0x9A: return 0x81;
-    case 0xA5: return 0xA4;
-    default: return 0;
+    case 0x80:
+      return 0x87;
+    case 0x8E:
+      return 0x84;
+    case 0x8F:
+      return 0x86;
+    case 0x90:
+      return 0x82;
+    case 0x92:
+      return 0x91;
+    case 0x99:
+      return 0x94;
+    case 0x9A:
+      return 0x81;
+    case 0xA5:
+      return 0xA4;
+    default:
+      return 0;
   }
 }
 
