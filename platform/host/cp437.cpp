@@ -43,7 +43,10 @@ char32_t Cp437ToUnicode(std::uint8_t c) {
 }
 
 void AppendCp437AsUtf8(std::uint8_t c, std::string& out) {
-  char32_t u = Cp437ToUnicode(c);
+  AppendUtf8(Cp437ToUnicode(c), out);
+}
+
+void AppendUtf8(char32_t u, std::string& out) {
   if (u < 0x80) {
     out += static_cast<char>(u);
   } else if (u < 0x800) {

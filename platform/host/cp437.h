@@ -14,6 +14,9 @@ namespace platform {
 char32_t Cp437ToUnicode(std::uint8_t c);
 // Appends the UTF-8 form of the character.
 void AppendCp437AsUtf8(std::uint8_t c, std::string& out);
+
+// Appends a character of the Basic Multilingual Plane as UTF-8.
+void AppendUtf8(char32_t u, std::string& out);
 // The CP437 byte showing this character, if the code page has it.
 std::optional<std::uint8_t> UnicodeToCp437(char32_t u);
 

@@ -256,18 +256,7 @@ Row Shown(const std::string& cp437) {
 
 std::string Utf8(const Row& row) {
   std::string out;
-  for (char32_t u : row) {
-    if (u < 0x80) {
-      out += static_cast<char>(u);
-    } else if (u < 0x800) {
-      out += static_cast<char>(0xC0 | (u >> 6));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (u >> 12));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    }
-  }
+  for (char32_t u : row) platform::AppendUtf8(u, out);
   return out;
 }
 
