@@ -122,3 +122,17 @@ write("telnet_fuzz", "negotiation", bytes([7, IAC, WILL, 1, IAC, DO, 3, IAC, WIL
 write("telnet_fuzz", "line_ends", bytes([3]) + b"abc\r\ndef\r\x00ghi\r\rj\n")
 write("telnet_fuzz", "iac_data", bytes([1, IAC, IAC]) + b"x" + bytes([IAC, 241, IAC, 246]))
 write("telnet_fuzz", "naws", bytes([64, IAC, SB, 31, 0, 80, 0, 25, IAC, SE]) + b"4")
+
+# keys_fuzz: the first byte picks the terminal (0 xterm, 1 linux, 2 built-in)
+# and the piece size (byte // 3 % 16 + 1).
+ESC = b"\x1b"
+XTERM_F = [ESC + b"OP", ESC + b"OQ", ESC + b"OR", ESC + b"OS"] + \
+    [ESC + b"[" + n + b"~" for n in (b"15", b"17", b"18", b"19", b"20", b"21")]
+LINUX_F = [ESC + b"[[" + c for c in (b"A", b"B", b"C", b"D", b"E")] + \
+    [ESC + b"[" + n + b"~" for n in (b"17", b"18", b"19", b"20", b"21")]
+CURSOR = ESC + b"[A" + ESC + b"[B" + ESC + b"[C" + ESC + b"[D" + ESC + b"OA" + ESC + b"[H" + ESC + b"[F"
+write("keys_fuzz", "xterm_f1_f10", bytes([0 + 3 * 15]) + b"".join(XTERM_F))
+write("keys_fuzz", "linux_f1_f10", bytes([1 + 3 * 15]) + b"".join(LINUX_F))
+write("keys_fuzz", "alt_d", bytes([0]) + ESC + b"d" + ESC + b"D" + b"x")
+write("keys_fuzz", "cursor", bytes([1 + 3 * 2]) + CURSOR + ESC + b"[5~" + ESC + b"[6~" + ESC + b"[3~")
+write("keys_fuzz", "lone_esc_typed", bytes([2 + 3 * 4]) + b"ab" + ESC + b"\x7f\x08\r\t" + ESC)

@@ -3,6 +3,7 @@
 #include <termkey.h>
 
 #include <array>
+#include <cstring>
 
 #include "platform/host/cp437.h"
 
@@ -11,6 +12,10 @@ namespace {
 
 constexpr std::size_t kKeyQueueMax = 256;  // PC key bytes held before more are dropped
 constexpr int kFunctionKeys = 10;
+constexpr char kCsiFinalFirst = 0x40;     // a CSI sequence ends at the first byte from here
+constexpr char kCsiFinalLast = 0x7F;      // to here, as libtermkey reads it
+constexpr std::size_t kCsiHeldMax = 32;   // a longer CSI sequence is no key: dropped
+constexpr std::size_t kCsiDigitsMax = 6;  // a longer parameter overflows libtermkey's int
 
 constexpr std::uint8_t kScanF1 = 0x3B;
 constexpr std::uint8_t kScanF11 = 0x85;
@@ -50,7 +55,13 @@ void PcKey(const TermKeyKey& k, std::deque<std::uint8_t>& out) {
     out.push_back(0);
     out.push_back(scan);
   };
-  switch (k.type) {
+  // libtermkey may hand over a key of garbage (a table read out of its
+  // bounds): the kind and the key symbol are read as plain integers, so an
+  // out-of-range value is simply no key.
+  int type = 0, sym = 0;
+  std::memcpy(&type, &k.type, sizeof type);
+  std::memcpy(&sym, &k.code.sym, sizeof sym);
+  switch (type) {
     case TERMKEY_TYPE_UNICODE: {
       char32_t u = static_cast<char32_t>(k.code.codepoint);
       if (alt) {
@@ -81,9 +92,9 @@ void PcKey(const TermKeyKey& k, std::deque<std::uint8_t>& out) {
       return;
     }
     case TERMKEY_TYPE_KEYSYM:
-      if (k.code.sym == TERMKEY_SYM_TAB && shift) return extended(kScanShiftTab);
+      if (sym == TERMKEY_SYM_TAB && shift) return extended(kScanShiftTab);
       for (const SymKey& s : kSyms) {
-        if (s.sym != k.code.sym) continue;
+        if (s.sym != sym) continue;
         if (s.plain) {
           out.push_back(s.plain);
         } else {
@@ -113,13 +124,86 @@ int KeyDecoder::EscapeWaitMs() const {
   return tk_ ? termkey_get_waittime(tk_) : 0;
 }
 
+// libtermkey 0.22 looks a CSI sequence up in its key tables with the bytes
+// between ESC [ and the final byte in the index when any of them is not a
+// digit, ';' or ':' (a CSI being ESC [ or the one byte 9Bh; a private marker '<' to '?', as in a
+// terminal's reports and mouse events, an intermediate byte 20h-2Fh, or any control or high byte,
+// since it reads on to the first byte 40h-7Fh): it reads past its tables, giving a key of garbage
+// or a crash. No key is sent so, so such sequences are dropped here up to that final byte; ESC, ESC
+// [ and the parameters after it are held back until the sequence's kind shows.
 void KeyDecoder::Feed(std::string_view bytes) {
   if (!tk_) return;
+  std::string pass;
+  for (char c : bytes) {
+    const bool final = c >= kCsiFinalFirst && c <= kCsiFinalLast;
+    if (dropping_) {
+      if (final) dropping_ = false;
+      continue;
+    }
+    const auto u = static_cast<unsigned char>(c);
+    if (utf8_left_ > 0 && u >= 0x80 && u < 0xC0) {  // inside a character: no CSI
+      --utf8_left_;
+      pass += c;
+      continue;
+    }
+    // Continuation bytes due after a lead byte, as libtermkey counts them.
+    utf8_left_ = u >= 0xFE   ? 0
+                 : u >= 0xFC ? 5
+                 : u >= 0xF8 ? 4
+                 : u >= 0xF0 ? 3
+                 : u >= 0xE0 ? 2
+                 : u >= 0xC0 ? 1
+                             : 0;
+    if (held_.size() >= 2 || held_ == "\x9b") {  // a CSI and plain parameters so far
+      const bool plain = (c >= '0' && c <= '9') || c == ';' || c == ':';
+      const std::size_t digits = held_.size() - 1 - held_.find_last_not_of("0123456789");
+      if (plain && held_.size() < kCsiHeldMax && (c < '0' || c > '9' || digits < kCsiDigitsMax)) {
+        held_ += c;
+        continue;
+      }
+      if (!final) {
+        held_.clear();
+        dropping_ = true;
+        // An ESC before the sequence (a meta ESC) must not meet what follows
+        // it: libtermkey gives what it holds now as keys.
+        Push(pass);
+        pass.clear();
+        Drain(true);
+        continue;
+      }
+      pass += held_;
+      pass += c;
+      held_.clear();
+      continue;
+    }
+    if (held_ == "\x1b" && c == '[') {
+      held_ += c;
+      continue;
+    }
+    pass += held_;
+    held_.clear();
+    if (c == '\x1b' || c == '\x9b') {  // ESC, or the one-byte CSI
+      held_ += c;
+    } else {
+      pass += c;
+    }
+  }
+  Push(pass);
+  if (!held_.empty() || dropping_) partial_ = true;
+}
+
+void KeyDecoder::Push(std::string_view bytes) {
   while (!bytes.empty()) {
-    std::size_t n = termkey_push_bytes(tk_, bytes.data(), bytes.size());
+    // libtermkey takes what fits in its buffer; a full buffer gives 0 or,
+    // from some states, (size_t)-1.
+    auto push = [&] {
+      std::size_t n = termkey_push_bytes(tk_, bytes.data(), bytes.size());
+      return n > bytes.size() ? 0 : n;
+    };
+    std::size_t n = push();
     if (n == 0) {
       Drain(true);  // the decoder's buffer is full of something it cannot use
-      n = termkey_push_bytes(tk_, bytes.data(), bytes.size());
+      n = push();
       if (n == 0) return;
     }
     bytes.remove_prefix(n);
@@ -128,7 +212,12 @@ void KeyDecoder::Feed(std::string_view bytes) {
 }
 
 void KeyDecoder::Timeout() {
-  if (tk_ && partial_) Drain(true);
+  if (!tk_ || !partial_) return;
+  dropping_ = false;  // a sequence cut off: the next byte starts afresh
+  std::string held;
+  held.swap(held_);
+  Push(held);
+  Drain(true);
 }
 
 void KeyDecoder::Drain(bool force) {

@@ -41,10 +41,14 @@ class KeyDecoder {
   std::size_t Queued() const { return keys_.size(); }
 
  private:
+  void Push(std::string_view bytes);  // to libtermkey, draining its keys
   void Drain(bool force);
   TermKey* tk_ = nullptr;
   std::deque<std::uint8_t> keys_;
   bool partial_ = false;
+  std::string held_;       // ESC, or ESC [ and parameters, not yet passed on
+  bool dropping_ = false;  // inside a CSI sequence libtermkey cannot take
+  int utf8_left_ = 0;      // continuation bytes still due in a UTF-8 character
 };
 
 }  // namespace platform
