@@ -22,6 +22,7 @@ constexpr const char* kPFilterName = "PFILTER.TXT";
 constexpr std::size_t kEntryWidth = 15;  // characters used of a filter line
 constexpr const char* kPrefix = "... ";
 constexpr char kMask = '*';
+constexpr std::uint8_t kFirstPrintable = 0x20;
 constexpr int kInputAsTyped = 0;  // DoorInputLine kind: no restriction
 
 constexpr std::uint8_t kWideCol = 2;
@@ -124,6 +125,12 @@ void AskPersonalTag() {
   kit::DoorGotoXY(kPersonalInputRow, kTextCol);
   Put(kLightGreen, kPrefix);
   App.ChosenTag = kit::DoorInputLine("", kInputAsTyped, static_cast<int>(kTagWidth));
+  // The line input keeps a typed LF, FF, VT or BEL as a character; in the
+  // message it would break the tagline over lines or reach the BBS's reader
+  // as a control code, so a personal tagline keeps printable characters only.
+  std::string typed(App.ChosenTag.view());
+  std::erase_if(typed, [](char c) { return static_cast<std::uint8_t>(c) < kFirstPrintable; });
+  App.ChosenTag = typed;
   DrawUseQuestion(kPersonalAskTop);
   if (!App.ChosenTag.empty() && kit::DoorAskKey("", 0) == 'N') App.ChosenTag.clear();
 }

@@ -280,6 +280,12 @@ TEST_F(CallTest, PersonalTaglineTypedEmptyAndDeclined) {
   EXPECT_TRUE(Sent("\xD6" + std::string(19, '\xC4') + "\xB7\r\n\xBA Use this TagLine? \xBA\xD3"));
 }
 
+TEST_F(CallTest, ControlCodesTypedIntoAPersonalTaglineNeverReachTheMessage) {
+  vm().fossil.Type("YWMy\nown\x07 wo\x0Brds\x0C\rY");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(Message(), Appended("... Myown words "));
+}
+
 TEST_F(CallTest, SeventyCharacterPersonalTaglineKeepsSixtySixAfterThePrefix) {
   std::string typed;
   for (int i = 0; i < 8; ++i) typed += "0123456789";
