@@ -8,11 +8,11 @@ BENCH_BUILD ?= build-bench
 FUZZ_SECONDS ?= 60
 FUZZ_CHECK_SECONDS ?= 4
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
-DEB_PACKAGES = cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev \
+DEB_PACKAGES = cmake ninja-build g++ pkg-config clang-format libgtest-dev libgmock-dev \
                libtelnet-dev libtermkey-dev libncurses-dev tmux telnet luit python3-pyte \
                clang libclang-rt-14-dev
 
-.PHONY: all deps configure check test test-asan fuzz fuzz-build fuzz-check demo format clean bench
+.PHONY: all deps configure check format-check test test-asan fuzz fuzz-build fuzz-check demo format clean bench
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -56,7 +56,11 @@ fuzz: fuzz-build
 fuzz-check: fuzz-build
 	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_CHECK_SECONDS)
 
-check: test test-asan fuzz-check
+# Every source formatted as .clang-format says.
+format-check: deps
+	find app kit platform tests fuzz bench -name '*.cpp' -o -name '*.h' | xargs clang-format --dry-run --Werror
+
+check: format-check test test-asan fuzz-check
 
 # The door in this terminal on a copy of the sample node in demo/, then the
 # message file it wrote.
