@@ -395,6 +395,20 @@ TEST_F(CallTest, AppendCutsAtCtrlZAndContinuesAnUnendedLastLine) {
   }
 }
 
+TEST_F(CallTest, FullDiskDuringTheAppendEndsSilentlyWith101) {
+  const std::string before = Message();
+  vm().dos.fs().set_write_error(platform::kIoDiskWriteError);
+  vm().fossil.Type("Y0");
+  EXPECT_EQ(Run(), 101);
+  vm().dos.fs().set_write_error(0);
+  EXPECT_EQ(Message(), before);
+  EXPECT_FALSE(HasErrorLog());
+  for (const auto& r : Screen()) {
+    EXPECT_EQ(r.find("Run-time error"), std::string::npos) << r;
+    EXPECT_EQ(r.find("Date : "), std::string::npos) << r;
+  }
+}
+
 TEST_F(CallTest, MessageFileThatCannotBeOpenedEndsWithReason32) {
   std::filesystem::remove(vm().node_dir() + "/MSGTMP");
   std::filesystem::create_directories(vm().node_dir() + "/MSGTMP");  // exists, cannot be appended
