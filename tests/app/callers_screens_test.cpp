@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/app/door_fixture.h"
+#include "tests/support/files.h"
 
 namespace tvtest {
 namespace {
@@ -46,10 +47,7 @@ std::string Shell(const std::string& command, int* rc) {
 }
 
 std::string ReadAll(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
+  return tvtest::ReadFileBytes(p);
 }
 
 // The keys of the call: yes; search for "tagline" (every line matches, so

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/host/cp437.h"
+#include "tests/support/files.h"
 
 extern char** environ;
 
@@ -199,15 +200,11 @@ bool WaitListening(int port, pid_t pid) {
 }
 
 std::string ReadFile(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
+  return tvtest::ReadFileBytes(p);
 }
 
 void WriteFile(const fs::path& p, const std::string& bytes) {
-  std::ofstream f(p, std::ios::binary | std::ios::trunc);
-  f << bytes;
+  tvtest::WriteFileBytes(p, bytes);
 }
 
 // --- the door and the node ------------------------------------------------------

@@ -14,6 +14,7 @@
 
 #include "platform/host/connection.h"
 #include "platform/host/fossil.h"
+#include "tests/support/socket.h"
 
 namespace {
 
@@ -26,15 +27,7 @@ constexpr int kReadTries = 100;  // 5 ms apart
 const std::string kNegotiation = "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03\xFF\xFB\x00\xFF\xFD\x00"s;
 
 std::string PeerReads(int fd) {
-  std::string got;
-  char buf[4096];
-  pollfd p{fd, POLLIN, 0};
-  while (::poll(&p, 1, kQuietMs) > 0) {
-    ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
-    if (n <= 0) break;
-    got.append(buf, static_cast<std::size_t>(n));
-  }
-  return got;
+  return tvtest::DrainSocket(fd, kQuietMs);
 }
 
 class Utf8Port : public ::testing::Test {

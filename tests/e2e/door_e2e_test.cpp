@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -30,15 +32,11 @@ const std::string kMessage = "A message from the caller.\r\n";
 constexpr auto kStepTimeout = 20s;  // keeps a broken run from hanging the test
 
 std::string Read(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
+  return tvtest::ReadFileBytes(p);
 }
 
 void Write(const fs::path& p, const std::string& bytes) {
-  std::ofstream f(p, std::ios::binary | std::ios::trunc);
-  f << bytes;
+  tvtest::WriteFileBytes(p, bytes);
 }
 
 int FreePort() {

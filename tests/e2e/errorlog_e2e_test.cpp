@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -55,10 +57,7 @@ int Wait(pid_t pid) {
 }
 
 std::string Read(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
+  return tvtest::ReadFileBytes(path);
 }
 
 TEST(ErrorLogE2E, ProcessEndingByExitCodeLeavesItsEntry) {

@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/files.h"
+
 namespace faulttest {
 
 namespace fs = std::filesystem;
@@ -40,15 +42,11 @@ inline constexpr int kNotEnded = -2;       // the door did not end in time (it w
 inline constexpr int kSignalled = 1000;    // + signal number: the door died of a signal
 
 inline std::string Read(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
+  return tvtest::ReadFileBytes(p);
 }
 
 inline void Write(const fs::path& p, const std::string& bytes) {
-  std::ofstream f(p, std::ios::binary | std::ios::trunc);
-  f << bytes;
+  tvtest::WriteFileBytes(p, bytes);
 }
 
 inline bool IsRoot() {

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -40,10 +42,7 @@ std::string Shell(const std::string& cmd) {
 }
 
 std::string Slurp(const fs::path& p) {
-  std::ifstream f(p);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
+  return tvtest::ReadFileBytes(p);
 }
 
 class Tmux {

@@ -13,6 +13,7 @@
 
 #include "platform/host/connection.h"
 #include "platform/host/fossil.h"
+#include "tests/support/socket.h"
 
 namespace {
 
@@ -25,15 +26,7 @@ const std::string kNegotiation = "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03\xFF\xFB\x
 
 // Everything the peer can read within `ms` of quiet.
 std::string Drain(int fd, int ms = 200) {
-  std::string got;
-  char buf[65536];
-  pollfd p{fd, POLLIN, 0};
-  while (::poll(&p, 1, ms) > 0) {
-    ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
-    if (n <= 0) break;
-    got.append(buf, static_cast<std::size_t>(n));
-  }
-  return got;
+  return tvtest::DrainSocket(fd, ms);
 }
 
 class HostFossilTest : public ::testing::Test {
