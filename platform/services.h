@@ -100,6 +100,11 @@ class Dos {
   virtual std::optional<std::string> GetEnv(std::string_view name) = 0;
   virtual std::string ProgramPath() = 0;  // the program's own full path, DOS form
   virtual std::vector<std::string> Params() = 0;
+
+  // One line for the sysop on standard error (DOS's handle 2), without its line
+  // end. Never reaches the caller: the host leaves it off standard error when
+  // that is the caller's connection, and copies it to MX_LOG.
+  virtual void StdErrLine(std::string_view line) = 0;
 };
 
 // A FOSSIL driver (INT 14h). Function 19h (write block) takes its characters

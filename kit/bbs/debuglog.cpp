@@ -21,6 +21,11 @@ void LogDebug(const Text<255>& text) {
   CheckIo(e ? e : c);
 }
 
+void SysopNotice(std::string_view line) {
+  platform::dos().StdErrLine(line);
+  LogDebug(Text<255>(line));
+}
+
 Text<8> DateText() {
   platform::Regs r;
   r.set_ah(0x2A);

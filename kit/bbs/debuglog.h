@@ -4,6 +4,8 @@
 // lines of nodes sharing one program directory never interleave.
 #pragma once
 
+#include <string_view>
+
 #include "platform/text.h"
 
 namespace kit {
@@ -17,6 +19,11 @@ inline constexpr std::size_t kLogLineMax = 255;  // a stamped line without its C
 // ".MXD", creating the file only when it does not exist. A file that exists
 // but cannot be appended to is a run-time I/O error.
 void LogDebug(const Text<255>& text);
+
+// A line for the sysop that the door's screens have no room for (what a
+// silent end looked for, a setting it could not use): on standard error, and
+// in the debug log when that is on. Never shown to the caller.
+void SysopNotice(std::string_view line);
 
 // Today's date as MM-DD-YY, from INT 21h function 2Ah.
 Text<8> DateText();

@@ -14,10 +14,11 @@ std::string HostWorkingDir() {
   return "/";
 }
 
-HostDos::HostDos(std::string program_path, std::vector<std::string> params)
+HostDos::HostDos(std::string program_path, std::vector<std::string> params, LineSink stderr_line)
     : FileSystemDos(HostWorkingDir(), /*real_chdir=*/true),
       program_path_(std::move(program_path)),
-      params_(std::move(params)) {
+      params_(std::move(params)),
+      stderr_line_(std::move(stderr_line)) {
   // A drive letter X: maps to the directory in MX_DRIVE_X, else to "/".
   for (char c = 'A'; c <= 'Z'; ++c) {
     std::string name = std::string("MX_DRIVE_") + c;

@@ -3,6 +3,7 @@
 // a DOS 6.22 machine without DESQview, NetWare or a sharing driver to set.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,16 +14,23 @@ namespace platform {
 
 class HostDos : public FileSystemDos {
  public:
-  HostDos(std::string program_path, std::vector<std::string> params);
+  using LineSink = std::function<void(std::string_view)>;
+  // `stderr_line` takes the sysop's standard-error lines (the host machine
+  // routes them; see machine.h).
+  HostDos(std::string program_path, std::vector<std::string> params, LineSink stderr_line);
 
   void Int21(Regs& r) override;
   std::optional<std::string> GetEnv(std::string_view name) override;
   std::string ProgramPath() override { return program_path_; }
   std::vector<std::string> Params() override { return params_; }
+  void StdErrLine(std::string_view line) override {
+    if (stderr_line_) stderr_line_(line);
+  }
 
  private:
   std::string program_path_;
   std::vector<std::string> params_;
+  LineSink stderr_line_;
 };
 
 // The current directory of the process.

@@ -31,6 +31,8 @@ struct Host {
   std::unique_ptr<HostMultiplex> multiplex;
   std::vector<std::string> diagnostics;  // for standard error once the terminal is back
   bool diagnostics_to_stderr = false;
+  bool stderr_is_caller = false;   // standard error is the caller's connection: nothing goes there
+  bool stderr_on_console = false;  // standard error shows on the sysop's screen: lines wait
   std::string log_file;
 };
 
@@ -52,6 +54,15 @@ std::optional<std::string> Env(const std::string& name) {
   return std::string(v);
 }
 
+// Two descriptors on one open file, socket or terminal.
+bool SameFile(int a, int b) {
+  struct stat sa {
+  }, sb{};
+  if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) return false;
+  if (S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode)) return sa.st_rdev == sb.st_rdev;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool SameTerminal(int a, int b) {
   struct stat sa {
   }, sb{};
@@ -60,15 +71,22 @@ bool SameTerminal(int a, int b) {
 }
 
 // Whether some port's caller is on standard input and output or on the
-// terminal standard output shows.
-void CallerPlace(const HostFossil& fossil, bool& on_stdio, bool& on_terminal) {
-  on_stdio = on_terminal = false;
+// terminal standard output shows, and whether standard error is the caller's.
+void CallerPlace(const HostFossil& fossil, bool& on_stdio, bool& on_terminal,
+                 bool& stderr_is_caller) {
+  on_stdio = on_terminal = stderr_is_caller = false;
   auto look = [&](const std::optional<ConnectionSetting>& s) {
     if (!s) return;
-    if (s->kind == ConnectionSetting::Kind::kStdio) on_stdio = true;
-    if (s->kind == ConnectionSetting::Kind::kFd &&
-        (s->fd == STDIN_FILENO || s->fd == STDOUT_FILENO || SameTerminal(s->fd, STDOUT_FILENO)))
-      on_terminal = true;
+    if (s->kind == ConnectionSetting::Kind::kStdio) {
+      on_stdio = true;
+      if (SameFile(STDERR_FILENO, STDIN_FILENO) || SameFile(STDERR_FILENO, STDOUT_FILENO))
+        stderr_is_caller = true;
+    }
+    if (s->kind == ConnectionSetting::Kind::kFd) {
+      if (s->fd == STDIN_FILENO || s->fd == STDOUT_FILENO || SameTerminal(s->fd, STDOUT_FILENO))
+        on_terminal = true;
+      if (s->fd == STDERR_FILENO || SameFile(STDERR_FILENO, s->fd)) stderr_is_caller = true;
+    }
   };
   // SettingFor falls back to MX_COM for ports not named, so port 0 covers it.
   for (int p = 0; p < kPortsScanned; ++p) {
@@ -76,17 +94,37 @@ void CallerPlace(const HostFossil& fossil, bool& on_stdio, bool& on_terminal) {
   }
 }
 
+void AppendToLogFile(const std::string& line) {
+  int fd = ::open(g_host.log_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    std::string l = line + "\n";
+    [[maybe_unused]] ssize_t n = ::write(fd, l.data(), l.size());
+    ::close(fd);
+  }
+}
+
+// The driver's diagnostics: MX_LOG, or standard error once the terminal is back.
 void Log(const std::string& line) {
   if (!g_host.log_file.empty()) {
-    int fd = ::open(g_host.log_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-      std::string l = line + "\n";
-      [[maybe_unused]] ssize_t n = ::write(fd, l.data(), l.size());
-      ::close(fd);
-    }
+    AppendToLogFile(line);
   } else if (g_host.diagnostics_to_stderr) {
     g_host.diagnostics.push_back(line);
   }
+}
+
+// The program's lines for the sysop: "tvtag: ..." on standard error at once
+// (after the restore when the sysop's screen is on that terminal), never on
+// the caller's connection, and in MX_LOG as well.
+void StdErrLine(std::string_view text) {
+  std::string line = std::string(program_invocation_short_name) + ": " + std::string(text);
+  if (!g_host.log_file.empty()) AppendToLogFile(line);
+  if (g_host.stderr_is_caller) return;
+  if (g_host.stderr_on_console) {
+    g_host.diagnostics.push_back(line);
+    return;
+  }
+  line += '\n';
+  [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
 }
 
 void AtExit() {
@@ -123,9 +161,10 @@ void InstallHost(int argc, char** argv) {
 
   auto fossil = std::make_unique<HostFossil>(Env, Log);
   bool on_stdio = false, on_terminal = false;
-  CallerPlace(*fossil, on_stdio, on_terminal);
-  if (on_stdio) {
-    // Standard error may be the caller's stream too: it goes to the log or nowhere.
+  CallerPlace(*fossil, on_stdio, on_terminal, g_host.stderr_is_caller);
+  if (g_host.stderr_is_caller) {
+    // Nothing may reach the caller's stream through standard error: it goes to
+    // the log or nowhere.
     int fd = g_host.log_file.empty()
                  ? ::open("/dev/null", O_WRONLY | O_CLOEXEC)
                  : ::open(g_host.log_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
@@ -139,6 +178,7 @@ void InstallHost(int argc, char** argv) {
 
   const bool headless =
       on_stdio || on_terminal || Env("MX_CONSOLE") == "none" || !::isatty(STDOUT_FILENO);
+  g_host.stderr_on_console = !headless && SameTerminal(STDERR_FILENO, STDOUT_FILENO);
   std::unique_ptr<HostConsole> console;
   if (headless) {
     console = std::make_unique<HostConsole>(fossil.get());
@@ -151,8 +191,8 @@ void InstallHost(int argc, char** argv) {
 
   g_host.console = std::move(console);
   g_host.fossil = std::move(fossil);
-  g_host.dos =
-      std::make_unique<HostDos>(DosFs::ToDosForm(OwnPath(argc > 0 ? argv[0] : nullptr)), params);
+  g_host.dos = std::make_unique<HostDos>(DosFs::ToDosForm(OwnPath(argc > 0 ? argv[0] : nullptr)),
+                                         params, StdErrLine);
   g_host.video = std::make_unique<HostVideo>(*g_host.console);
   g_host.multiplex = std::make_unique<HostMultiplex>(*g_host.console);
   Install(Machine{g_host.dos.get(), g_host.fossil.get(), g_host.video.get(), g_host.multiplex.get(),

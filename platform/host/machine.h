@@ -7,9 +7,14 @@
 // as it is anyway when standard output is no terminal or the caller is on
 // it (stdio, or fd:N naming the same terminal); MX_LOG names a file that
 // gets the host's diagnostics (otherwise they go to standard error after the
-// terminal is restored, and nowhere at all with the caller on stdio, where
-// standard error itself is sent to MX_LOG or /dev/null so that nothing can
-// reach the caller's stream).
+// terminal is restored).
+//
+// The program's own lines for the sysop (Dos::StdErrLine) go to standard
+// error at once, or after the restore when the sysop's screen is on that
+// terminal, and to MX_LOG as well. When standard error is the caller's
+// connection (a BBS may put the caller's socket on all three standard
+// descriptors), nothing goes there: standard error itself is sent to MX_LOG
+// or /dev/null, so that nothing can reach the caller's stream.
 #pragma once
 
 namespace platform {

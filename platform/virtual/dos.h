@@ -29,12 +29,14 @@ class VirtualDos : public FileSystemDos {
   std::map<std::string, std::string> env;  // names compared without case
   std::vector<std::string> params;
   std::string program_path = "C:\\DOOR\\TVTAG.EXE";
-  std::vector<Regs> int21_calls;  // every register-level call, as made
+  std::vector<Regs> int21_calls;          // every register-level call, as made
+  std::vector<std::string> stderr_lines;  // what the program said on standard error
 
   void Int21(Regs& r) override;
   std::optional<std::string> GetEnv(std::string_view name) override;
   std::string ProgramPath() override { return program_path; }
   std::vector<std::string> Params() override { return params; }
+  void StdErrLine(std::string_view line) override { stderr_lines.emplace_back(line); }
 
  private:
   VirtualClock& clock_;

@@ -52,6 +52,17 @@ TEST_F(DebugLog, LinesAreAddedAcrossRunsAndNothingIsLost) {
   EXPECT_EQ(lines[2].substr(bbstest::kStampLength), "second");
 }
 
+TEST_F(DebugLog, SysopNoticeGoesToStandardErrorAndToTheLogWhenOn) {
+  kit::SysopNotice("no MSGTMP in /bbs/node1, nothing to do");
+  DoorInfo.DebugLog = false;
+  kit::SysopNotice("second");
+  EXPECT_EQ(vm().dos.stderr_lines,
+            (std::vector<std::string>{"no MSGTMP in /bbs/node1, nothing to do", "second"}));
+  auto lines = bbstest::CrLfLines(vm().ReadFile("DOOR/DEBUG001.MXD"));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].substr(bbstest::kStampLength), "no MSGTMP in /bbs/node1, nothing to do");
+}
+
 TEST_F(DebugLog, LongTextIsCutSoTheLineHolds255Characters) {
   std::string text(228, 'a');
   text += std::string(22, 'z');  // 250 characters; the last 22 do not fit
