@@ -245,6 +245,7 @@ void ReleaseTimeSlice() {
     platform::multiplex().Int15(r);
   } else if (DosMajorVersion() > kReleaseDos) {
     r.ax = 0x1680;
+    r.cx = WatchIdleMs();  // how long the machine may keep us waiting (without input)
     platform::multiplex().Int2F(r);
   }
 }

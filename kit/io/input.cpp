@@ -126,6 +126,17 @@ void DoorWatch() {
   }
 }
 
+std::uint16_t WatchIdleMs() {
+  platform::Regs r;
+  r.set_ah(kFnGetTime);
+  platform::dos().Int21(r);
+  const int ms_in_minute = r.dh() * 1000 + r.dl() * 10;
+  const bool slot_duties = DoorInfo.StatusLine || CheckRaxit || DoorInfo.CheckOnlineMessages ||
+                           DoorInfo.OnTickHook != nullptr;
+  const int period = slot_duties ? kSlotSeconds * 1000 : 60 * 1000;
+  return static_cast<std::uint16_t>(period - ms_in_minute % period);
+}
+
 void MinutePassed() {
   --DoorInfo.TimeLeft;
   CallHook(DoorInfo.OnMinuteHook);

@@ -64,6 +64,11 @@ char DoorReadKey();
 // and sets ExtendedKey.
 char ReadConsoleKey();
 void DoorWatch();
+// Milliseconds from now until DoorWatch next has something to do: the next
+// minute (time limit, inactivity), or the next 5-second slot while a slot
+// duty is on (status line, exit semaphore, online messages, tick hook).
+// A waiting door may sleep this long unless a key comes.
+std::uint16_t WatchIdleMs();
 void MinutePassed();
 bool IsUserKey(char ch);
 void CheckRaxitFile();

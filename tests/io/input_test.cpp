@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "kit/bbs/startup.h"
 #include "kit/io/fossil.h"
 #include "kit/io/output.h"
 #include "tests/io/io_fixture.h"
@@ -318,6 +319,34 @@ TEST_F(InputTest, AskKeyTakesOnlyYesOrNoAndErasesPromptAndAnswer) {
 
   vm().console.PushKeys("Y");
   EXPECT_EQ(kit::DoorAskKey("?", 7), 'Y');
+}
+
+}  // namespace
+
+namespace {
+
+// How long a waiting door may sleep: to the next minute, or to the next
+// 5-second slot while a slot duty is on; and the release hands it on.
+TEST_F(InputTest, IdleTimeReachesTheWatchsNextDuty) {
+  struct Case {
+    int second, hundredths;
+    bool status_line;
+    std::uint16_t ms;
+  };
+  for (const Case& c :
+       {Case{3, 42, false, 56'580}, Case{3, 42, true, 1'580}, Case{5, 0, true, 5'000},
+        Case{0, 0, false, 60'000}, Case{59, 99, false, 10}}) {
+    vm().clock.Set(1995, 3, 14, 9, 5, c.second, c.hundredths);
+    kit::DoorInfo.StatusLine = c.status_line;
+    EXPECT_EQ(kit::WatchIdleMs(), c.ms) << c.second << "." << c.hundredths;
+  }
+  kit::DoorInfo.StatusLine = false;
+  vm().clock.Set(1995, 3, 14, 9, 5, 30, 0);
+  vm().multiplex.int2f_calls.clear();
+  kit::ReleaseTimeSlice();
+  ASSERT_EQ(vm().multiplex.int2f_calls.size(), 1u);
+  EXPECT_EQ(vm().multiplex.int2f_calls[0].ax, 0x1680);
+  EXPECT_EQ(vm().multiplex.int2f_calls[0].cx, 30'000);
 }
 
 }  // namespace
