@@ -4,6 +4,7 @@
 
 #include "app/append.h"
 #include "app/boxes.h"
+#include "app/cli.h"
 #include "app/menu.h"
 #include "app/state.h"
 #include "app/taglines.h"
@@ -92,6 +93,7 @@ int RunProgramMain() {
     kit::KitBaseStartup();
     kit::AnsiStartup();
     kit::KitStartup();
+    NoteUnknownParams();
     RunDoor();
   });
 }
