@@ -78,7 +78,8 @@ void FromUtf8(std::string& in, std::string& out) {
 
 }  // namespace
 
-HostFossil::HostFossil(Env env, Log log) : env_(std::move(env)), log_(std::move(log)) {
+HostFossil::HostFossil(Env env, Log log, const ModemLines& lines)
+    : env_(std::move(env)), log_(std::move(log)), lines_(lines) {
   if (env_("MX_COM")) {
     loaded_ = true;
   } else {
@@ -111,7 +112,7 @@ bool HostFossil::OpenPort(int port) {
   std::optional<ConnectionSetting> setting = SettingFor(port);
   if (!setting) return false;
   std::string why;
-  std::unique_ptr<Connection> conn = Connection::Open(*setting, &why);
+  std::unique_ptr<Connection> conn = Connection::Open(*setting, &why, lines_);
   if (!conn) {
     if (log_) log_("COM" + std::to_string(port + 1) + ": " + why);
     return false;
@@ -198,6 +199,10 @@ void HostFossil::FlushOut(Port& p) {
 }
 
 void HostFossil::PumpPort(Port& p) {
+  if (p.carrier && p.conn->serial() && !p.conn->serial()->Carrier()) {
+    p.carrier = false;  // DCD dropped: the caller's modem has hung up
+    p.tx.clear();
+  }
   ReadIn(p);
   FlushOut(p);
 }
@@ -250,7 +255,10 @@ void HostFossil::Int14(Regs& r, const std::uint8_t* block) {
     return;
   }
   switch (fn) {
-    case 0x00:  // set the speed: a socket has none
+    case 0x00:  // set the speed: a serial line's (a socket has none)
+      if (p->conn->serial()) p->conn->serial()->SetFossilSpeed(r.al());
+      r.ax = Status(*p);
+      break;
     case 0x03:
       r.ax = Status(*p);
       break;
@@ -316,7 +324,8 @@ void HostFossil::Int14(Regs& r, const std::uint8_t* block) {
       PumpPort(*p);
       r.ax = p->rx.empty() ? kPeekEmpty : static_cast<std::uint8_t>(p->rx.front());
       break;
-    case 0x0F:  // flow control: the socket has its own
+    case 0x0F:  // flow control: a serial line's (a socket has its own)
+      if (p->conn->serial()) p->conn->serial()->SetFlowControl(r.al());
       break;
     case 0x19: {  // write block
       std::size_t n = block ? r.cx : 0;
