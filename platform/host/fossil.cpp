@@ -234,7 +234,7 @@ void HostFossil::Drain(Port& p, int ms) {
     int left = ms < 0 ? kWaitSliceMs : std::min(kWaitSliceMs, MsLeft(deadline));
     if (ms >= 0 && left == 0) return;
     WaitFor(p, POLLOUT, left);
-    FlushOut(p);
+    PumpPort(p);  // a serial line's DCD ends the wait too
   }
 }
 
@@ -265,7 +265,7 @@ void HostFossil::Int14(Regs& r, const std::uint8_t* block) {
     case 0x01:  // transmit, waiting for room
       while (Carrier(*p) && Room(*p) < 2) {
         WaitFor(*p, POLLOUT, kWaitSliceMs);
-        FlushOut(*p);
+        PumpPort(*p);
       }
       if (Carrier(*p)) Queue(*p, std::string(1, static_cast<char>(r.al())));
       FlushOut(*p);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <future>
 #include <map>
 #include <string>
 #include <thread>
@@ -376,6 +377,26 @@ TEST_F(HostSerialPty, DcdIsTheCarrierOfANamedLineAndOfAHandedOverOne) {
     EXPECT_EQ(CallerReads(), "");
     EXPECT_EQ(Line().c_cflag, before_.c_cflag);
   }
+}
+
+TEST_F(HostSerialPty, WaitingForOutputThatCannotLeaveEndsWhenDcdDrops) {
+  FakeModem modem;
+  Make("serial:" + slave_name_, modem.Ops());
+  ASSERT_TRUE(Init()) << log_;
+  // The caller's side reads nothing: the line and the driver's buffer fill.
+  std::string block(4096, 'x');
+  for (int i = 0; i < 1000 && Call(0x19, 0, &block).ax == block.size(); ++i) {
+  }
+  ASSERT_EQ(Call(0x03).ah() & 0x40, 0);  // output not empty
+  modem.status = 0;
+  auto waited = std::async(std::launch::async, [this] { Call(0x08); });
+  if (waited.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    ::close(master_);  // lets the wait end so the test can
+    master_ = -1;
+    ADD_FAILURE() << "function 08h kept waiting after DCD dropped";
+  }
+  waited.get();
+  EXPECT_FALSE(Carrier());
 }
 
 TEST_F(HostSerialPty, ALocalLineIgnoresDcd) {
