@@ -119,11 +119,32 @@ int AcceptOne(const ConnectionSetting& setting, std::string* error) {
   return -1;
 }
 
+// A serial device, opened without waiting for DCD and without becoming the
+// door's controlling terminal (whose hang-up would be a signal).
+int OpenSerial(const std::string& device, std::string* error) {
+  int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (error) *error = Reason(device.c_str());
+    return -1;
+  }
+  if (!::isatty(fd)) {
+    if (error) *error = device + ": not a serial line";
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool AllDigits(std::string_view s) {
+  return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 }  // namespace
 
 std::optional<ConnectionSetting> ParseConnection(std::string_view value, std::string* error) {
   ConnectionSetting setting;
   std::optional<bool> telnet;
+  bool line_option = false;  // a speed or ",local": for serial lines only
   auto bad = [&](const std::string& why) -> std::optional<ConnectionSetting> {
     if (error) *error = why;
     return std::nullopt;
@@ -136,6 +157,15 @@ std::optional<ConnectionSetting> ParseConnection(std::string_view value, std::st
       telnet = option == "telnet";
     } else if (option == "utf8") {
       setting.utf8 = true;
+    } else if (option == "local") {
+      setting.serial.local = line_option = true;
+    } else if (AllDigits(option)) {
+      unsigned bps = 0;
+      auto [end, ec] = std::from_chars(option.data(), option.data() + option.size(), bps);
+      if (ec != std::errc{} || !SpeedCode(bps)) return bad("no line speed " + std::string(option));
+      if (setting.serial.speed != 0) return bad("more than one speed");
+      setting.serial.speed = bps;
+      line_option = true;
     } else {
       return bad("unknown option \"" + std::string(option) + "\"");
     }
@@ -158,13 +188,22 @@ std::optional<ConnectionSetting> ParseConnection(std::string_view value, std::st
     if (!SplitHostPort(value.substr(listen ? 7 : 8), setting.host, setting.port))
       return bad("wants HOST:PORT");
     setting.telnet = telnet.value_or(true);
+  } else if (value.starts_with("serial:")) {
+    setting.kind = ConnectionSetting::Kind::kSerial;
+    setting.device = std::string(value.substr(7));
+    if (setting.device.empty()) return bad("serial: wants a device (serial:/dev/ttyS0)");
+    if (telnet.value_or(false)) return bad("no telnet on a serial line");
   } else {
-    return bad("not stdio, fd:N, connect:HOST:PORT or listen:HOST:PORT");
+    return bad("not stdio, fd:N, connect:HOST:PORT, listen:HOST:PORT or serial:DEVICE");
   }
+  if (line_option && setting.kind != ConnectionSetting::Kind::kSerial &&
+      setting.kind != ConnectionSetting::Kind::kFd)
+    return bad("a speed and \"local\" are for serial lines");
   return setting;
 }
 
-std::unique_ptr<Connection> Connection::Open(const ConnectionSetting& setting, std::string* error) {
+std::unique_ptr<Connection> Connection::Open(const ConnectionSetting& setting, std::string* error,
+                                             const ModemLines& lines) {
   std::unique_ptr<Connection> c(new Connection());
   c->telnet_ = setting.telnet;
   switch (setting.kind) {
@@ -187,11 +226,29 @@ std::unique_ptr<Connection> Connection::Open(const ConnectionSetting& setting, s
     case ConnectionSetting::Kind::kListen:
       c->in_fd_ = c->out_fd_ = AcceptOne(setting, error);
       break;
+    case ConnectionSetting::Kind::kSerial:
+      c->in_fd_ = c->out_fd_ = OpenSerial(setting.device, error);
+      break;
   }
   if (c->in_fd_ < 0) return nullptr;
   c->close_fds_ = true;
   ::fcntl(c->in_fd_, F_SETFD, FD_CLOEXEC);
   c->Prepare(c->in_fd_);
+  // A serial line, named or handed over: its own settings and the DCD watch.
+  if (setting.kind == ConnectionSetting::Kind::kSerial ||
+      (setting.kind == ConnectionSetting::Kind::kFd && !c->in_socket_ &&
+       HasModemLines(c->in_fd_, lines))) {
+    std::string why;
+    c->serial_ = SerialLine::Open(c->in_fd_, setting.serial, lines, &why);
+    if (!c->serial_) {
+      if (error)
+        *error = (setting.kind == ConnectionSetting::Kind::kSerial
+                      ? setting.device
+                      : "fd:" + std::to_string(setting.fd)) +
+                 ": " + why;
+      return nullptr;
+    }
+  }
   return c;
 }
 

@@ -12,6 +12,12 @@
 // comes back as code page 437 (fossil.h). An IPv6 host goes in brackets
 // ("[::1]:2323").
 //
+// "serial:DEVICE" is a serial line the door opens itself (serial.h), raw and
+// never telnet; after it, and after "fd:N" when N is a serial line, a speed
+// in bits per second (",38400") and ",local" (a line without modem control:
+// no DCD, no RTS/CTS) may follow, e.g. "serial:/dev/ttyUSB0,115200,local".
+// An "fd:N" terminal with modem lines gets the same DCD watch as "serial:".
+//
 // Manners towards a stream someone else handed over: it is never shut down
 // (closing our descriptor is enough, and standard input and output are not
 // even closed), sockets are read and written with per-call non-blocking
@@ -28,16 +34,20 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host/serial.h"
+
 namespace platform {
 
 inline constexpr int kListenBacklog = 1;  // one caller
 
 struct ConnectionSetting {
-  enum class Kind { kStdio, kFd, kConnect, kListen };
+  enum class Kind { kStdio, kFd, kConnect, kListen, kSerial };
   Kind kind = Kind::kStdio;
-  int fd = -1;       // kFd
-  std::string host;  // kConnect, kListen; empty = loopback
-  std::string port;  // kConnect, kListen: number or service name
+  int fd = -1;           // kFd
+  std::string device;    // kSerial
+  SerialOptions serial;  // kSerial, and kFd on a serial line
+  std::string host;      // kConnect, kListen; empty = loopback
+  std::string port;      // kConnect, kListen: number or service name
   bool telnet = false;
   bool utf8 = false;  // the caller's terminal speaks UTF-8, not code page 437
 };
@@ -49,8 +59,10 @@ std::optional<ConnectionSetting> ParseConnection(std::string_view value, std::st
 class Connection {
  public:
   // Opens the stream (connecting or waiting for the caller as the setting says);
-  // nullptr with a reason when that fails.
-  static std::unique_ptr<Connection> Open(const ConnectionSetting& setting, std::string* error);
+  // nullptr with a reason when that fails. `lines` reaches a serial line's
+  // modem controls.
+  static std::unique_ptr<Connection> Open(const ConnectionSetting& setting, std::string* error,
+                                          const ModemLines& lines = HostModemLines());
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -65,6 +77,8 @@ class Connection {
   int in_fd() const { return in_fd_; }
   int out_fd() const { return out_fd_; }
   bool telnet() const { return telnet_; }
+  // The serial line under the stream, or nullptr when it is none.
+  SerialLine* serial() const { return serial_.get(); }
 
  private:
   Connection() = default;
@@ -76,6 +90,7 @@ class Connection {
   bool telnet_ = false;
   int restore_ids_[4] = {-1, -1, -1, -1};
   int restores_ = 0;
+  std::unique_ptr<SerialLine> serial_;
 };
 
 }  // namespace platform

@@ -78,7 +78,8 @@ void FromUtf8(std::string& in, std::string& out) {
 
 }  // namespace
 
-HostFossil::HostFossil(Env env, Log log) : env_(std::move(env)), log_(std::move(log)) {
+HostFossil::HostFossil(Env env, Log log, const ModemLines& lines)
+    : env_(std::move(env)), log_(std::move(log)), lines_(lines) {
   if (env_("MX_COM")) {
     loaded_ = true;
   } else {
@@ -111,7 +112,7 @@ bool HostFossil::OpenPort(int port) {
   std::optional<ConnectionSetting> setting = SettingFor(port);
   if (!setting) return false;
   std::string why;
-  std::unique_ptr<Connection> conn = Connection::Open(*setting, &why);
+  std::unique_ptr<Connection> conn = Connection::Open(*setting, &why, lines_);
   if (!conn) {
     if (log_) log_("COM" + std::to_string(port + 1) + ": " + why);
     return false;
@@ -198,6 +199,10 @@ void HostFossil::FlushOut(Port& p) {
 }
 
 void HostFossil::PumpPort(Port& p) {
+  if (p.carrier && p.conn->serial() && !p.conn->serial()->Carrier()) {
+    p.carrier = false;  // DCD dropped: the caller's modem has hung up
+    p.tx.clear();
+  }
   ReadIn(p);
   FlushOut(p);
 }
@@ -229,7 +234,7 @@ void HostFossil::Drain(Port& p, int ms) {
     int left = ms < 0 ? kWaitSliceMs : std::min(kWaitSliceMs, MsLeft(deadline));
     if (ms >= 0 && left == 0) return;
     WaitFor(p, POLLOUT, left);
-    FlushOut(p);
+    PumpPort(p);  // a serial line's DCD ends the wait too
   }
 }
 
@@ -250,14 +255,17 @@ void HostFossil::Int14(Regs& r, const std::uint8_t* block) {
     return;
   }
   switch (fn) {
-    case 0x00:  // set the speed: a socket has none
+    case 0x00:  // set the speed: a serial line's (a socket has none)
+      if (p->conn->serial()) p->conn->serial()->SetFossilSpeed(r.al());
+      r.ax = Status(*p);
+      break;
     case 0x03:
       r.ax = Status(*p);
       break;
     case 0x01:  // transmit, waiting for room
       while (Carrier(*p) && Room(*p) < 2) {
         WaitFor(*p, POLLOUT, kWaitSliceMs);
-        FlushOut(*p);
+        PumpPort(*p);
       }
       if (Carrier(*p)) Queue(*p, std::string(1, static_cast<char>(r.al())));
       FlushOut(*p);
@@ -316,7 +324,8 @@ void HostFossil::Int14(Regs& r, const std::uint8_t* block) {
       PumpPort(*p);
       r.ax = p->rx.empty() ? kPeekEmpty : static_cast<std::uint8_t>(p->rx.front());
       break;
-    case 0x0F:  // flow control: the socket has its own
+    case 0x0F:  // flow control: a serial line's (a socket has its own)
+      if (p->conn->serial()) p->conn->serial()->SetFlowControl(r.al());
       break;
     case 0x19: {  // write block
       std::size_t n = block ? r.cx : 0;

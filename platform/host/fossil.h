@@ -11,17 +11,20 @@
 // connection as it arrives, output written out as fast as it drains. A call
 // that finds the output buffer full waits a few milliseconds for room before
 // answering "not taken", so the kit's retry loops do not spin. Carrier is
-// "the connection is open"; SIGHUP drops it on every port. At the end
-// pending output gets a short time to leave (Shutdown).
+// "the connection is open", and on a serial line with modem control also
+// DCD (serial.h); SIGHUP drops it on every port. At the end pending output
+// gets a short time to leave (Shutdown).
 //
-// Functions: 00h (baud; status only), 01h (transmit, waiting), 02h (receive,
+// Functions: 00h (baud: a serial line's speed, then status; on a socket
+// status only), 01h (transmit, waiting), 02h (receive,
 // waiting), 03h (status: AH bit 0 data ready, bit 5 room for output, bit 6
 // output empty; AL bit 7 carrier, bit 3 always set), 04h/1Ch (initialise;
 // AX = 1954h, BH = revision 5, BL = highest function 1Bh), 05h/1Dh
 // (deinitialise: output is sent out, the connection stays for the BBS), 08h
 // (wait for the output to leave), 09h and 0Ah (purge output, input), 0Bh
 // (transmit without waiting; AX = 1 taken, 0 not), 0Ch (peek; AX = FFFFh when
-// empty), 0Fh (flow control; nothing to do on a socket), 19h (block write;
+// empty), 0Fh (flow control: a serial line's RTS/CTS and XON/XOFF; nothing
+// to do on a socket), 19h (block write;
 // AX = characters taken). Other functions leave the registers alone.
 //
 // A ",utf8" port (connection.h) speaks UTF-8 to its caller: bytes 80h-FFh of
@@ -67,7 +70,8 @@ class HostFossil : public Fossil {
   // Where diagnostics go (a line without its newline); may be empty.
   using Log = std::function<void(const std::string&)>;
 
-  HostFossil(Env env, Log log);
+  // `lines` reaches the modem controls of serial lines (serial.h).
+  HostFossil(Env env, Log log, const ModemLines& lines = HostModemLines());
   ~HostFossil() override;
 
   void Int14(Regs& r, const std::uint8_t* block = nullptr) override;
@@ -112,6 +116,7 @@ class HostFossil : public Fossil {
 
   Env env_;
   Log log_;
+  ModemLines lines_;
   bool loaded_ = false;
   std::map<int, Port> ports_;
 };

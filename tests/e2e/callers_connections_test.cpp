@@ -3,7 +3,10 @@
 // and stdout are the slave, which is also its controlling terminal; the test
 // is the caller on the master), an inherited socket (fd:, one end of a
 // socket pair passed down without close-on-exec), a socket the BBS listens
-// on (connect:) and the door's own listening socket (listen:). Each kind
+// on (connect:), the door's own listening socket (listen:) and a serial line
+// the door opens by name (serial:, a pseudo-terminal's slave with the test as
+// the caller's modem on the master; a line without modem lines, so its
+// carrier is the line itself and closing the master hangs it up). Each kind
 // gets a whole call with MSGTMP checked, and a caller hanging up in the menu
 // (exit code 1, carrier lost). The caller has no ANSI, so what arrives is
 // plain text to read the list from. The kinds run at the same time.
@@ -30,7 +33,7 @@ namespace {
 constexpr int kInheritedFd = 5;
 constexpr auto kPollSlice = 20ms;
 
-enum class Kind { kStdioPty, kFd, kConnect, kListen };
+enum class Kind { kStdioPty, kFd, kConnect, kListen, kSerialPty };
 
 const char* Name(Kind k) {
   switch (k) {
@@ -42,6 +45,8 @@ const char* Name(Kind k) {
       return "connect:";
     case Kind::kListen:
       return "listen:";
+    case Kind::kSerialPty:
+      return "serial: on a pseudo-terminal";
   }
   return "?";
 }
@@ -122,11 +127,33 @@ class Caller {
         if (WaitListening(port, pid_)) fd_ = LoopbackConnect(port);
         return;
       }
+      case Kind::kSerialPty: {
+        fd_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (fd_ < 0 || ::grantpt(fd_) != 0 || ::unlockpt(fd_) != 0) return;
+        char name[128];
+        if (::ptsname_r(fd_, name, sizeof name) != 0) return;
+        // The test keeps the line open too, to see its settings come back.
+        line_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (line_ < 0 || ::tcgetattr(line_, &line_before_) != 0) return;
+        pid_ = site.StartDoor("serial:" + std::string(name) + ",9600");
+        return;
+      }
     }
   }
   ~Caller() {
     HangUp();
     if (pid_ > 0) WaitExit(pid_, 0ms);
+    if (line_ >= 0) ::close(line_);
+  }
+
+  // A serial line has the settings it had before the door (other kinds: true).
+  bool LineAsBefore() const {
+    termios now{};
+    if (line_ < 0) return true;
+    return ::tcgetattr(line_, &now) == 0 && now.c_iflag == line_before_.c_iflag &&
+           now.c_oflag == line_before_.c_oflag && now.c_cflag == line_before_.c_cflag &&
+           now.c_lflag == line_before_.c_lflag &&
+           ::cfgetospeed(&now) == ::cfgetospeed(&line_before_);
   }
 
   bool connected() const { return fd_ >= 0 && pid_ > 0; }
@@ -191,6 +218,8 @@ class Caller {
   int fd_ = -1;
   pid_t pid_ = -1;
   std::string got_;
+  int line_ = -1;  // kSerialPty: the test's own descriptor on the line
+  termios line_before_{};
 };
 
 void WholeCall(Kind kind) {
@@ -209,6 +238,7 @@ void WholeCall(Kind kind) {
   EXPECT_EQ(tag.rfind("Connection tagline ", 0), 0u) << tag;
   EXPECT_EQ(site.Message(), kMessage + "... " + tag + " \r\n" + kSignature);
   EXPECT_FALSE(fs::exists(site.node / "DYRA-ERR.LOG"));
+  EXPECT_TRUE(c.LineAsBefore());
 }
 
 void HangUpInTheMenu(Kind kind) {
@@ -228,7 +258,7 @@ void HangUpInTheMenu(Kind kind) {
 
 void OnEveryKind(void (*call)(Kind)) {
   std::vector<std::thread> threads;
-  for (Kind k : {Kind::kStdioPty, Kind::kFd, Kind::kConnect, Kind::kListen})
+  for (Kind k : {Kind::kStdioPty, Kind::kFd, Kind::kConnect, Kind::kListen, Kind::kSerialPty})
     threads.emplace_back(call, k);
   for (auto& t : threads) t.join();
 }

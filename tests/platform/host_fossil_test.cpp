@@ -94,7 +94,7 @@ TEST_F(HostFossilTest, WithoutASettingNoDriverAnswers) {
 }
 
 TEST_F(HostFossilTest, APortWithoutItsOwnSettingOrAWorkingOneDoesNotAnswer) {
-  Make({{"MX_COM2", FdSetting()}, {"MX_COM3", "fd:999"}, {"MX_COM4", "serial:1"}});
+  Make({{"MX_COM2", FdSetting()}, {"MX_COM3", "fd:999"}, {"MX_COM4", "modem:1"}});
   EXPECT_EQ(Call(0x1C, 0x00FF).ax, 0x1954);  // the driver is loaded
   EXPECT_NE(Call(0x1C, 0).ax, 0x1954);       // COM1 is not set
   EXPECT_NE(Call(0x1C, 2).ax, 0x1954);       // descriptor 999 is not open
