@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <filesystem>
 #include <vector>
 
 namespace platform {
@@ -181,6 +182,12 @@ std::string DosFs::ResolveParts(const Split& s, std::size_t count) const {
 std::string DosFs::Resolve(std::string_view dos_name) const {
   Split s = SplitName(dos_name);
   return ResolveParts(s, s.parts.size());
+}
+
+std::string DosFs::LinuxPath(std::string_view dos_name) const {
+  std::string path = std::filesystem::path(Resolve(dos_name)).lexically_normal().string();
+  if (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
 }
 
 std::string DosFs::ToDosForm(std::string_view linux_path) {

@@ -38,6 +38,8 @@ class DosFs {
 
   // The Linux path a DOS name stands for (components matched without case).
   std::string Resolve(std::string_view dos_name) const;
+  // The same without "." components and doubled slashes, for messages.
+  std::string LinuxPath(std::string_view dos_name) const;
   // The DOS form of a Linux path: backslashes, no drive letter.
   static std::string ToDosForm(std::string_view linux_path);
 
@@ -106,6 +108,7 @@ class FileSystemDos : public Dos {
     return fs_.CurrentDir(d, dir);
   }
   std::uint16_t ChangeDir(std::string_view dir) override { return fs_.ChangeDir(dir); }
+  std::string LinuxPath(std::string_view dos_name) override { return fs_.LinuxPath(dos_name); }
 
  private:
   DosFs fs_;

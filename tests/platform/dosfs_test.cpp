@@ -53,6 +53,15 @@ TEST_F(DosFsTest, NamesMatchWithoutCaseWithEitherSeparatorAndTrailingDot) {
   EXPECT_TRUE(vm().FileExists("NODE/DYRA-ERR.LOG"));
 }
 
+TEST_F(DosFsTest, LinuxPathNamesAFileAsTheSysopFindsIt) {
+  vm().WriteFile("NODE/DORINFO1.DEF", "x");
+  auto& dos = platform::dos();
+  EXPECT_EQ(dos.LinuxPath("."), vm().node_dir());
+  EXPECT_EQ(dos.LinuxPath(".\\dorinfo1.def"), vm().node_dir() + "/DORINFO1.DEF");
+  EXPECT_EQ(dos.LinuxPath("C:\\DOOR\\DEBUG001.MXD"), vm().door_dir() + "/DEBUG001.MXD");
+  EXPECT_EQ(dos.LinuxPath("..\\NODE\\"), vm().node_dir());
+}
+
 TEST_F(DosFsTest, FindFirstHonoursWildcardsAndTheAttributeMask) {
   vm().WriteFile("NODE/RAXIT1.SEM", "");
   vm().WriteFile("NODE/RAXIT2", "");
