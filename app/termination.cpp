@@ -45,6 +45,8 @@ constexpr Reason kReasons[] = {
     {32, "Error opening MSGTMP file.", "Error opening MSGTMP", false},
     {34, "PFILTER.TXT is missing.", "PFILTER.TXT is defective.", true},
     {35, "FFILTER.TXT is missing.", "FFILTER.TXT is defective.", true},
+    {kit::kExitInterrupted, nullptr, "Interrupted by SIGINT", false},
+    {kit::kExitTerminated, nullptr, "Terminated by SIGTERM", false},
 };
 
 constexpr const char* kTaglinesEmptyScreen = "TAGLINES.TXT holds no taglines.";

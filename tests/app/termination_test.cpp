@@ -35,6 +35,8 @@ TEST(ReasonTexts, EveryExitReasonAndErrorClassByteForByte) {
       {32, "Error opening MSGTMP"},
       {34, "C:\\DOOR\\PFILTER.TXT is defective."},
       {35, "C:\\DOOR\\FFILTER.TXT is defective."},
+      {130, "Interrupted by SIGINT"},
+      {143, "Terminated by SIGTERM"},
       {12, "12"},
       {33, "33"},
       {255, "255"},
