@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "app/append.h"
+#include "app/state.h"
+#include "kit/bbs/run.h"
+#include "platform/virtual/fossil.h"
 #include "tests/app/door_fixture.h"
 
 namespace tvtest {
@@ -55,6 +59,44 @@ TEST_F(EndsTest, AnEndAskedFromOutsideEndsTheRunWithItsCodeThroughTheTermination
       EXPECT_EQ(ErrorLog(), "");
     }
     vm().dos.params.clear();
+    vm().dos.AskEndAt(0, 0);
+  }
+}
+
+// A caller who hangs up during the pause after the append leaves a call
+// that is done: the pause stops and the run ends with 0, as it would have
+// after the pause. An end asked during the pause ends the run with its code
+// and entry. Either way the message keeps its two lines.
+TEST_F(EndsTest, ThePauseAfterTheAppendStopsAtAHangUpOrAnAskedEnd) {
+  struct Case {
+    bool hang_up;  // else an end is asked (SIGTERM)
+    int code;
+  } cases[] = {{true, 0}, {false, 143}};
+  const std::string before = Message();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hang_up ? "hang-up" : "asked end");
+    ResetEverything();
+    WriteMessage(before);
+    const std::uint64_t delayed = vm().console.total_delay_ms();
+    EXPECT_EQ(RunAfterSetup([&] {
+                app::App.ChosenTag = "... Tag ";
+                if (c.hang_up) {
+                  vm().fossil.DropCarrierAfter(1000);
+                } else {
+                  vm().dos.AskEndAfter(1000, 143);
+                }
+                app::AppendTag();
+                kit::EndRun(0);
+              }),
+              c.code);
+    EXPECT_EQ(Message(), before + "... Tag \r\n" + std::string(kSignatureLine));
+    EXPECT_LT(vm().console.total_delay_ms() - delayed, 5000u);
+    if (c.hang_up) {
+      EXPECT_FALSE(HasErrorLog());
+    } else {
+      EXPECT_NE(ErrorLog().find(EntryOf("Terminated by SIGTERM")), std::string::npos);
+    }
+    vm().fossil.carrier_drop_at = platform::kFossilNever;
     vm().dos.AskEndAt(0, 0);
   }
 }

@@ -242,18 +242,19 @@ TEST(FaultFiles, LogsThatCannotBeWrittenAreToldAndTheRunEndsAsItWould) {
   }
 }
 
-// A tiny tmpfs of its own, mounted for the test (root only, never in CI).
+// A tiny tmpfs of its own, mounted for the test (root only; skipped where
+// mounting is refused).
 class FullDisk : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::getenv("CI")) GTEST_SKIP() << "no mounting in CI";
     if (!IsRoot()) GTEST_SKIP() << "mounting a tmpfs needs root";
     std::string t = (fs::temp_directory_path() / "tvfull.XXXXXX").string();
     mnt_ = ::mkdtemp(t.data());
     if (::mount("tvfull", mnt_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k") != 0) {
+      const int e = errno;
       fs::remove(mnt_);
       mnt_.clear();
-      GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+      GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(e);
     }
   }
   void TearDown() override {
@@ -274,24 +275,41 @@ class FullDisk : public ::testing::Test {
   fs::path mnt_;
 };
 
-TEST_F(FullDisk, AppendOnAFullDiskEndsWith101WithoutLogOrScreenLines) {
-  Call call(0, mnt_ / "node");  // a local call: the console is where the lines would go
-  // A message ending exactly at a page, so the append needs a new one.
-  const std::string page(4094, 'm');
-  Write(call.node() / "MSGTMP", page + "\r\n");
-  Fill();
-  Door door;
-  door.Start(call, {}, /*on_pty=*/true);
-  ASSERT_TRUE(door.WaitFor("Add a TagLine to your Message?", Door::Side::kConsole));
-  door.Send("Y", Door::Side::kConsole);
-  ASSERT_TRUE(door.WaitFor("Main Menu", Door::Side::kConsole));
-  door.Send(std::string(1, kPick), Door::Side::kConsole);
-  EXPECT_EQ(door.WaitForExit(), 101);
-  EXPECT_FALSE(fs::exists(call.node() / "DYRA-ERR.LOG"));
-  for (const char* line : {"Run-time error", "Program Termination", "Exitcode", "Disk write"})
-    EXPECT_EQ(door.console_seen().find(line), std::string::npos) << line;
-  const std::string msg = call.Message();
-  EXPECT_EQ(msg.substr(0, page.size() + 2), page + "\r\n");  // the message itself is whole
+// The message's last page has room for part of the two lines, so the write
+// is cut short after some bytes: the message must come back exactly as it
+// was, also the bytes after a Ctrl-Z that the lines went over.
+TEST_F(FullDisk, AppendOnAFullDiskEndsWith101AndLeavesTheMessageAsItWas) {
+  constexpr std::size_t kPage = 4096;
+  constexpr std::size_t kRoomLeft = 20;  // bytes of the last page still free
+  const std::string junk = "\x1A junk 1A";
+  struct Case {
+    const char* name;
+    std::string message;
+  } cases[] = {
+      {"plain", std::string(kPage - kRoomLeft - 2, 'm') + "\r\n"},
+      {"a Ctrl-Z to cut", std::string(kPage - kRoomLeft - 2 - junk.size(), 'm') + "\r\n" + junk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Call call(0, mnt_ / c.name);  // a local call: the console is where the lines would go
+    Write(call.node() / "MSGTMP", c.message);
+    Fill();
+    Door door;
+    door.Start(call, {}, /*on_pty=*/true);
+    ASSERT_TRUE(door.WaitFor("Add a TagLine to your Message?", Door::Side::kConsole));
+    door.Send("Y", Door::Side::kConsole);
+    ASSERT_TRUE(door.WaitFor("Main Menu", Door::Side::kConsole));
+    door.Send(std::string(1, kPick), Door::Side::kConsole);
+    EXPECT_EQ(door.WaitForExit(), 101);
+    EXPECT_FALSE(fs::exists(call.node() / "DYRA-ERR.LOG"));
+    for (const char* line : {"Run-time error", "Program Termination", "Exitcode", "Disk write"})
+      EXPECT_EQ(door.console_seen().find(line), std::string::npos) << line;
+    const std::string msg = call.Message();
+    EXPECT_TRUE(msg == c.message) << msg.size() << " bytes, ending in: "
+                                  << msg.substr(msg.size() < 60 ? 0 : msg.size() - 60);
+    fs::remove(mnt_ / "filler");
+    fs::remove(mnt_ / "filler2");
+  }
 }
 
 }  // namespace

@@ -62,6 +62,26 @@ TEST_F(DosFsTest, LinuxPathNamesAFileAsTheSysopFindsIt) {
   EXPECT_EQ(dos.LinuxPath("..\\NODE\\"), vm().node_dir());
 }
 
+// The write limit is a disk that fills up: the write that crosses it is cut
+// short there, and every later write fails until it is lifted.
+TEST_F(DosFsTest, WriteLimitCutsTheWriteThatCrossesItAndFailsTheRest) {
+  auto& dos = platform::dos();
+  int h = -1;
+  ASSERT_EQ(dos.Open("FULL.TXT", platform::kOpenWrite | platform::kOpenCreate, h), 0);
+  vm().dos.fs().set_write_limit(5);
+  std::size_t put = 0;
+  EXPECT_EQ(dos.Write(h, "abc", 3, put), 0);
+  EXPECT_EQ(put, 3u);
+  EXPECT_EQ(dos.Write(h, "defg", 4, put), platform::kIoDiskWriteError);
+  EXPECT_EQ(put, 2u);
+  EXPECT_EQ(dos.Write(h, "h", 1, put), platform::kIoDiskWriteError);
+  EXPECT_EQ(put, 0u);
+  vm().dos.fs().set_write_limit(platform::DosFs::kNoWriteLimit);
+  EXPECT_EQ(dos.Write(h, "i", 1, put), 0);
+  dos.Close(h);
+  EXPECT_EQ(vm().ReadFile("NODE/FULL.TXT"), "abcdei");
+}
+
 TEST_F(DosFsTest, FindFirstHonoursWildcardsAndTheAttributeMask) {
   vm().WriteFile("NODE/RAXIT1.SEM", "");
   vm().WriteFile("NODE/RAXIT2", "");
