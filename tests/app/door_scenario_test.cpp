@@ -59,6 +59,12 @@ TEST_F(DoorTest, StartUpEndsQuietlyWithoutMessageOrDropFile) {
   EXPECT_FALSE(HasErrorLog());
   for (const auto& r : Screen()) EXPECT_EQ(r, "");
   EXPECT_EQ(Message(), kMessage);
+
+  // Only standard error says what was missing, and where.
+  EXPECT_EQ(vm().dos.stderr_lines,
+            (std::vector<std::string>{"no MSGTMP in " + vm().node_dir() + ", nothing to do",
+                                      "no DORINFO1.DEF in " + vm().node_dir() +
+                                          ", ending with exit code 1"}));
 }
 
 TEST_F(DoorTest, NoFossilDriverEndsWithReason30) {
