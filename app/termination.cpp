@@ -155,8 +155,7 @@ void WriteEntry(const std::vector<std::string>& lines, const std::string& header
   }
   if (e)
     kit::SysopNotice("cannot write the error log " + platform::dos().LinuxPath(kErrorLogName) +
-                     " (" + kit::DosErrorWords(e) + "); lost entry: " + lines[1] + ": " +
-                     lines[3]);
+                     " (" + kit::DosErrorWords(e) + "); lost entry: " + lines[1] + ": " + lines[3]);
 }
 
 void LogRunTimeError() {

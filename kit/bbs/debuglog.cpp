@@ -3,7 +3,6 @@
 #include <string>
 
 #include "kit/bbs/door_info.h"
-#include "kit/bbs/run.h"
 #include "kit/bbs/startup.h"
 #include "platform/services.h"
 #include "platform/textfile.h"

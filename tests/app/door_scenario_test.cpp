@@ -62,9 +62,9 @@ TEST_F(DoorTest, StartUpEndsQuietlyWithoutMessageOrDropFile) {
 
   // Only standard error says what was missing, and where.
   EXPECT_EQ(vm().dos.stderr_lines,
-            (std::vector<std::string>{"no MSGTMP in " + vm().node_dir() + ", nothing to do",
-                                      "no DORINFO1.DEF in " + vm().node_dir() +
-                                          ", ending with exit code 1"}));
+            (std::vector<std::string>{
+                "no MSGTMP in " + vm().node_dir() + ", nothing to do",
+                "no DORINFO1.DEF in " + vm().node_dir() + ", ending with exit code 1"}));
 }
 
 TEST_F(DoorTest, NoFossilDriverEndsWithReason30) {
@@ -408,8 +408,8 @@ TEST_F(CallTest, FullDiskDuringTheAppendEndsSilentlyWith101AndLeavesTheMessageAs
   struct Case {
     const char* name;
     std::string message;
-    bool write_error;         // every write fails at once
-    std::uint64_t fits = 0;   // else: the disk takes this many bytes more
+    bool write_error;        // every write fails at once
+    std::uint64_t fits = 0;  // else: the disk takes this many bytes more
   } cases[] = {
       {"nothing written", "Hello there.\r\n", true},
       {"part of the lines written", "Hello there.\r\n", false, 10},
@@ -444,12 +444,9 @@ TEST_F(CallTest, AppendedLinesEndAsTheMessagesLinesEnd) {
   struct Case {
     std::string before, kept, eol;
   } cases[] = {
-      {"One\nTwo\n", "One\nTwo\n", "\n"},
-      {"One\nTwo\n\x1A", "One\nTwo\n", "\n"},
-      {"One\nno end", "One\nno end", "\n"},
-      {"One\r\nTwo\n", "One\r\nTwo\n", "\r\n"},
-      {"One\rTwo\n", "One\rTwo\n", "\r\n"},
-      {"No line end", "No line end", "\r\n"},
+      {"One\nTwo\n", "One\nTwo\n", "\n"},   {"One\nTwo\n\x1A", "One\nTwo\n", "\n"},
+      {"One\nno end", "One\nno end", "\n"}, {"One\r\nTwo\n", "One\r\nTwo\n", "\r\n"},
+      {"One\rTwo\n", "One\rTwo\n", "\r\n"}, {"No line end", "No line end", "\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.before);

@@ -208,7 +208,8 @@ TEST_F(TerminationTest, FailingLogWriteIsToldAndTheRunEndsWithItsOwnCode) {
     int code;
     std::string lost, last_screen_line;
   } cases[] = {
-      {[] { kit::EndRun(2); }, 2, "Program Termination: Time Limit Exceeded", "Time limit exceeded"},
+      {[] { kit::EndRun(2); }, 2, "Program Termination: Time Limit Exceeded",
+       "Time limit exceeded"},
       {[] { kit::RunTimeError(2); }, 2, "Run-time error occurred: Exitcode = 2", "  Offset:  "},
   };
   for (const Case& c : cases) {

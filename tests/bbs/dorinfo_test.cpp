@@ -185,7 +185,8 @@ TEST_F(Dorinfo, ShortOrEmptyFileIsToldOnStandardError) {
       {Lines(kDorinfo), nullptr},
       {Lines(kDorinfo, "\n").substr(0, Lines(kDorinfo, "\n").size() - 1), nullptr},
       {Lines(four), " has 4 lines, not 12; the missing ones are taken as empty"},
-      {Lines(four) + "\x1A" + Lines(kDorinfo), " has 4 lines, not 12; the missing ones are taken as empty"},
+      {Lines(four) + "\x1A" + Lines(kDorinfo),
+       " has 4 lines, not 12; the missing ones are taken as empty"},
       {"", " is empty; every line of it is taken as empty"},
       {"\x1A" + Lines(kDorinfo), " is empty; every line of it is taken as empty"},
   };

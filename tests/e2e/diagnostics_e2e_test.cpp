@@ -57,7 +57,8 @@ Ended RunIn(const fs::path& dir, const std::vector<std::string>& argv) {
   const auto deadline = Clock::now() + kTimeout;
   for (;;) {
     pollfd f{p[0], POLLIN, 0};
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) {
       ::kill(-pid, SIGKILL);
       break;
@@ -97,10 +98,13 @@ TEST(Diagnostics, SilentEndsSayWhatWasMissingAndWhere) {
     std::string told;  // after "tvtag: ", with @ for the directory
   } cases[] = {
       {"nothing there", {}, 0, "no MSGTMP in @, nothing to do"},
-      {"no drop file", {{"MSGTMP", "A message.\r\n"}}, 1,
+      {"no drop file",
+       {{"MSGTMP", "A message.\r\n"}},
+       1,
        "no DORINFO1.DEF in @, ending with exit code 1"},
       {"a four-line drop file",
-       {{"MSGTMP", "A message.\r\n"}, {"dorinfo1.def", "BBS\r\nSYSOP\r\nNAME\r\nCOM1\r\n"}}, 30,
+       {{"MSGTMP", "A message.\r\n"}, {"dorinfo1.def", "BBS\r\nSYSOP\r\nNAME\r\nCOM1\r\n"}},
+       30,
        "@/dorinfo1.def has 4 lines, not 12; the missing ones are taken as empty"},
   };
   for (const Case& c : cases) {

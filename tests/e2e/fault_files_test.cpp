@@ -202,13 +202,14 @@ TEST(FaultFiles, LogsThatCannotBeWrittenAreToldAndTheRunEndsAsItWould) {
     if (c.fault == Fault::kErrorLogIsADirectory) fs::create_directory(call.node() / "DYRA-ERR.LOG");
     std::unique_ptr<ReadOnlyDir> read_only;
     if (c.fault != Fault::kErrorLogIsADirectory) {
-      read_only =
-          std::make_unique<ReadOnlyDir>(c.fault == Fault::kNodeReadOnly ? call.node() : call.door());
-      if (!read_only->why().empty()) GTEST_SKIP() << "no read-only bind mount: " << read_only->why();
+      read_only = std::make_unique<ReadOnlyDir>(c.fault == Fault::kNodeReadOnly ? call.node()
+                                                                                : call.door());
+      if (!read_only->why().empty())
+        GTEST_SKIP() << "no read-only bind mount: " << read_only->why();
     }
     Door door;
     door.Start(call, c.fault == Fault::kDoorReadOnly ? std::vector<std::string>{"/DEBUG"}
-                                                       : std::vector<std::string>{});
+                                                     : std::vector<std::string>{});
     ASSERT_TRUE(door.WaitFor("Add a TagLine to your Message?")) << door.caller_seen();
     door.Send("Y");
     if (c.then != InTheMenu::kNothing) {
