@@ -9,6 +9,7 @@
 #include "app/state.h"
 #include "app/taglines.h"
 #include "app/termination.h"
+#include "kit/bbs/debuglog.h"
 #include "kit/bbs/door_info.h"
 #include "kit/bbs/dropfile.h"
 #include "kit/bbs/run.h"
@@ -62,7 +63,11 @@ void ShowTitle() {
 
 void KitSetup() {
   App.AppDir = OwnDirectory();
-  if (!kit::FileExists("Dorinfo1.def")) kit::EndRun(kit::kExitCarrierLost);
+  if (!kit::FileExists("Dorinfo1.def")) {
+    kit::SysopNotice("no DORINFO1.DEF in " + platform::dos().LinuxPath(".") +
+                     ", ending with exit code 1");
+    kit::EndRun(kit::kExitCarrierLost);
+  }
   auto& d = kit::DoorInfo;
   d.ReadExitInfo = false;
   d.OnExitHook = TerminationHook;
@@ -77,7 +82,10 @@ void KitSetup() {
 
 void RunDoor() {
   ResetAppState();
-  if (!kit::FileExists("MsgTmp.")) ExitWithReason(kit::kExitNormal);
+  if (!kit::FileExists("MsgTmp.")) {
+    kit::SysopNotice("no MSGTMP in " + platform::dos().LinuxPath(".") + ", nothing to do");
+    ExitWithReason(kit::kExitNormal);
+  }
   KitSetup();
   if (AskAddTagline()) {
     GatherTags();

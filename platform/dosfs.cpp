@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <filesystem>
 #include <vector>
 
 namespace platform {
@@ -183,6 +184,12 @@ std::string DosFs::Resolve(std::string_view dos_name) const {
   return ResolveParts(s, s.parts.size());
 }
 
+std::string DosFs::LinuxPath(std::string_view dos_name) const {
+  std::string path = std::filesystem::path(Resolve(dos_name)).lexically_normal().string();
+  if (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
 std::string DosFs::ToDosForm(std::string_view linux_path) {
   std::string r(linux_path);
   std::replace(r.begin(), r.end(), '/', '\\');
@@ -246,15 +253,19 @@ std::uint16_t DosFs::Write(int handle, const void* buf, std::size_t n, std::size
   put = 0;
   if (!handles_.count(handle)) return kDosBadHandle;
   if (write_error_) return write_error_;
-  while (put < n) {
-    ssize_t r = ::write(handle, static_cast<const char*>(buf) + put, n - put);
+  const bool limited = write_limit_ != kNoWriteLimit;
+  const std::size_t take = limited && write_limit_ < n ? static_cast<std::size_t>(write_limit_) : n;
+  while (put < take) {
+    ssize_t r = ::write(handle, static_cast<const char*>(buf) + put, take - put);
     if (r < 0) {
       if (errno == EINTR) continue;
+      if (limited) write_limit_ -= put;
       return DosErrorFromErrno(errno);
     }
     put += static_cast<std::size_t>(r);
   }
-  return kDosOk;
+  if (limited) write_limit_ -= put;
+  return take < n ? kIoDiskWriteError : kDosOk;
 }
 
 std::uint16_t DosFs::Seek(int handle, std::int64_t offset, SeekFrom from, std::int64_t& pos) {

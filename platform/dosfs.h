@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 #include <string_view>
@@ -38,6 +39,8 @@ class DosFs {
 
   // The Linux path a DOS name stands for (components matched without case).
   std::string Resolve(std::string_view dos_name) const;
+  // The same without "." components and doubled slashes, for messages.
+  std::string LinuxPath(std::string_view dos_name) const;
   // The DOS form of a Linux path: backslashes, no drive letter.
   static std::string ToDosForm(std::string_view linux_path);
 
@@ -58,6 +61,12 @@ class DosFs {
 
   // Fault injection for tests: every write fails with this DOS code (0: off).
   void set_write_error(std::uint16_t code) { write_error_ = code; }
+  // Fault injection for tests, a disk that fills up: writes succeed for
+  // `bytes` more bytes; the write that crosses the limit is cut short there
+  // and fails with 101, and so does every write after it. kNoWriteLimit (the
+  // start value) lifts it.
+  static constexpr std::uint64_t kNoWriteLimit = std::numeric_limits<std::uint64_t>::max();
+  void set_write_limit(std::uint64_t bytes) { write_limit_ = bytes; }
 
  private:
   struct Split {
@@ -73,6 +82,7 @@ class DosFs {
   std::map<char, std::string> roots_;
   std::map<int, int> handles_;  // open DOS handles (the descriptors themselves)
   std::uint16_t write_error_ = 0;
+  std::uint64_t write_limit_ = kNoWriteLimit;
 };
 
 // The file half of a Dos service over a DosFs; the machines add the
@@ -106,6 +116,7 @@ class FileSystemDos : public Dos {
     return fs_.CurrentDir(d, dir);
   }
   std::uint16_t ChangeDir(std::string_view dir) override { return fs_.ChangeDir(dir); }
+  std::string LinuxPath(std::string_view dos_name) override { return fs_.LinuxPath(dos_name); }
 
  private:
   DosFs fs_;

@@ -60,6 +60,18 @@ void ReadExitInfoRecord(const Text<255>& name) {
   if (lines > 0) DoorInfo.ScreenLines = static_cast<std::uint8_t>(lines & 0xFF);
 }
 
+// A drop file that ends before its twelfth line reads the lines it lacks as
+// empty; the sysop learns of it on standard error.
+void TellShortDorinfo(const Text<255>& name, std::size_t lines_there) {
+  const std::string path = platform::dos().LinuxPath(name);
+  if (lines_there == 0) {
+    SysopNotice(path + " is empty; every line of it is taken as empty");
+  } else {
+    SysopNotice(path + " has " + std::to_string(lines_there) + " lines, not " +
+                std::to_string(kDorinfoLines) + "; the missing ones are taken as empty");
+  }
+}
+
 // Name + " " + more when more is not empty, proper-cased.
 Text<255> FullName(const Text<255>& first, const Text<255>& last) {
   return ProperCase(last.empty() ? first.str() : first + " " + last);
@@ -163,17 +175,22 @@ void GetDorinfo(const Text<2>& node, const Text<255>& path) {
   }
 
   std::array<Text<255>, kDorinfoLines> line;
+  std::size_t lines_there = 0;  // lines the file has, up to the twelve read
   {
     platform::TextFile f;
     CheckIo(f.Reset(name));
     LogDebug("Reading Dorinfo");
     std::string s;
     for (auto& l : line) {
+      bool eof = false;
+      CheckIo(f.Eof(eof));
+      if (!eof) ++lines_there;
       CheckIo(f.ReadLine(s, kLineKeep));
       l = s;
     }
     CheckIo(f.Close());
   }
+  if (lines_there < kDorinfoLines) TellShortDorinfo(name, lines_there);
   for (auto& l : line) l = TrimLeft(TrimRight(l));
 
   if (DoorInfo.ReadExitInfo) {

@@ -204,6 +204,7 @@ void HostConsole::Wait(int ms, bool until_input) {
     ReadKeys();
     if (fossil_) fossil_->Pump();
     if (until_input && InputWaiting()) return;
+    if (EndAsked()) return;  // the kit ends the run as soon as it is back
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return;
     int timeout = static_cast<int>(left.count());

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/host/restore.h"
+
 namespace platform {
 
 std::string HostWorkingDir() {
@@ -64,6 +66,10 @@ void HostDos::Int21(Regs& r) {
     default:
       break;
   }
+}
+
+std::uint8_t HostDos::EndRequested() {
+  return static_cast<std::uint8_t>(EndAsked());
 }
 
 std::optional<std::string> HostDos::GetEnv(std::string_view name) {

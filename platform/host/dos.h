@@ -26,6 +26,7 @@ class HostDos : public FileSystemDos {
   void StdErrLine(std::string_view line) override {
     if (stderr_line_) stderr_line_(line);
   }
+  std::uint8_t EndRequested() override;  // SIGINT or SIGTERM arrived (restore.h)
 
  private:
   std::string program_path_;

@@ -53,6 +53,35 @@ TEST_F(DosFsTest, NamesMatchWithoutCaseWithEitherSeparatorAndTrailingDot) {
   EXPECT_TRUE(vm().FileExists("NODE/DYRA-ERR.LOG"));
 }
 
+TEST_F(DosFsTest, LinuxPathNamesAFileAsTheSysopFindsIt) {
+  vm().WriteFile("NODE/DORINFO1.DEF", "x");
+  auto& dos = platform::dos();
+  EXPECT_EQ(dos.LinuxPath("."), vm().node_dir());
+  EXPECT_EQ(dos.LinuxPath(".\\dorinfo1.def"), vm().node_dir() + "/DORINFO1.DEF");
+  EXPECT_EQ(dos.LinuxPath("C:\\DOOR\\DEBUG001.MXD"), vm().door_dir() + "/DEBUG001.MXD");
+  EXPECT_EQ(dos.LinuxPath("..\\NODE\\"), vm().node_dir());
+}
+
+// The write limit is a disk that fills up: the write that crosses it is cut
+// short there, and every later write fails until it is lifted.
+TEST_F(DosFsTest, WriteLimitCutsTheWriteThatCrossesItAndFailsTheRest) {
+  auto& dos = platform::dos();
+  int h = -1;
+  ASSERT_EQ(dos.Open("FULL.TXT", platform::kOpenWrite | platform::kOpenCreate, h), 0);
+  vm().dos.fs().set_write_limit(5);
+  std::size_t put = 0;
+  EXPECT_EQ(dos.Write(h, "abc", 3, put), 0);
+  EXPECT_EQ(put, 3u);
+  EXPECT_EQ(dos.Write(h, "defg", 4, put), platform::kIoDiskWriteError);
+  EXPECT_EQ(put, 2u);
+  EXPECT_EQ(dos.Write(h, "h", 1, put), platform::kIoDiskWriteError);
+  EXPECT_EQ(put, 0u);
+  vm().dos.fs().set_write_limit(platform::DosFs::kNoWriteLimit);
+  EXPECT_EQ(dos.Write(h, "i", 1, put), 0);
+  dos.Close(h);
+  EXPECT_EQ(vm().ReadFile("NODE/FULL.TXT"), "abcdei");
+}
+
 TEST_F(DosFsTest, FindFirstHonoursWildcardsAndTheAttributeMask) {
   vm().WriteFile("NODE/RAXIT1.SEM", "");
   vm().WriteFile("NODE/RAXIT2", "");
