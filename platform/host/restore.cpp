@@ -1,6 +1,7 @@
 #include "platform/host/restore.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -26,6 +27,8 @@ Entry g_entries[kRestoreSlots];
 unsigned long g_seq = 0;
 volatile sig_atomic_t g_hangup = 0;
 volatile sig_atomic_t g_resize = 0;
+volatile sig_atomic_t g_sysop_hangup = 0;
+volatile sig_atomic_t g_sysop_fds[2] = {-1, -1};
 bool g_installed = false;
 
 int Claim() {
@@ -81,7 +84,19 @@ void OnEndSignal(int sig) {
   ::_exit(sig == SIGINT ? kExitOnInterrupt : kExitOnTerminate);
 }
 
+// A terminal that has hung up reports it at once, whatever is asked.
+bool HungUp(int fd) {
+  pollfd p{fd, 0, 0};
+  return ::poll(&p, 1, 0) == 1 && (p.revents & POLLHUP);
+}
+
 void OnHangup(int) {
+  for (int fd : g_sysop_fds) {
+    if (fd >= 0 && HungUp(fd)) {
+      g_sysop_hangup = 1;
+      return;
+    }
+  }
   g_hangup = 1;
   ::alarm(kHangupGraceSeconds);
 }
@@ -166,6 +181,17 @@ void InstallSignalHandlers() {
 
 bool HangupSeen() {
   return g_hangup != 0;
+}
+
+void SetSysopTerminal(int screen_fd, int keys_fd) {
+  g_sysop_fds[0] = screen_fd;
+  g_sysop_fds[1] = keys_fd;
+}
+
+bool TakeSysopHangup() {
+  if (!g_sysop_hangup) return false;
+  g_sysop_hangup = 0;
+  return true;
 }
 
 bool TakeResize() {
