@@ -94,6 +94,49 @@ void CallerPlace(const HostFossil& fossil, bool& on_stdio, bool& on_terminal,
   }
 }
 
+// Whether terminal descriptor fd is the caller's: a port's standard I/O or
+// inherited descriptor, or the same terminal as one of them. The settings
+// are read again without their diagnostics (CallerPlace has given those).
+bool CallersTerminal(int fd) {
+  HostFossil settings(Env, nullptr);
+  bool theirs = false;
+  auto look = [&](const std::optional<ConnectionSetting>& s) {
+    if (!s) return;
+    if (s->kind == ConnectionSetting::Kind::kStdio)
+      theirs = theirs || SameTerminal(fd, STDIN_FILENO) || SameTerminal(fd, STDOUT_FILENO);
+    if (s->kind == ConnectionSetting::Kind::kFd)
+      theirs = theirs || s->fd == fd || SameTerminal(fd, s->fd);
+  };
+  for (int p = 0; p < kPortsScanned; ++p) {
+    if (p == 0 || Env("MX_COM" + std::to_string(p + 1))) look(settings.SettingFor(p));
+  }
+  return theirs;
+}
+
+// The controlling terminal, opened, when the door runs in its foreground
+// (a door in a background process group would be stopped by its first
+// terminal call) and it is not the caller's; -1 otherwise.
+int OwnTerminal() {
+  int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::isatty(fd) && ::tcgetpgrp(fd) == ::getpgrp() && !CallersTerminal(fd)) return fd;
+  ::close(fd);
+  return -1;
+}
+
+// The sysop's terminal: standard output when it is a terminal that is not
+// the caller's, with keys from standard input on the same terminal or else
+// from the controlling terminal; otherwise the controlling terminal for both.
+// screen_fd stays -1 when there is none (headless).
+void SysopTerminal(int& screen_fd, int& key_fd) {
+  if (::isatty(STDOUT_FILENO) && !CallersTerminal(STDOUT_FILENO)) {
+    screen_fd = STDOUT_FILENO;
+    key_fd = SameTerminal(STDIN_FILENO, STDOUT_FILENO) ? STDIN_FILENO : OwnTerminal();
+    return;
+  }
+  screen_fd = key_fd = OwnTerminal();
+}
+
 void AppendToLogFile(const std::string& line) {
   int fd = ::open(g_host.log_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd >= 0) {
@@ -176,17 +219,14 @@ void InstallHost(int argc, char** argv) {
     g_host.diagnostics_to_stderr = true;
   }
 
-  const bool headless =
-      on_stdio || on_terminal || Env("MX_CONSOLE") == "none" || !::isatty(STDOUT_FILENO);
-  g_host.stderr_on_console = !headless && SameTerminal(STDERR_FILENO, STDOUT_FILENO);
+  int screen_fd = -1, key_fd = -1;
+  if (Env("MX_CONSOLE") != "none") SysopTerminal(screen_fd, key_fd);
+  g_host.stderr_on_console = screen_fd >= 0 && SameTerminal(STDERR_FILENO, screen_fd);
   std::unique_ptr<HostConsole> console;
-  if (headless) {
+  if (screen_fd < 0) {
     console = std::make_unique<HostConsole>(fossil.get());
   } else {
-    int key_fd = SameTerminal(STDIN_FILENO, STDOUT_FILENO)
-                     ? STDIN_FILENO
-                     : ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    console = std::make_unique<HostConsole>(fossil.get(), key_fd, STDOUT_FILENO, nullptr);
+    console = std::make_unique<HostConsole>(fossil.get(), key_fd, screen_fd, nullptr);
   }
 
   g_host.console = std::move(console);

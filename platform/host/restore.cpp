@@ -1,6 +1,7 @@
 #include "platform/host/restore.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -30,6 +31,8 @@ volatile sig_atomic_t g_resize = 0;
 volatile sig_atomic_t g_end_asked = 0;  // kExitOnInterrupt or kExitOnTerminate, once asked
 timer_t g_end_timer{};                  // the forced end after an asked one
 bool g_end_timer_made = false;
+volatile sig_atomic_t g_sysop_hangup = 0;
+volatile sig_atomic_t g_sysop_fds[2] = {-1, -1};
 bool g_installed = false;
 
 // The forced end's timer signal.
@@ -104,7 +107,19 @@ void OnEndGraceOver(int) {
   ::_exit(g_end_asked);
 }
 
+// A terminal that has hung up reports it at once, whatever is asked.
+bool HungUp(int fd) {
+  pollfd p{fd, 0, 0};
+  return ::poll(&p, 1, 0) == 1 && (p.revents & POLLHUP);
+}
+
 void OnHangup(int) {
+  for (int fd : g_sysop_fds) {
+    if (fd >= 0 && HungUp(fd)) {
+      g_sysop_hangup = 1;
+      return;
+    }
+  }
   g_hangup = 1;
   ::alarm(kHangupGraceSeconds);
 }
@@ -199,6 +214,17 @@ bool HangupSeen() {
 
 int EndAsked() {
   return g_end_asked;
+}
+
+void SetSysopTerminal(int screen_fd, int keys_fd) {
+  g_sysop_fds[0] = screen_fd;
+  g_sysop_fds[1] = keys_fd;
+}
+
+bool TakeSysopHangup() {
+  if (!g_sysop_hangup) return false;
+  g_sysop_hangup = 0;
+  return true;
 }
 
 bool TakeResize() {

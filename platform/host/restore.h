@@ -14,7 +14,10 @@
 // reports its carrier gone, so the kit's watch ends the run with exit code 1
 // through its own termination; a door that does not notice within
 // kHangupGraceSeconds (one with no caller, which tests no carrier) is ended
-// with exit code 1 after restoring. SIGPIPE is ignored (writes to a closed
+// with exit code 1 after restoring. Only a SIGHUP that comes with the
+// sysop's own terminal hung up (the window holding the door closed) is not:
+// the caller is never on that terminal, so the call goes on and the console
+// carries on without a screen. SIGPIPE is ignored (writes to a closed
 // connection report an error instead). SIGWINCH asks the console to draw
 // the whole screen again.
 #pragma once
@@ -48,8 +51,13 @@ void RestoreAll();
 
 // Installs the handlers above (once; later calls do nothing).
 void InstallSignalHandlers();
-bool HangupSeen();  // SIGHUP arrived
+bool HangupSeen();  // SIGHUP arrived as carrier loss
 int EndAsked();     // the code SIGINT or SIGTERM asked to end with; 0 before either
-bool TakeResize();  // SIGWINCH arrived since the last call
+
+// The sysop's terminal: the console's screen and keys descriptors (-1: none).
+// Registered, a hang-up of either of them is no carrier loss.
+void SetSysopTerminal(int screen_fd, int keys_fd);
+bool TakeSysopHangup();  // a SIGHUP of the sysop's terminal arrived since the last call
+bool TakeResize();       // SIGWINCH arrived since the last call
 
 }  // namespace platform

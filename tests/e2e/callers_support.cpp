@@ -299,7 +299,7 @@ bool At(const Screen& s, int row, int col, const std::string& cp437) {
 
 std::vector<std::pair<char, std::string>> ListOn(const Screen& s) {
   std::vector<std::pair<char, std::string>> list;
-  for (int y = 2; y <= kRows; ++y) {
+  for (int y = 2; y <= static_cast<int>(s.size()); ++y) {
     std::string r = Cp437(s[y - 1]);
     while (!r.empty() && r.back() == ' ') r.pop_back();
     if (r.size() > 9 && r.compare(0, 2, " [") == 0 && r[2] >= '0' && r[2] <= '9' &&
@@ -319,7 +319,8 @@ bool MenuShown(const Screen& s) {
 
 // --- tmux -------------------------------------------------------------------------
 
-Tmux::Tmux(const std::string& shell, const std::vector<std::string>& env) {
+Tmux::Tmux(const std::string& shell, const std::vector<std::string>& env, int cols, int rows)
+    : cols_(cols), rows_(rows) {
   static std::atomic<int> serial{0};
   socket_ = "tvcallers-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
   std::string dir = TempDir("tvtmux");
@@ -329,8 +330,8 @@ Tmux::Tmux(const std::string& shell, const std::vector<std::string>& env) {
   env_.insert(env_.end(), env.begin(), env.end());
   int rc = -1;
   // The command waits for one Enter, so that the log sees all it shows.
-  RunProgram(Cmd({"new-session", "-d", "-s", "call", "-x", std::to_string(kCols), "-y",
-                  std::to_string(kRows), "read go; " + shell}),
+  RunProgram(Cmd({"new-session", "-d", "-s", "call", "-x", std::to_string(cols_), "-y",
+                  std::to_string(rows_), "read go; " + shell}),
              env_, &rc);
   if (rc != 0) return;
   socket_path_ = RunProgram(Cmd({"display-message", "-p", "#{socket_path}"}), env_);
@@ -366,25 +367,40 @@ void Tmux::Type(const std::string& text) {
   RunProgram(Cmd({"send-keys", "-t", "call", "-l", text}), env_);
 }
 
+void Tmux::Resize(int cols, int rows) {
+  cols_ = cols;
+  rows_ = rows;
+  RunProgram(
+      Cmd({"resize-window", "-t", "call", "-x", std::to_string(cols), "-y", std::to_string(rows)}),
+      env_);
+}
+
+void Tmux::KillWindow() {
+  RunProgram(Cmd({"kill-window", "-t", "call"}), env_);
+}
+
 Screen Tmux::Capture() {
   std::string text = RunProgram(Cmd({"capture-pane", "-p", "-t", "call"}), env_);
   Screen s;
+  const auto rows = static_cast<std::size_t>(rows_), cols = static_cast<std::size_t>(cols_);
   std::stringstream lines(text);
-  for (std::string l; s.size() < static_cast<std::size_t>(kRows) && std::getline(lines, l);) {
+  for (std::string l; s.size() < rows && std::getline(lines, l);) {
     Row r = FromUtf8(l);
-    r.resize(kCols, U' ');
+    r.resize(cols, U' ');
     s.push_back(r);
   }
-  while (s.size() < static_cast<std::size_t>(kRows)) s.push_back(Row(kCols, U' '));
+  while (s.size() < rows) s.push_back(Row(cols, U' '));
   return s;
 }
 
-std::vector<std::string> Tmux::CaptureColours() {
-  std::string text = RunProgram(Cmd({"capture-pane", "-p", "-e", "-t", "call"}), env_);
+std::vector<std::string> Tmux::CaptureColours(bool trailing) {
+  std::vector<std::string> args = {"capture-pane", "-p", "-e", "-t", "call"};
+  if (trailing) args.push_back("-N");
+  std::string text = RunProgram(Cmd(args), env_);
   std::vector<std::string> rows;
   std::stringstream lines(text);
   for (std::string l; std::getline(lines, l);) rows.push_back(l);
-  rows.resize(kRows);
+  rows.resize(static_cast<std::size_t>(rows_));
   return rows;
 }
 

@@ -114,14 +114,16 @@ std::vector<std::pair<char, std::string>> ListOn(const Screen& s);
 // The menu box of the main menu, rows 15-21 at column 24.
 bool MenuShown(const Screen& s);
 
-// A private tmux server running one shell command in an 80 x 25 window.
-// Everything the pane receives is also logged, so a test can wait for the
-// n-th appearance of a screen even when it looks like the one before.
+// A private tmux server running one shell command in an 80 x 25 window (or
+// another size). Everything the pane receives is also logged, so a test can
+// wait for the n-th appearance of a screen even when it looks like the one
+// before.
 class Tmux {
  public:
   // `shell` runs under sh -c once Start has the log attached; `env` adds to
   // the server's environment (a UTF-8 locale is always set).
-  Tmux(const std::string& shell, const std::vector<std::string>& env = {});
+  Tmux(const std::string& shell, const std::vector<std::string>& env = {}, int cols = kCols,
+       int rows = kRows);
   ~Tmux();
   Tmux(const Tmux&) = delete;
   Tmux& operator=(const Tmux&) = delete;
@@ -129,9 +131,12 @@ class Tmux {
   bool ok() const { return ok_; }
   void Keys(const std::vector<std::string>& keys);  // tmux key names (Enter, F2, M-d)
   void Type(const std::string& text);               // literal text
-  Screen Capture();
-  // The pane's rows with tmux's SGR sequences for the cells' colours (capture-pane -e).
-  std::vector<std::string> CaptureColours();
+  void Resize(int cols, int rows);                  // the window, as a sysop drags it
+  void KillWindow();                                // the window closed, its terminal gone
+  Screen Capture();                                 // rows x cols of the window's present size
+  // The pane's rows with tmux's SGR sequences for the cells' colours
+  // (capture-pane -e); with `trailing`, blanks at the ends of the rows too.
+  std::vector<std::string> CaptureColours(bool trailing = false);
   // How often `text` (UTF-8) has reached the pane so far.
   std::size_t Seen(const std::string& text) const;
   // Polls the screen until `ok` holds for it; the last screen in *last.
@@ -147,6 +152,7 @@ class Tmux {
   std::string socket_path_;  // the server's socket file
   fs::path log_;
   std::vector<std::string> env_;
+  int cols_ = kCols, rows_ = kRows;
   bool ok_ = false;
 };
 
