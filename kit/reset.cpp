@@ -1,5 +1,6 @@
 #include "kit/reset.h"
 
+#include "kit/bbs/door32.h"
 #include "kit/bbs/door_info.h"
 #include "kit/bbs/run.h"
 #include "kit/bbs/startup.h"
@@ -25,6 +26,7 @@ void ResetKit() {
   ResetStatusState();
   ResetStartupState();
   ResetDetectState();
+  ResetDoor32State();
 }
 
 }  // namespace kit
