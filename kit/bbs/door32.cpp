@@ -129,8 +129,10 @@ void ReadDoor32(const Text<255>& path) {
   LogDebug("Node : |" + line[10] + "|");
   if (node >= 1 && node <= kLastNode && GivesNode()) {
     std::string digits = std::to_string(node);
-    DoorInfo.THISNODE = std::string(kNodeDigits - digits.size(), '0') + digits;
-    LogDebug("THISNODE = " + DoorInfo.THISNODE);
+    const Text<3> thisnode = std::string(kNodeDigits - digits.size(), '0') + digits;
+    // Said in the log kept so far; the rest goes to the new node's log.
+    LogDebug("THISNODE = " + thisnode + " from Door32.Sys: DEBUG" + thisnode + ".MXD goes on");
+    DoorInfo.THISNODE = thisnode;
   }
   LogDebug("Successfully read Door32.Sys");
 }
