@@ -78,16 +78,31 @@ std::pair<int, int> SocketPair() {
   return {sv[0], sv[1]};
 }
 
-int LoopbackConnect(int port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<std::uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
-  ::close(fd);
-  return -1;
+Child OnSocket(int fd, bool on_stdio, std::vector<std::string> env) {
+  Child c;
+  if (on_stdio) {
+    c.in = c.out = c.err = fd;
+  } else {
+    c.fds = {{fd, kInheritedFd}};
+  }
+  c.env = std::move(env);
+  return c;
 }
+
+// The door with its caller on a socket pair: the door's end inherited as
+// descriptor kInheritedFd, or (`on_stdio`) as its standard input, output
+// and error; the test's end is the caller.
+struct SocketCall {
+  explicit SocketCall(const Site& site, bool on_stdio = false, std::vector<std::string> env = {})
+      : ends(SocketPair()),
+        door(site, OnSocket(ends.second, on_stdio, std::move(env))),
+        caller(ends.first, door.pid) {
+    ::close(ends.second);
+  }
+  std::pair<int, int> ends;
+  Launch door;
+  Peer caller;
+};
 
 // A whole call by a caller without ANSI: yes, the last digit listed; the
 // message gets exactly that line and the signature.
@@ -108,28 +123,20 @@ TEST(CallersBbsLaunch, Door32WithAnInheritedSocketAlone) {
   Site site(Taglines());
   fs::remove(site.node / "DORINFO1.DEF");
   WriteFile(site.node / "DOOR32.SYS", Door32(kInheritedFd, 0));
-  auto [test_end, door_end] = SocketPair();
-  Child c;
-  c.fds = {{door_end, kInheritedFd}};
-  Launch door(site, c);
-  ::close(door_end);
-  Peer caller(test_end, door.pid);
+  SocketCall call(site);
+  Peer& caller = call.caller;
   ASSERT_TRUE(caller.WaitFor(kNegotiation)) << caller.received();  // a socket speaks telnet
   caller.Send(kClientAgrees);
   WholeCall(caller, site);
-  EXPECT_EQ(door.Stderr(), "");
+  EXPECT_EQ(call.door.Stderr(), "");
 }
 
 TEST(CallersBbsLaunch, Door32BesideDorinfoGivesTheConnectionAndDorinfoTheCaller) {
   // DORINFO1.DEF says no ANSI, DOOR32.SYS says ANSI: the caller gets plain text.
   Site site(Taglines(), 1, /*ansi=*/false);
   WriteFile(site.node / "DOOR32.SYS", Door32(kInheritedFd, 1));
-  auto [test_end, door_end] = SocketPair();
-  Child c;
-  c.fds = {{door_end, kInheritedFd}};
-  Launch door(site, c);
-  ::close(door_end);
-  Peer caller(test_end, door.pid);
+  SocketCall call(site);
+  Peer& caller = call.caller;
   ASSERT_TRUE(caller.WaitFor(kQuestion)) << caller.received();
   EXPECT_EQ(caller.received().rfind(kNegotiation, 0), 0u);
   EXPECT_EQ(caller.received().find('\x1B'), std::string::npos) << caller.received();
@@ -146,13 +153,9 @@ TEST(CallersBbsLaunch, ATelnetSocketOnStandardIoWithAndWithoutASetting) {
     SCOPED_TRACE(*setting ? setting : "no setting");
     Site site(Taglines(), 1, /*ansi=*/false);
     WriteFile(site.node / "DOOR32.SYS", Door32(0, 0, "x"));
-    auto [test_end, door_end] = SocketPair();
-    Child c;
-    c.in = c.out = c.err = door_end;
-    if (*setting) c.env.push_back(setting);
-    Launch door(site, c);
-    ::close(door_end);
-    Peer caller(test_end, door.pid);
+    SocketCall call(site, /*on_stdio=*/true,
+                    *setting ? std::vector<std::string>{setting} : std::vector<std::string>{});
+    Peer& caller = call.caller;
     ASSERT_TRUE(caller.WaitFor(kNegotiation)) << caller.received();
     caller.Send(kClientAgrees);
     ASSERT_TRUE(caller.WaitFor(kQuestion)) << caller.received();
@@ -173,13 +176,8 @@ TEST(CallersBbsLaunch, DoorSysAlone) {
                 : line == 20 ? "NG\r\n"
                              : "x\r\n";
   WriteFile(site.node / "DOOR.SYS", door_sys);
-  auto [test_end, door_end] = SocketPair();
-  Child c;
-  c.fds = {{door_end, kInheritedFd}};
-  c.env = {"MX_COM1=fd:" + std::to_string(kInheritedFd) + ",raw"};
-  Launch door(site, c);
-  ::close(door_end);
-  Peer caller(test_end, door.pid);
+  SocketCall call(site, false, {"MX_COM1=fd:" + std::to_string(kInheritedFd) + ",raw"});
+  Peer& caller = call.caller;
   ASSERT_TRUE(caller.WaitFor(kQuestion)) << caller.received();
   EXPECT_EQ(caller.received().find('\x1B'), std::string::npos);  // "NG": no ANSI
   caller.Send("N");

@@ -178,6 +178,17 @@ int FreePort() {
   }
 }
 
+int LoopbackConnect(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
+  ::close(fd);
+  return -1;
+}
+
 bool WaitListening(int port, pid_t pid) {
   char want[32];
   std::snprintf(want, sizeof want, "0100007F:%04X", port);

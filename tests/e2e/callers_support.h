@@ -61,6 +61,8 @@ std::string RunProgram(const std::vector<std::string>& argv, const std::vector<s
 
 // A loopback port free a moment ago, never the same twice in this process.
 int FreePort();
+// A connection to 127.0.0.1:port (close-on-exec), or -1 when refused.
+int LoopbackConnect(int port);
 // Waits until something listens on 127.0.0.1:port (read from /proc/net/tcp,
 // so no probe connection takes the door's one caller), or `pid` has ended.
 bool WaitListening(int port, pid_t pid);
