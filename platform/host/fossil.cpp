@@ -343,14 +343,16 @@ void HostFossil::HandOver(Regs& r) {
   const std::uint8_t kind = r.al();
   const std::string what = "COM" + std::to_string(r.dx + 1) + ": handle " + std::to_string(handle);
   const int fd = handle <= static_cast<std::uint32_t>(INT32_MAX) ? static_cast<int>(handle) : -1;
-  const bool open = fd >= 0 && ::fcntl(fd, F_GETFD) >= 0;
+  // Inherited: open and not close-on-exec, as the door's own descriptors all are.
+  const int flags = fd >= 0 ? ::fcntl(fd, F_GETFD) : -1;
+  const bool open = flags >= 0 && !(flags & FD_CLOEXEC);
   bool takes = false;
   if (kind == kHandedSocket) {
     takes = open && IsSocket(fd);
     if (!takes && log_) log_(what + " is not an open socket");
   } else if (kind == kHandedSerial) {
     takes = open;
-    if (!takes && log_) log_(what + " is not an open descriptor");
+    if (!takes && log_) log_(what + " is not an open inherited descriptor");
   }
   if (!takes) return;
   handed_[r.dx] = Handed{fd, kind};

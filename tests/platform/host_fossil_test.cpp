@@ -240,6 +240,7 @@ TEST_F(HostFossilTest, APipeIsNonBlockingOnlyWhileTheDoorRuns) {
 
 TEST_F(HostFossilTest, AHandedOverSocketIsThePortsConnectionUnlessASettingNamesThePort) {
   // No setting: the socket the BBS handed over, with telnet.
+  ::fcntl(door_, F_SETFD, 0);  // inherited, as a BBS passes it
   Make({});
   EXPECT_NE(Call(0x1C, 0x00FF).ax, 0x1954);  // nothing yet: no driver
   ASSERT_TRUE(HandOver(door_, 2));
@@ -249,17 +250,18 @@ TEST_F(HostFossilTest, AHandedOverSocketIsThePortsConnectionUnlessASettingNamesT
   fossil_.reset();
 
   // A setting wins: MX_COM1 names another socket, the handed one stays silent.
-  int sv[2];
-  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
-  Make({{"MX_COM1", "fd:" + std::to_string(sv[0]) + ",raw"}});
-  ASSERT_TRUE(HandOver(door_, 2));
+  int handed[2], named[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, handed), 0);
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, named), 0);
+  Make({{"MX_COM1", "fd:" + std::to_string(named[0]) + ",raw"}});
+  ASSERT_TRUE(HandOver(handed[0], 2));
   ASSERT_TRUE(Init());
   std::string block = "hi";
   Call(0x19, 0, 0, &block);
-  EXPECT_EQ(Drain(sv[1]), "hi");
-  EXPECT_EQ(Drain(peer_, 50), "");
+  EXPECT_EQ(Drain(named[1]), "hi");
+  EXPECT_EQ(Drain(handed[1], 50), "");
   fossil_.reset();
-  ::close(sv[1]);
+  for (int fd : {handed[0], handed[1], named[1]}) ::close(fd);
 }
 
 TEST_F(HostFossilTest, OnlyOpenDescriptorsOfTheirKindAreTaken) {
@@ -271,8 +273,11 @@ TEST_F(HostFossilTest, OnlyOpenDescriptorsOfTheirKindAreTaken) {
   EXPECT_FALSE(HandOver(999, 1));
   EXPECT_FALSE(HandOver(door_, 3));  // no such kind
   EXPECT_NE(Call(0x1C, 0x00FF).ax, 0x1954);
-  EXPECT_NE(log_.find("COM1: handle 999 is not an open descriptor"), std::string::npos) << log_;
-  // A serial line's descriptor is any open one; a pipe is raw.
+  EXPECT_NE(log_.find("COM1: handle 999 is not an open inherited descriptor"), std::string::npos)
+      << log_;
+  EXPECT_FALSE(HandOver(p[0], 1));  // close-on-exec: one of the door's own
+  // A serial line's descriptor is any inherited one; a pipe is raw.
+  ::fcntl(p[0], F_SETFD, 0);
   EXPECT_TRUE(HandOver(p[0], 1));
   ASSERT_TRUE(Init());
   ASSERT_EQ(::write(p[1], "\xFF\xFB\x01", 3), 3);
@@ -284,6 +289,7 @@ TEST_F(HostFossilTest, OnlyOpenDescriptorsOfTheirKindAreTaken) {
 
 TEST_F(HostFossilTest, WithoutSettingOrHandleASocketOnStandardIoIsTheConnection) {
   using K = platform::ConnectionSetting::Kind;
+  ::fcntl(door_, F_SETFD, 0);
   Make({}, /*stdio_socket=*/true);
   EXPECT_EQ(Call(0x1C, 0x00FF).ax, 0x1954);  // the driver is loaded
   auto s = fossil_->SettingFor(2);
