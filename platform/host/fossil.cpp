@@ -3,7 +3,6 @@
 #include <fcntl.h>
 
 #include <chrono>
-#include <climits>
 #include <cstdint>
 
 #include "platform/host/cp437.h"
