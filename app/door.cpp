@@ -10,6 +10,7 @@
 #include "app/taglines.h"
 #include "app/termination.h"
 #include "kit/bbs/debuglog.h"
+#include "kit/bbs/door32.h"
 #include "kit/bbs/door_info.h"
 #include "kit/bbs/dropfile.h"
 #include "kit/bbs/run.h"
@@ -17,6 +18,7 @@
 #include "kit/console/ansi.h"
 #include "kit/console/textutil.h"
 #include "kit/io/fossil.h"
+#include "kit/io/fossil_ext.h"
 #include "kit/io/input.h"
 #include "kit/io/output.h"
 #include "platform/services.h"
@@ -63,12 +65,19 @@ void ShowTitle() {
 
 void KitSetup() {
   App.AppDir = OwnDirectory();
-  if (!kit::FileExists("Dorinfo1.def")) {
-    kit::SysopNotice("no DORINFO1.DEF in " + platform::dos().LinuxPath(".") +
-                     ", ending with exit code 1");
-    kit::EndRun(kit::kExitCarrierLost);
-  }
   auto& d = kit::DoorInfo;
+  // The drop file: DORINFO1.DEF first, then DOOR32.SYS, then DOOR.SYS.
+  if (!kit::FileExists("Dorinfo1.def")) {
+    if (kit::FileExists("Door32.sys")) {
+      d.UseDoor32 = true;
+    } else if (kit::FileExists("Door.sys")) {
+      d.UseDoorSys = true;
+    } else {
+      kit::SysopNotice("no DORINFO1.DEF, DOOR32.SYS or DOOR.SYS in " +
+                       platform::dos().LinuxPath(".") + ", ending with exit code 1");
+      kit::EndRun(kit::kExitCarrierLost);
+    }
+  }
   d.ReadExitInfo = false;
   d.OnExitHook = TerminationHook;
   d.InactivityMinutes = kInactivityMinutes;
@@ -77,7 +86,13 @@ void KitSetup() {
   d.Snoop = true;
   d.StatusPage = kStatusPage;
   kit::GetDorinfo("1", ".\\");
-  if (!kit::FossilStart()) ExitWithReason(kit::kExitNoFossil);
+  kit::HandOverDoor32Handle(".\\");
+  if (!kit::FossilStart()) {
+    const std::string com = std::to_string(d.ComPort + 1);
+    kit::SysopNotice("COM" + com + " has no connection; set MX_COM" + com + " (see README)");
+    ExitWithReason(kit::kExitNoFossil);
+  }
+  kit::FossilWaitForCaller();
 }
 
 void RunDoor() {

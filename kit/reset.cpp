@@ -1,6 +1,7 @@
 #include "kit/reset.h"
 
 #include "kit/bbs/debuglog.h"
+#include "kit/bbs/door32.h"
 #include "kit/bbs/door_info.h"
 #include "kit/bbs/run.h"
 #include "kit/bbs/startup.h"
@@ -27,6 +28,7 @@ void ResetKit() {
   ResetStartupState();
   ResetDetectState();
   ResetDebugLogState();
+  ResetDoor32State();
 }
 
 }  // namespace kit

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kit/bbs/debuglog.h"
+#include "kit/bbs/door32.h"
 #include "kit/bbs/door_info.h"
 #include "kit/bbs/doorsys.h"
 #include "kit/bbs/node.h"
@@ -157,6 +158,11 @@ void GetDorinfo(const Text<2>& node, const Text<255>& path) {
     FinishDorinfo();
     return;
   }
+  if (DoorInfo.UseDoor32) {
+    ReadDoor32(path);
+    FinishDorinfo();
+    return;
+  }
 
   Text<255> name = "dorinfo" + DoorInfo.Node + ".def";
   if (DoorInfo.UseDorinfo1) name = "dorinfo1.def";
@@ -242,6 +248,15 @@ std::int32_t NumOf(const Text<255>& text) {
   std::uint16_t e = 0;
   StrToNum(text, v, e);
   return v;
+}
+
+void SplitUserName() {
+  std::string_view name = DoorInfo.UserName;
+  std::size_t blank = name.find(' ');
+  DoorInfo.UserLastName = blank == std::string_view::npos ? name : name.substr(blank);
+  std::string_view first =
+      blank == std::string_view::npos ? std::string_view() : name.substr(0, blank);
+  DoorInfo.UserFirstName = first.empty() ? name : first;
 }
 
 Text<255> TrimLeft(const Text<255>& s) {

@@ -20,11 +20,6 @@ namespace {
 
 constexpr std::string_view kLoopback = "127.0.0.1";
 
-bool IsSocket(int fd) {
-  struct stat st {};
-  return ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
-}
-
 // "HOST:PORT", "[V6]:PORT", ":PORT" or "PORT".
 bool SplitHostPort(std::string_view s, std::string& host, std::string& port) {
   if (!s.empty() && s.front() == '[') {
@@ -95,28 +90,15 @@ int ConnectTo(const ConnectionSetting& setting, std::string* error) {
   return -1;
 }
 
-int AcceptOne(const ConnectionSetting& setting, std::string* error) {
-  AddrList addrs;
-  if (!Resolve(setting, true, addrs, error)) return -1;
-  for (addrinfo* a = addrs.list; a; a = a->ai_next) {
-    int lfd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-    if (lfd < 0) continue;
-    int one = 1;
-    ::setsockopt(lfd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (::bind(lfd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(lfd, kListenBacklog) != 0) {
-      if (error) *error = Reason("listen");
-      ::close(lfd);
-      continue;
-    }
-    int fd;
-    do fd = ::accept4(lfd, nullptr, nullptr, SOCK_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0 && error) *error = Reason("accept");
-    if (fd >= 0) Interactive(fd);
-    ::close(lfd);  // one caller only
-    return fd;
-  }
-  return -1;
+// "HOST:PORT", or "[HOST]:PORT" for IPv6.
+std::string AddressText(const sockaddr* sa) {
+  char host[NI_MAXHOST], serv[NI_MAXSERV];
+  socklen_t len = sa->sa_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+  if (::getnameinfo(sa, len, host, sizeof host, serv, sizeof serv,
+                    NI_NUMERICHOST | NI_NUMERICSERV) != 0)
+    return "?";
+  return sa->sa_family == AF_INET6 ? "[" + std::string(host) + "]:" + serv
+                                   : std::string(host) + ":" + serv;
 }
 
 // A serial device, opened without waiting for DCD and without becoming the
@@ -140,6 +122,15 @@ bool AllDigits(std::string_view s) {
 }
 
 }  // namespace
+
+bool IsSocket(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+bool StdioIsSocket() {
+  return IsSocket(STDIN_FILENO) && IsSocket(STDOUT_FILENO);
+}
 
 std::optional<ConnectionSetting> ParseConnection(std::string_view value, std::string* error) {
   ConnectionSetting setting;
@@ -173,7 +164,7 @@ std::optional<ConnectionSetting> ParseConnection(std::string_view value, std::st
   }
   if (value == "stdio") {
     setting.kind = ConnectionSetting::Kind::kStdio;
-    setting.telnet = telnet.value_or(false);
+    setting.telnet = telnet.value_or(StdioIsSocket());
   } else if (value.starts_with("fd:")) {
     std::string_view n = value.substr(3);
     auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), setting.fd);
@@ -224,8 +215,8 @@ std::unique_ptr<Connection> Connection::Open(const ConnectionSetting& setting, s
       c->in_fd_ = c->out_fd_ = ConnectTo(setting, error);
       break;
     case ConnectionSetting::Kind::kListen:
-      c->in_fd_ = c->out_fd_ = AcceptOne(setting, error);
-      break;
+      if (error) *error = "listen: takes its caller through a Listener";
+      return nullptr;
     case ConnectionSetting::Kind::kSerial:
       c->in_fd_ = c->out_fd_ = OpenSerial(setting.device, error);
       break;
@@ -302,6 +293,58 @@ ssize_t Connection::Write(const void* buf, std::size_t n) {
   if (r >= 0) return r;
   if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
   return -1;
+}
+
+std::unique_ptr<Listener> Listener::Open(const ConnectionSetting& setting, std::string* error) {
+  AddrList addrs;
+  if (!Resolve(setting, true, addrs, error)) return nullptr;
+  for (addrinfo* a = addrs.list; a; a = a->ai_next) {
+    int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+    if (fd < 0) continue;
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, kListenBacklog) != 0) {
+      if (error) *error = Reason("listen");
+      ::close(fd);
+      continue;
+    }
+    std::unique_ptr<Listener> l(new Listener());
+    l->fd_ = fd;
+    l->telnet_ = setting.telnet;
+    sockaddr_storage bound{};
+    socklen_t len = sizeof bound;
+    l->address_ = ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len) == 0
+                      ? AddressText(reinterpret_cast<sockaddr*>(&bound))
+                      : "?";
+    return l;
+  }
+  return nullptr;
+}
+
+Listener::~Listener() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::unique_ptr<Connection> Listener::Accept(std::string* peer, std::string* error) {
+  sockaddr_storage from{};
+  socklen_t len = sizeof from;
+  int fd;
+  do fd = ::accept4(fd_, reinterpret_cast<sockaddr*>(&from), &len, SOCK_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    // Nothing waiting, or a caller who went away before we took the call.
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != ECONNABORTED && error)
+      *error = Reason("accept");
+    return nullptr;
+  }
+  Interactive(fd);
+  if (peer) *peer = AddressText(reinterpret_cast<sockaddr*>(&from));
+  std::unique_ptr<Connection> c(new Connection());
+  c->telnet_ = telnet_;
+  c->in_fd_ = c->out_fd_ = fd;
+  c->close_fds_ = true;
+  c->Prepare(fd);
+  return c;
 }
 
 }  // namespace platform

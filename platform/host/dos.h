@@ -1,7 +1,14 @@
 // The host machine's DOS: Linux files under DOS names, the real clock, the
 // process's environment, its own executable and its arguments. It answers as
 // a DOS 6.22 machine without DESQview, NetWare or a sharing driver to set.
+//
+// For tests only, MX_TEST_CLOCK_RATE=N (2 to kMaxClockRate) makes the date
+// and time of INT 21h 2Ah and 2Ch run N times as fast as the real clock from
+// the moment the machine starts, so the kit's minute limits (inactivity,
+// time left) come within seconds. Pauses and waits keep real time.
 #pragma once
+
+#include <sys/time.h>
 
 #include <functional>
 #include <string>
@@ -11,6 +18,8 @@
 #include "platform/services.h"
 
 namespace platform {
+
+inline constexpr long kMaxClockRate = 3600;
 
 class HostDos : public FileSystemDos {
  public:
@@ -29,7 +38,11 @@ class HostDos : public FileSystemDos {
   std::uint8_t EndRequested() override;  // SIGINT or SIGTERM arrived (restore.h)
 
  private:
+  timeval Now() const;  // the clock as DOS tells it
+
   std::string program_path_;
+  long clock_rate_ = 1;
+  timeval started_{};
   std::vector<std::string> params_;
   LineSink stderr_line_;
 };

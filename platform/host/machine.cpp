@@ -72,6 +72,7 @@ bool SameTerminal(int a, int b) {
 
 // Whether some port's caller is on standard input and output or on the
 // terminal standard output shows, and whether standard error is the caller's.
+// A socket on standard I/O counts whenever some port may fall back to it.
 void CallerPlace(const HostFossil& fossil, bool& on_stdio, bool& on_terminal,
                  bool& stderr_is_caller) {
   on_stdio = on_terminal = stderr_is_caller = false;
@@ -91,6 +92,22 @@ void CallerPlace(const HostFossil& fossil, bool& on_stdio, bool& on_terminal,
   // SettingFor falls back to MX_COM for ports not named, so port 0 covers it.
   for (int p = 0; p < kPortsScanned; ++p) {
     if (p == 0 || Env("MX_COM" + std::to_string(p + 1))) look(fossil.SettingFor(p));
+  }
+  // Without MX_COM, every port no MX_COM<n> names falls back to it.
+  if (fossil.StdioSocket() && !Env("MX_COM")) look(ConnectionSetting{});
+}
+
+// Standard error goes to MX_LOG or /dev/null, so that nothing can reach the
+// caller's stream through it.
+void KeepStderrOffCaller() {
+  g_host.stderr_is_caller = true;
+  g_host.diagnostics_to_stderr = false;
+  int fd = g_host.log_file.empty()
+               ? ::open("/dev/null", O_WRONLY | O_CLOEXEC)
+               : ::open(g_host.log_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    ::dup2(fd, STDERR_FILENO);
+    ::close(fd);
   }
 }
 
@@ -202,22 +219,27 @@ void InstallHost(int argc, char** argv) {
   g_host.log_file = Env("MX_LOG").value_or("");
   g_host.diagnostics_to_stderr = false;
 
-  auto fossil = std::make_unique<HostFossil>(Env, Log);
+  auto fossil = std::make_unique<HostFossil>(Env, Log, StdioIsSocket());
   bool on_stdio = false, on_terminal = false;
   CallerPlace(*fossil, on_stdio, on_terminal, g_host.stderr_is_caller);
   if (g_host.stderr_is_caller) {
-    // Nothing may reach the caller's stream through standard error: it goes to
-    // the log or nowhere.
-    int fd = g_host.log_file.empty()
-                 ? ::open("/dev/null", O_WRONLY | O_CLOEXEC)
-                 : ::open(g_host.log_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-      ::dup2(fd, STDERR_FILENO);
-      ::close(fd);
-    }
+    KeepStderrOffCaller();
   } else {
     g_host.diagnostics_to_stderr = true;
   }
+  // A descriptor from the drop file, known only once the kit has read it.
+  fossil->SetOnHandedOver([](int fd) {
+    if (!g_host.stderr_is_caller && SameFile(STDERR_FILENO, fd)) KeepStderrOffCaller();
+  });
+  // What a listen: port waits for: on the sysop's screen, or on standard
+  // error when there is none.
+  fossil->SetShow([](const std::string& line) {
+    if (g_host.console && !g_host.console->headless()) {
+      g_host.console->Write(line + "\r\n");
+    } else {
+      StdErrLine(line);
+    }
+  });
 
   int screen_fd = -1, key_fd = -1;
   if (Env("MX_CONSOLE") != "none") SysopTerminal(screen_fd, key_fd);

@@ -15,6 +15,8 @@ constexpr std::uint8_t kFnFlowControl = 0x0F;
 constexpr std::uint8_t kFnWriteBlock = 0x19;
 constexpr std::uint8_t kFnInitExt = 0x1C;
 constexpr std::uint8_t kFnDeinitExt = 0x1D;
+constexpr std::uint8_t kFnHandOver = 0xE0;  // the host driver's own functions
+constexpr std::uint8_t kFnCallerThere = 0xE1;
 
 constexpr std::uint8_t kRevision = 5;            // BH after an initialise call
 constexpr std::uint8_t kHighestFunction = 0x1B;  // BL after an initialise call
@@ -183,6 +185,21 @@ void VirtualFossil::Int14(Regs& r, const std::uint8_t* block) {
       Log(in + (block ? "" : " (no block)") + " -> AX=" + Hex4(r.ax));
       break;
     }
+    case kFnHandOver: {
+      const std::string in =
+          head + " AL=" + Hex2(r.al()) + " BX=" + Hex4(r.bx) + " CX=" + Hex4(r.cx) + dx;
+      if (!refuse_handles) {
+        handed.push_back(Handed{r.dx, r.al(), static_cast<std::uint32_t>(r.cx) << 16 | r.bx});
+        r.ax = kFossilSignature;
+      }
+      Log(in + " -> AX=" + Hex4(r.ax));
+      break;
+    }
+    case kFnCallerThere:
+      r.ax = kFossilSignature;
+      r.bx = clock_.millis() >= caller_at ? 1 : 0;
+      Log(head + dx + " -> AX=" + Hex4(r.ax) + " BX=" + Hex4(r.bx));
+      break;
     default:
       Log(head + " AL=" + Hex2(r.al()) + " BX=" + Hex4(r.bx) + " CX=" + Hex4(r.cx) + dx +
           " (not supported)");

@@ -12,6 +12,11 @@
 // signature 1954h, the carrier (and a time it drops), refusing single
 // characters, short block writes and the output-buffer-empty bit.
 //
+// It also answers the host driver's own two functions (platform/host/fossil.h):
+// E0h takes a handed-over descriptor (recorded in `handed`, refused with
+// refuse_handles) and E1h says whether the caller is there, which it is from
+// the clock time `caller_at` on (a listen: port whose caller comes then).
+//
 // Time: every call moves the virtual clock on by kFossilCallMs, as a real
 // call takes time too. A kit loop that polls a driver which never gives in
 // (a refused character, a buffer that never drains, a block nobody takes)
@@ -59,6 +64,8 @@ class VirtualFossil : public Fossil {
   std::int64_t refuse_chars_until = 0;          // 0Bh also refuses while the clock is before this
   std::size_t block_limit = std::numeric_limits<std::size_t>::max();  // 19h takes at most this
   bool output_empty = true;                                           // status AH bit 6
+  bool refuse_handles = false;                                        // E0h takes no descriptor
+  std::int64_t caller_at = 0;  // E1h: the caller is there from this clock millis on
 
   // --- scripting the caller -------------------------------------------------
   void Type(std::string_view bytes);                              // readable now
@@ -79,6 +86,12 @@ class VirtualFossil : public Fossil {
   std::vector<std::string> trace;
   std::size_t flow_control_calls = 0;  // 0Fh calls
   std::uint8_t flow_control = 0;       // AL of the last 0Fh call
+  struct Handed {
+    std::uint16_t port = 0;
+    std::uint8_t kind = 0;  // AL: 1 serial line, 2 socket
+    std::uint32_t handle = 0;
+  };
+  std::vector<Handed> handed;  // every E0h the driver took
 
   // The trace lines of the given functions only, in order.
   std::vector<std::string> TraceOf(std::initializer_list<std::uint8_t> functions) const;

@@ -62,9 +62,9 @@ TEST_F(DoorTest, StartUpEndsQuietlyWithoutMessageOrDropFile) {
 
   // Only standard error says what was missing, and where.
   EXPECT_EQ(vm().dos.stderr_lines,
-            (std::vector<std::string>{
-                "no MSGTMP in " + vm().node_dir() + ", nothing to do",
-                "no DORINFO1.DEF in " + vm().node_dir() + ", ending with exit code 1"}));
+            (std::vector<std::string>{"no MSGTMP in " + vm().node_dir() + ", nothing to do",
+                                      "no DORINFO1.DEF, DOOR32.SYS or DOOR.SYS in " +
+                                          vm().node_dir() + ", ending with exit code 1"}));
 }
 
 TEST_F(DoorTest, NoFossilDriverEndsWithReason30) {

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -177,6 +178,17 @@ int FreePort() {
   }
 }
 
+int LoopbackConnect(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
+  ::close(fd);
+  return -1;
+}
+
 bool WaitListening(int port, pid_t pid) {
   char want[32];
   std::snprintf(want, sizeof want, "0100007F:%04X", port);
@@ -238,6 +250,65 @@ pid_t Site::StartDoor(const std::string& com, Child c) const {
   c.env.push_back("MX_CONSOLE=none");
   c.dir = node;
   return Spawn(c);
+}
+
+Peer::~Peer() {
+  HangUp();
+  if (pid_ > 0) WaitExit(pid_, 0ms);
+}
+
+bool Peer::WaitFor(const std::string& text, std::size_t from) {
+  const auto deadline = std::chrono::steady_clock::now() + kStepTimeout;
+  while (got_.find(text, from) == std::string::npos) {
+    if (fd_ < 0 || std::chrono::steady_clock::now() > deadline || !ReadSome()) return false;
+  }
+  return true;
+}
+
+void Peer::Send(const std::string& keys) {
+  ASSERT_EQ(::write(fd_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+}
+
+void Peer::HangUp() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+int Peer::Finish() {
+  const auto deadline = std::chrono::steady_clock::now() + kStepTimeout;
+  for (;;) {
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    if (std::chrono::steady_clock::now() > deadline) return -2;
+    if (fd_ < 0 || !ReadSome()) std::this_thread::sleep_for(kPollEvery);
+  }
+}
+
+std::pair<char, std::string> Peer::LastListed() const {
+  for (char d = '9'; d >= '0'; --d) {
+    const std::string head = std::string(" [") + d + "] ... ";
+    std::size_t at = got_.rfind(head);
+    if (at == std::string::npos) continue;
+    at += head.size();
+    return {d, got_.substr(at, got_.find("\r\n", at) - at)};
+  }
+  return {'?', "(nothing listed)"};
+}
+
+bool Peer::ReadSome() {
+  pollfd p{fd_, POLLIN, 0};
+  if (::poll(&p, 1, static_cast<int>(kPollEvery / 1ms)) <= 0) return true;
+  char buf[4096];
+  ssize_t n = ::read(fd_, buf, sizeof buf);
+  if (n <= 0) {
+    HangUp();
+    return false;
+  }
+  got_.append(buf, static_cast<std::size_t>(n));
+  return true;
 }
 
 // --- screens ----------------------------------------------------------------------

@@ -61,6 +61,8 @@ std::string RunProgram(const std::vector<std::string>& argv, const std::vector<s
 
 // A loopback port free a moment ago, never the same twice in this process.
 int FreePort();
+// A connection to 127.0.0.1:port (close-on-exec), or -1 when refused.
+int LoopbackConnect(int port);
 // Waits until something listens on 127.0.0.1:port (read from /proc/net/tcp,
 // so no probe connection takes the door's one caller), or `pid` has ended.
 bool WaitListening(int port, pid_t pid);
@@ -88,6 +90,34 @@ struct Site {
 };
 
 inline const std::string kMessage = "A message from the caller.\r\n";
+
+// The test as the caller, on its end `fd` of the connection to door process
+// `pid` (both owned: the end closes, a door still running is killed).
+class Peer {
+ public:
+  Peer(int fd, pid_t pid) : fd_(fd), pid_(pid) {}
+  ~Peer();
+  Peer(const Peer&) = delete;
+  Peer& operator=(const Peer&) = delete;
+
+  const std::string& received() const { return got_; }
+  // Reads until `text` has arrived after byte `from`; false on time-out or hang-up.
+  bool WaitFor(const std::string& text, std::size_t from = 0);
+  void Send(const std::string& keys);
+  void HangUp();
+  // The exit code (-1 for a signal, -2 when it did not end in time); keeps
+  // reading meanwhile so the door never waits on a full line.
+  int Finish();
+  // The last digit a caller without ANSI had listed and its text
+  // (" [d] ... text" lines); '?' when nothing was listed.
+  std::pair<char, std::string> LastListed() const;
+
+ private:
+  bool ReadSome();  // one wait for input; false once the line is gone
+  int fd_ = -1;
+  pid_t pid_ = -1;
+  std::string got_;
+};
 
 // --- screens ----------------------------------------------------------------------
 

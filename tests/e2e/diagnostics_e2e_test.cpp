@@ -101,7 +101,7 @@ TEST(Diagnostics, SilentEndsSayWhatWasMissingAndWhere) {
       {"no drop file",
        {{"MSGTMP", "A message.\r\n"}},
        1,
-       "no DORINFO1.DEF in @, ending with exit code 1"},
+       "no DORINFO1.DEF, DOOR32.SYS or DOOR.SYS in @, ending with exit code 1"},
       {"a four-line drop file",
        {{"MSGTMP", "A message.\r\n"}, {"dorinfo1.def", "BBS\r\nSYSOP\r\nNAME\r\nCOM1\r\n"}},
        30,

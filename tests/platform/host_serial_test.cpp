@@ -256,7 +256,7 @@ class HostSerialPty : public ::testing::Test {
           if (it == env_.end()) return std::nullopt;
           return it->second;
         },
-        [this](const std::string& line) { log_ += line + "\n"; }, lines);
+        [this](const std::string& line) { log_ += line + "\n"; }, false, lines);
   }
   Regs Call(std::uint8_t ah, std::uint8_t al = 0, const std::string* block = nullptr) {
     Regs r;
