@@ -2,9 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,11 +66,38 @@ bool SameFile(int a, int b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// The device number of the process's controlling terminal (0: none), from
+// /proc/self/stat's tty_nr.
+dev_t ControllingTerminal() {
+  char buf[1024];
+  int fd = ::open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  ssize_t n = ::read(fd, buf, sizeof buf - 1);
+  ::close(fd);
+  if (n <= 0) return 0;
+  buf[n] = '\0';
+  const char* p = std::strrchr(buf, ')');  // after the command name, which may hold anything
+  char state = 0;
+  long ppid = 0, pgrp = 0, session = 0;
+  unsigned long tty = 0;
+  if (!p || std::sscanf(p + 1, " %c %ld %ld %ld %lu", &state, &ppid, &pgrp, &session, &tty) != 5)
+    return 0;
+  return makedev((tty >> 8) & 0xFFF, (tty & 0xFF) | ((tty >> 12) & 0xFFF00));
+}
+
+// The device number of terminal descriptor fd (0: not a terminal). A
+// descriptor opened through /dev/tty shows /dev/tty itself to fstat; it is
+// the controlling terminal's.
+dev_t TerminalDevice(int fd) {
+  struct stat st {};
+  if (!::isatty(fd) || ::fstat(fd, &st) != 0) return 0;
+  if (st.st_rdev == makedev(5, 0)) return ControllingTerminal();
+  return st.st_rdev;
+}
+
 bool SameTerminal(int a, int b) {
-  struct stat sa {
-  }, sb{};
-  return ::isatty(a) && ::isatty(b) && ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 &&
-         sa.st_rdev == sb.st_rdev;
+  const dev_t da = TerminalDevice(a);
+  return da != 0 && da == TerminalDevice(b);
 }
 
 // Whether some port's caller is on standard input and output or on the
@@ -111,9 +141,18 @@ void KeepStderrOffCaller() {
   }
 }
 
-// Whether terminal descriptor fd is the caller's: a port's standard I/O or
-// inherited descriptor, or the same terminal as one of them. The settings
-// are read again without their diagnostics (CallerPlace has given those).
+// `fd` is a terminal and `device` names that same terminal.
+bool IsDevice(int fd, const std::string& device) {
+  struct stat sd {};
+  const dev_t d = TerminalDevice(fd);
+  return d != 0 && ::stat(device.c_str(), &sd) == 0 && S_ISCHR(sd.st_mode) && sd.st_rdev == d;
+}
+
+// Whether terminal descriptor fd is the caller's: a port's standard I/O,
+// inherited descriptor or serial device, or the same terminal as one of
+// them. The settings are read again without their diagnostics (CallerPlace
+// has given those).
+
 bool CallersTerminal(int fd) {
   HostFossil settings(Env, nullptr);
   bool theirs = false;
@@ -123,6 +162,7 @@ bool CallersTerminal(int fd) {
       theirs = theirs || SameTerminal(fd, STDIN_FILENO) || SameTerminal(fd, STDOUT_FILENO);
     if (s->kind == ConnectionSetting::Kind::kFd)
       theirs = theirs || s->fd == fd || SameTerminal(fd, s->fd);
+    if (s->kind == ConnectionSetting::Kind::kSerial) theirs = theirs || IsDevice(fd, s->device);
   };
   for (int p = 0; p < kPortsScanned; ++p) {
     if (p == 0 || Env("MX_COM" + std::to_string(p + 1))) look(settings.SettingFor(p));

@@ -185,6 +185,9 @@ void WholeCall(Kind kind) {
   EXPECT_EQ(site.Message(), kMessage + "... " + tag + " \r\n" + kSignature);
   EXPECT_FALSE(fs::exists(site.node / "DYRA-ERR.LOG"));
   EXPECT_TRUE(c.LineAsBefore());
+  // Only the door's code page 437 reached the caller, never the sysop's
+  // screen (which draws its box strokes in UTF-8, E2 95 xx).
+  EXPECT_EQ(c.received().find("\xE2\x95"), std::string::npos);
 }
 
 void HangUpInTheMenu(Kind kind) {
@@ -207,6 +210,41 @@ void OnEveryKind(void (*call)(Kind)) {
   for (Kind k : {Kind::kStdioPty, Kind::kFd, Kind::kConnect, Kind::kListen, Kind::kSerialPty})
     threads.emplace_back(call, k);
   for (auto& t : threads) t.join();
+}
+
+// A serial line that is also the door's own terminal (a getty on the port
+// started the BBS) is the caller's: the sysop's screen is not drawn on it.
+TEST(CallersConnections, SerialLineThatIsTheDoorsTerminalGetsNoSysopScreen) {
+  Site site(Taglines(), 1, /*ansi=*/false);
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  char name[128];
+  ASSERT_EQ(::ptsname_r(master, name, sizeof name), 0);
+  int slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(slave, 0);
+  winsize ws{};
+  ws.ws_row = kRows;
+  ws.ws_col = kCols;
+  ::ioctl(slave, TIOCSWINSZ, &ws);
+  Child c;
+  c.in = c.out = slave;
+  c.controlling_tty = true;
+  c.argv = {site.Door()};
+  c.env = {"MX_COM1=serial:" + std::string(name) + ",local"};
+  c.unset = {"MX_CONSOLE"};
+  c.dir = site.node;
+  const pid_t pid = Spawn(c);
+  ::close(slave);
+  Peer caller(master, pid);
+  ASSERT_TRUE(caller.WaitFor("Add a TagLine to your Message?")) << caller.received();
+  caller.Send("n");
+  EXPECT_EQ(caller.Finish(), 0) << caller.received();
+  // The door's box strokes went out as code page 437; the sysop's screen
+  // would have drawn them in UTF-8 (E2 95 xx) on the same line.
+  EXPECT_NE(caller.received().find('\xD6'), std::string::npos);
+  EXPECT_EQ(caller.received().find("\xE2\x95"), std::string::npos) << caller.received();
 }
 
 TEST(CallersConnections, WholeCallOnEveryKind) {
