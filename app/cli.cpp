@@ -77,8 +77,15 @@ constexpr const char* kVersion =
     "Tessaravolin Tag v1.01\n"
     "Door kit: Mubrix 4.1\n";
 
+constexpr std::string_view kVersionOption = "--version";
+constexpr std::string_view kCheckOption = "--check";
+
 bool IsHelp(std::string_view p) {
   return p == "--help" || p == "-h" || p == "-?" || p == "/?";
+}
+
+bool DoorKnows(std::string_view p) {
+  return IsHelp(p) || p == kVersionOption || p == kCheckOption;
 }
 
 // What the kit reads (ParseCommandLine): any "/N" or "/n" parameter, and
@@ -92,7 +99,8 @@ bool KitKnows(std::string_view p) {
 CliAction ReadCliAction(const std::vector<std::string>& params) {
   for (const std::string& p : params) {
     if (IsHelp(p)) return CliAction::kHelp;
-    if (p == "--version") return CliAction::kVersion;
+    if (p == kVersionOption) return CliAction::kVersion;
+    if (p == kCheckOption) return CliAction::kCheck;
   }
   return CliAction::kRun;
 }
@@ -100,16 +108,15 @@ CliAction ReadCliAction(const std::vector<std::string>& params) {
 std::vector<std::string> UnknownParams(const std::vector<std::string>& params) {
   std::vector<std::string> unknown;
   for (const std::string& p : params) {
-    if (!KitKnows(p) && !IsHelp(p) && p != "--version") unknown.push_back(p);
+    if (!KitKnows(p) && !DoorKnows(p)) unknown.push_back(p);
   }
   return unknown;
 }
 
-std::string UnknownParamNote(std::string_view param) {
+std::string Printable(std::string_view bytes) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  const bool cut = param.size() > kNoteParamMax;
   std::string shown;
-  for (unsigned char c : param.substr(0, kNoteParamMax)) {
+  for (unsigned char c : bytes) {
     if (c >= 0x20 && c < 0x7F) {
       shown += static_cast<char>(c);
     } else {
@@ -118,7 +125,12 @@ std::string UnknownParamNote(std::string_view param) {
       shown += kHex[c & 0xF];
     }
   }
-  if (cut) shown += "...";
+  return shown;
+}
+
+std::string UnknownParamNote(std::string_view param) {
+  std::string shown = Printable(param.substr(0, kNoteParamMax));
+  if (param.size() > kNoteParamMax) shown += "...";
   return "ignoring unknown option \"" + shown + "\" (--help lists the options)";
 }
 
@@ -135,6 +147,7 @@ std::optional<int> AnswerCommandLine(const std::vector<std::string>& params, std
   std::string text;
   switch (ReadCliAction(params)) {
     case CliAction::kRun:
+    case CliAction::kCheck:
       return std::nullopt;
     case CliAction::kHelp:
       text = UsageText();
