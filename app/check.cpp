@@ -139,19 +139,11 @@ TaglineCount CountTaglines() {
 
 class Report {
  public:
-  // The label, then the value from the second column on, wrapped at blanks
-  // to fit kReportWidth where it can.
+  // The label, then the value from the second column on, on one line
+  // (however long: a script greps it whole).
   void Field(std::string_view label, std::string_view value) {
     std::string l(label);
     l.resize(std::max(l.size(), kLabelWidth), ' ');
-    while (l.size() + value.size() > kReportWidth) {
-      const std::size_t room = kReportWidth - l.size();
-      const std::size_t blank = value.rfind(' ', room);
-      if (blank == std::string_view::npos || blank == 0) break;
-      Line(l + std::string(value.substr(0, blank)));
-      value.remove_prefix(blank + 1);
-      l.assign(kLabelWidth, ' ');
-    }
     Line(l + std::string(value));
   }
   void Line(std::string_view line) { text_ += Printable(line) + "\n"; }
@@ -185,9 +177,9 @@ std::string DoorDirWhy(DoorDirFrom from) {
     case DoorDirFrom::kProgram:
       return "the program's own directory";
     case DoorDirFrom::kEnv:
-      return "MX_DOOR_DIR, as no TAGLINES.TXT is beside the program";
+      return "MX_DOOR_DIR: no TAGLINES.TXT beside the program";
     case DoorDirFrom::kConfig:
-      return "the installation's, as no TAGLINES.TXT is beside the program";
+      return "the installation's configuration: no TAGLINES.TXT beside the program";
   }
   return {};
 }
@@ -199,7 +191,7 @@ std::string Plural(std::uint32_t n, const char* one, const char* many) {
 void DescribeFilter(Report& r, const char* label, const char* name, const FilterCount& f) {
   const std::string path = Path(App.AppDir + name);
   if (!f.present) {
-    r.Field(label, "none (" + path + "), so no filtering of that kind");
+    r.Field(label, "none (" + path + "): no filtering of that kind");
   } else if (f.end.ends && f.end.fault) {
     r.Field(label, path + ": cannot be read (" + EndText(f.end) + ")");
   } else if (f.end.ends) {

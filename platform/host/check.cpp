@@ -217,8 +217,8 @@ PortCheck CheckPort(int port) {
   std::optional<ConnectionSetting> s =
       g_check.fossil ? g_check.fossil->host().SettingFor(port) : std::nullopt;
   if (!s)
-    return {false, "nothing: no " + own +
-                       " or MX_COM, no DOOR32.SYS handle, no socket on standard input and output"};
+    return {false,
+            "nothing (no " + own + " or MX_COM, no DOOR32.SYS handle, no socket on standard I/O)"};
   if (s->kind == ConnectionSetting::Kind::kFd)
     return Describe(*s, "DOOR32.SYS handle " + std::to_string(s->fd));
   return Describe(*s, "standard input and output");
