@@ -88,53 +88,67 @@ std::string Path(std::string_view dos_name) {
 
 // What a filter file holds: entries, and those skipped as only asterisks.
 struct FilterCount {
+  bool reached = false;  // looked at
   bool present = false;
   std::uint32_t entries = 0;
   std::uint32_t skipped = 0;
   End end;
 };
 
-FilterCount CountFilter(const char* name, platform::TextFile& file, void (*open)()) {
-  FilterCount f;
+// A filter pass's look at its file: there or not, opened, read to its end.
+void CountFilter(FilterCount& f, const char* name, platform::TextFile& file, void (*open)()) {
+  f.reached = true;
   f.present = kit::FileExists(App.AppDir + name);
-  if (!f.present) return f;
-  f.end = RunPart([&] {
-    open();
-    while (!SkipToEof(file)) {
-      const std::string entry = ReadTextLine(file, kEntryWidth);
-      ++f.entries;
-      if (entry.find_first_not_of('*') == std::string::npos) ++f.skipped;
-    }
-    kit::CheckIo(file.Close());
-  });
-  if (file.is_open()) file.Close();
-  return f;
+  if (!f.present) return;
+  open();
+  while (!SkipToEof(file)) {
+    const std::string entry = ReadTextLine(file, kEntryWidth);
+    ++f.entries;
+    if (entry.find_first_not_of('*') == std::string::npos) ++f.skipped;
+  }
+  kit::CheckIo(file.Close());
 }
 
 struct TaglineCount {
+  bool reached = false;
   bool opened = false;
   std::uint32_t lines = 0;     // non-blank lines
   std::uint32_t distinct = 0;  // different ones, counted up to ten
   End end;
 };
 
-TaglineCount CountTaglines() {
-  TaglineCount t;
-  t.end = RunPart([&] {
-    OpenTaglineFile();
-    t.opened = true;
-    std::set<std::string> seen;
-    std::string line;
-    while (!SkipToEof(App.TaglineFile)) {
-      ReadTextLine(App.TaglineFile, kTagWidth, line);
-      ++t.lines;
-      if (seen.size() < kTagSlots) seen.insert(line);
-    }
-    t.distinct = static_cast<std::uint32_t>(seen.size());
-    if (t.lines == 0) ExitTaglinesEmpty();
-  });
+// The first gathering's look at TAGLINES.TXT: opened, counted to its end.
+void CountTaglines(TaglineCount& t) {
+  t.reached = true;
+  OpenTaglineFile();
+  t.opened = true;
+  std::set<std::string> seen;
+  std::string line;
+  while (!SkipToEof(App.TaglineFile)) {
+    ReadTextLine(App.TaglineFile, kTagWidth, line);
+    ++t.lines;
+    if (seen.size() < kTagSlots) seen.insert(line);
+  }
+  t.distinct = static_cast<std::uint32_t>(seen.size());
+  if (t.lines == 0) ExitTaglinesEmpty();
+}
+
+void CloseAll() {
   CloseTaglineFile();
-  return t;
+  if (App.FFilterFile.is_open()) App.FFilterFile.Close();
+  if (App.PFilterFile.is_open()) App.PFilterFile.Close();
+}
+
+// The lines each debug log would get, by its path.
+std::vector<std::pair<std::string, std::uint32_t>> DebugLines(const platform::DryRunDos& dry) {
+  std::vector<std::pair<std::string, std::uint32_t>> logs;
+  for (const auto& w : dry.written()) {
+    if (!w.path.ends_with(".MXD") || w.bytes.empty()) continue;
+    std::uint32_t lines = 0;
+    for (std::size_t at = 0; (at = w.bytes.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
+    logs.emplace_back(w.path, lines);
+  }
+  return logs;
 }
 
 class Report {
@@ -229,10 +243,16 @@ CheckResult CheckDoor(const CheckProbe& probe) {
   } restore{machine};
   ResetDoorState();
 
-  // The run up to the caller's answer.
+  // The run as far as it goes without a caller, ending where it would end,
+  // the termination hook and all: the start-up, the message test, the kit's
+  // set-up and its first watch, then what the caller's Y opens (the tagline
+  // file) and what a chosen line opens (the filters).
   bool started = false, message = false, set_up = false;
   std::int16_t minutes = 0;
-  End setup = RunPart(
+  TaglineCount tags;
+  FilterCount ffilter, pfilter;
+  std::vector<std::pair<std::string, std::uint32_t>> debug_at_message;
+  End run = RunPart(
       [&] {
         StartupStages();
         g_chain = kit::ExitProc;
@@ -240,24 +260,45 @@ CheckResult CheckDoor(const CheckProbe& probe) {
         started = true;
         ResetAppState();
         message = MessageFileThere();
+        debug_at_message = DebugLines(dry);
         KitSetup();
         minutes = kit::DoorInfo.TimeLeft;  // before the watch counts the first minute
         set_up = true;
         kit::DoorWatch();  // as the first screen's output does
+        CountTaglines(tags);
+        CountFilter(ffilter, "FFILTER.TXT", App.FFilterFile, OpenFFilterFile);
+        CountFilter(pfilter, "PFILTER.TXT", App.PFilterFile, OpenPFilterFile);
       },
       &started);
+  CloseAll();
   const SetupStep step = SetupReached();
   if (!set_up) minutes = kit::DoorInfo.TimeLeft;
   if (!started) message = MessageFileThere();
   const DropFile drop = started ? FindDropFile() : DropFile::kNone;
-  if (started && drop == DropFile::kNone) setup.why = "no drop file";
+  if (started && drop == DropFile::kNone) run.why = "no drop file";
 
-  // What the caller's answer and choice would open.
+  // The end belongs to the last part the run reached; the parts after it
+  // are looked at on their own, for the report.
+  End setup;
+  if (pfilter.reached) {
+    pfilter.end = run;
+  } else if (ffilter.reached) {
+    ffilter.end = run;
+  } else if (tags.reached) {
+    tags.end = run;
+  } else {
+    setup = run;
+  }
   const DoorDir door = DoorDirectory();
   App.AppDir = door.dir;
-  const TaglineCount tags = CountTaglines();
-  const FilterCount ffilter = CountFilter("FFILTER.TXT", App.FFilterFile, OpenFFilterFile);
-  const FilterCount pfilter = CountFilter("PFILTER.TXT", App.PFilterFile, OpenPFilterFile);
+  if (!tags.reached) tags.end = RunPart([&] { CountTaglines(tags); });
+  if (!ffilter.reached)
+    ffilter.end =
+        RunPart([&] { CountFilter(ffilter, "FFILTER.TXT", App.FFilterFile, OpenFFilterFile); });
+  if (!pfilter.reached)
+    pfilter.end =
+        RunPart([&] { CountFilter(pfilter, "PFILTER.TXT", App.PFilterFile, OpenPFilterFile); });
+  CloseAll();
 
   const auto& d = kit::DoorInfo;
   Report r;
@@ -325,7 +366,9 @@ CheckResult CheckDoor(const CheckProbe& probe) {
   r.Field("Error log", errline);
   if (const auto* w = dry.WrittenTo(kErrorLogName)) {
     const std::string reason = EntryReason(*w);
-    if (!reason.empty()) r.Field("", "the run would add: " + reason);
+    if (!reason.empty())
+      r.Field("",
+              (message ? "the run would add: " : "with a MSGTMP, the run would add: ") + reason);
   }
 
   const Text<255> debug_file = "DEBUG" + d.THISNODE + ".MXD";
@@ -338,14 +381,8 @@ CheckResult CheckDoor(const CheckProbe& probe) {
   }
   r.Field("Debug log", d.DebugLog ? "on" : "off (on with /DEBUG or MX_DEBUG=ON)");
   r.Field("", debugline);
-  for (const auto& w : dry.written()) {
-    if (w.path.ends_with(".MXD") && !w.bytes.empty()) {
-      std::uint32_t lines = 0;
-      for (std::size_t at = 0; (at = w.bytes.find("\r\n", at)) != std::string::npos; at += 2)
-        ++lines;
-      r.Field("", "the run would add " + Plural(lines, "line", "lines") + " to " + w.path);
-    }
-  }
+  for (const auto& [path, lines] : message ? DebugLines(dry) : debug_at_message)
+    r.Field("", "the run would add " + Plural(lines, "line", "lines") + " to " + path);
 
   if (!dry.stderr_lines().empty()) {
     r.Line("");
