@@ -189,11 +189,11 @@ std::string EntryReason(const platform::DryRunDos::Written& w) {
 std::string DoorDirWhy(DoorDirFrom from) {
   switch (from) {
     case DoorDirFrom::kProgram:
-      return "the program's own directory";
+      return "beside the program";
     case DoorDirFrom::kEnv:
       return "MX_DOOR_DIR: no TAGLINES.TXT beside the program";
     case DoorDirFrom::kConfig:
-      return "the installation's configuration: no TAGLINES.TXT beside the program";
+      return "installed: no TAGLINES.TXT beside the program";
   }
   return {};
 }

@@ -96,9 +96,8 @@ const Case kCases[] = {
      {"/NODE/MSGTMP\n", "/NODE/DORINFO1.DEF\n", "  caller       Jane Caller, Testville\n",
       "  line         COM1, 38400 BAUD,N,8,1\n", "  ANSI         yes\n", "  minutes left 60\n",
       "  node         001\n", "Connection     the test's line on port 0\n",
-      "/DOOR (the program's own directory)\n",
-      "/DOOR/TAGLINES.TXT: 40 taglines, ten or more different\n", "FFILTER.TXT    none (",
-      "/NODE/DYRA-ERR.LOG: can be written\n",
+      "/DOOR (beside the program)\n", "/DOOR/TAGLINES.TXT: 40 taglines, ten or more different\n",
+      "FFILTER.TXT    none (", "/NODE/DYRA-ERR.LOG: can be written\n",
       "Debug log      off (on with /DEBUG or MX_DEBUG=ON)\n",
       "Exit code      0 after the caller's answer: the door would run\n"},
      {"On standard error", "the run would add"}},
@@ -268,9 +267,7 @@ TEST(Check, LogsThatCannotBeWrittenAreSaidSoWithTheDebugLogsOtherPlace) {
   EXPECT_THAT(report, HasSubstr("/USR/BIN/DEBUG001.MXD: cannot be written (Permission denied); "
                                 "so to "));
   EXPECT_THAT(report, HasSubstr("/ETC/TVTAG/DEBUG001.MXD: can be written\n"));
-  EXPECT_THAT(report,
-              HasSubstr("/ETC/TVTAG (the installation's configuration: no TAGLINES.TXT beside the "
-                        "program)\n"));
+  EXPECT_THAT(report, HasSubstr("/ETC/TVTAG (installed: no TAGLINES.TXT beside the program)\n"));
 }
 
 TEST(Check, LeavesTheMachineAsItFoundIt) {

@@ -364,10 +364,8 @@ class InstalledDoorE2e : public ::testing::Test {
 TEST_F(InstalledDoorE2e, AWholeCallTakesItsTaglineFromTheConfigurationDirectory) {
   Result r = RunIn(bin(), node(), {"--check"}, {"MX_COM1=stdio"});
   EXPECT_EQ(r.code, 0) << r.out;
-  EXPECT_THAT(r.out,
-              ::testing::HasSubstr(
-                  "Door directory " + conf().string() +
-                  " (the installation's configuration: no TAGLINES.TXT beside the program)"));
+  EXPECT_THAT(r.out, ::testing::HasSubstr("Door directory " + conf().string() +
+                                          " (installed: no TAGLINES.TXT beside the program)"));
   EXPECT_THAT(r.out, ::testing::HasSubstr(conf().string() + "/TAGLINES.TXT: 12 taglines"));
 
   int sv[2];
@@ -403,7 +401,7 @@ TEST_F(InstalledDoorE2e, MxDoorDirNamesTheDoorDirectoryWhenNoneIsBesideTheProgra
   // A TAGLINES.TXT beside the program wins.
   Write(bin() / "TAGLINES.TXT", "Beside\r\n");
   r = RunIn(bin(), node(), {"--check"}, {"MX_COM1=stdio", "MX_DOOR_DIR=" + mine.string()});
-  EXPECT_THAT(r.out, ::testing::HasSubstr(bin().string() + " (the program's own directory)"));
+  EXPECT_THAT(r.out, ::testing::HasSubstr(bin().string() + " (beside the program)"));
 }
 
 }  // namespace
