@@ -27,7 +27,6 @@ namespace app {
 namespace {
 
 constexpr std::size_t kLabelWidth = 15;         // the report's first column
-constexpr std::size_t kReportWidth = 79;        // a line, where it can be broken at a blank
 constexpr std::size_t kEntryWidth = 15;         // characters of a filter line that count
 constexpr std::size_t kErrorLogReasonLine = 3;  // of an entry: date, kind, node, reason
 constexpr const char* kErrorLogName = "DYRA-ERR.LOG";

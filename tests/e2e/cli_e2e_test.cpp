@@ -107,6 +107,16 @@ std::map<std::string, std::string> Snapshot(const fs::path& root) {
   return s;
 }
 
+// The door's terminal has the modes it had before the door started.
+void ExpectModesAsBefore(const Door& door) {
+  const termios before = door.TerminalBefore(), now = door.TerminalNow();
+  EXPECT_EQ(now.c_iflag, before.c_iflag);
+  EXPECT_EQ(now.c_oflag, before.c_oflag);
+  EXPECT_EQ(now.c_cflag, before.c_cflag);
+  EXPECT_EQ(now.c_lflag, before.c_lflag);
+  EXPECT_EQ(0, std::memcmp(now.c_cc, before.c_cc, sizeof now.c_cc));
+}
+
 class CommandLineE2e : public ::testing::Test {
  protected:
   CommandLineE2e() : call_(1) {
@@ -164,12 +174,7 @@ TEST_F(CommandLineE2e, HelpOnTheSysopsTerminalLeavesItsModesAndScreenAlone) {
   std::string expected;
   for (char c : app::UsageText()) expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
   EXPECT_EQ(door.console_seen(), expected);
-  const termios before = door.TerminalBefore(), now = door.TerminalNow();
-  EXPECT_EQ(now.c_iflag, before.c_iflag);
-  EXPECT_EQ(now.c_oflag, before.c_oflag);
-  EXPECT_EQ(now.c_cflag, before.c_cflag);
-  EXPECT_EQ(now.c_lflag, before.c_lflag);
-  EXPECT_EQ(0, std::memcmp(now.c_cc, before.c_cc, sizeof now.c_cc));
+  ExpectModesAsBefore(door);
 }
 
 TEST_F(CommandLineE2e, UnknownOptionsAreNotedOnStandardErrorAndTheRunGoesOn) {
@@ -316,12 +321,7 @@ TEST_F(CommandLineE2e, CheckOnTheSysopsTerminalOnlyPrintsItsReport) {
   EXPECT_EQ(door.WaitForExit(), 30);
   EXPECT_THAT(door.console_seen(), ::testing::HasSubstr("Exit code      30 at once"));
   EXPECT_EQ(door.console_seen().find('\x1B'), std::string::npos) << "a screen was drawn";
-  const termios before = door.TerminalBefore(), now = door.TerminalNow();
-  EXPECT_EQ(now.c_iflag, before.c_iflag);
-  EXPECT_EQ(now.c_oflag, before.c_oflag);
-  EXPECT_EQ(now.c_cflag, before.c_cflag);
-  EXPECT_EQ(now.c_lflag, before.c_lflag);
-  EXPECT_EQ(0, std::memcmp(now.c_cc, before.c_cc, sizeof now.c_cc));
+  ExpectModesAsBefore(door);
 }
 
 // --- the installed program ----------------------------------------------------
