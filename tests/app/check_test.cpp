@@ -180,6 +180,17 @@ const Case kCases[] = {
      {"/DOOR/TAGLINES.TXT: 4 taglines, 3 different: a list shows 3\n",
       "/DOOR/PFILTER.TXT: 2 entries, 1 of them only asterisks (skipped)\n",
       "Exit code      0 after the caller's answer"}},
+    {"a drop file with control bytes for the sysop's terminal",
+     [](platform::VirtualMachine& vm) {
+       Node(vm);
+       vm.WriteFile("NODE/DORINFO1.DEF",
+                    Lines({"TEST BBS", "SYSOP", "PERSON", "COM1", "38400 BAUD,N,8,1", " 0", "JANE",
+                           "CALLER", "Town\x1B]0;owned\x07\x1B[2J\x9B", "1", "100", "60"}));
+     },
+     {},
+     kTakeOne,
+     0,
+     {"  caller       Jane Caller, Town\\x1B]0;owned\\x07\\x1B[2J\\x9B\n"}},
     {"the debug log on and an unknown option",
      Node,
      {"/DEBUG", "-x", "/N7"},
