@@ -106,11 +106,14 @@ release: deps-build $(RELEASE_BUILD)/build.ninja
 	cmake --build $(RELEASE_BUILD) -j $(JOBS)
 
 # The stripped door into $(DESTDIR)$(PREFIX)/bin, tvtag(1) into
-# share/man/man1, the sample TAGLINES.TXT and filters into share/doc/tvtag.
+# share/man/man1, the sample TAGLINES.TXT and filters into share/doc/tvtag
+# and, unless it holds a tagline or filter file already, into the door's
+# configuration directory $(PREFIX)/etc/tvtag (/etc/tvtag for PREFIX=/usr).
 install: release
 	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_BUILD) --prefix "$(PREFIX)" --strip
 
-# The same files under /usr as a Debian package: $(DEB_DIR)/tvtag_<version>_<arch>.deb.
+# The same files under /usr as a Debian package, the configuration in
+# /etc/tvtag as conffiles: $(DEB_DIR)/tvtag_<version>_<arch>.deb.
 deb: release
 	packaging/build-deb.sh $(RELEASE_BUILD) $(DEB_DIR)
 

@@ -13,6 +13,7 @@ constexpr std::size_t kNoteParamMax = 64;  // characters of an unknown parameter
 
 constexpr const char* kUsage =
     R"(Usage: tvtag [/N<node>] [/DEBUG]
+       tvtag --check [/N<node>] [/DEBUG]
        tvtag --help | --version
 
 Tessaravolin Tag, a tagline door. The BBS starts it in the node directory
@@ -21,8 +22,11 @@ door appends it and a signature line to the message file MSGTMP.
 
 Options:
   /N<node>          node number, one to three digits (/N3 is node 003);
-                    default 001
+                    default: DOOR32.SYS's node, else 001
   /DEBUG            write the debug log (also /debug)
+  --check           tell what a run in the current directory would do and
+                    end with the exit code it would end with (0: it would
+                    run); opens no connection, writes no file
   -h, --help        show this help and exit (also -? and /?)
   --version         show the versions of the door and its kit and exit
   Other parameters are ignored, each with a note on standard error.
@@ -34,17 +38,25 @@ Node directory (the current directory):
   DOOR.SYS          door ends with code 1
   DYRA-ERR.LOG      the error log: one entry for every abnormal end
 
-Door directory (the directory the tvtag file itself is in):
+Door directory (the directory the tvtag file itself is in; when there is no
+TAGLINES.TXT there: MX_DOOR_DIR, else PREFIX/etc/tvtag for a program in
+PREFIX/bin, /etc/tvtag for /usr/bin/tvtag):
   TAGLINES.TXT      the taglines, one per line (needed)
   FFILTER.TXT       words masked where they stand as whole words (optional)
   PFILTER.TXT       words masked wherever they occur (optional)
-  DEBUG<node>.MXD   the debug log, with /DEBUG or MX_DEBUG=ON
+  DEBUG<node>.MXD   the debug log, with /DEBUG or MX_DEBUG=ON; beside the
+                    program, or in the door directory when that fails
 
 The caller's connection:
-  MX_COM<n>=VALUE   the connection of COM n (MX_COM1 for COM1): stdio,
-                    fd:N, serial:DEVICE[,OPTIONS], connect:HOST:PORT or
-                    listen:HOST:PORT, optionally followed by ,telnet or ,raw
-                    and by ,utf8
+  MX_COM<n>=VALUE   the connection of COM n (MX_COM1 for COM1):
+                      stdio              standard input and output
+                      fd:N               an inherited socket or terminal
+                      serial:DEVICE      a serial line (DCD is the carrier),
+                                         with ,SPEED and ,local (no modem
+                                         control: DCD always there)
+                      connect:HOST:PORT  a socket the door connects to
+                      listen:HOST:PORT   wait for one caller there (a trial)
+                    optionally followed by ,telnet or ,raw and by ,utf8
   MX_COM=VALUE      the same, for every port without an MX_COM<n>
   With no setting for the port: DOOR32.SYS comm type 2 with an open socket
   handle is that socket (telnet), comm type 0 is a local call (as COM0 in
@@ -52,9 +64,10 @@ The caller's connection:
   socket (telnet). A setting always wins. Nothing behind the port: code 30.
 
 Other environment variables:
-  MX_CONSOLE=none   no sysop's screen; otherwise it is drawn on the terminal
-                    the door was started from, or on its controlling
-                    terminal when the caller is on standard input and output
+  MX_DOOR_DIR=DIR   the door directory, when none is beside the program
+  MX_CONSOLE=none   no sysop's screen; otherwise it is drawn on standard
+                    output when that is a terminal, else on the controlling
+                    terminal, never on the caller's terminal
   MX_LOG=FILE       a file that gets the door's diagnostics too
   MX_DEBUG=ON       the debug log, as /DEBUG
   MX_DRIVE_<X>=DIR  the directory that drive X: stands for (default /)
@@ -77,8 +90,15 @@ constexpr const char* kVersion =
     "Tessaravolin Tag v1.01\n"
     "Door kit: Mubrix 4.1\n";
 
+constexpr std::string_view kVersionOption = "--version";
+constexpr std::string_view kCheckOption = "--check";
+
 bool IsHelp(std::string_view p) {
   return p == "--help" || p == "-h" || p == "-?" || p == "/?";
+}
+
+bool DoorKnows(std::string_view p) {
+  return IsHelp(p) || p == kVersionOption || p == kCheckOption;
 }
 
 // What the kit reads (ParseCommandLine): any "/N" or "/n" parameter, and
@@ -92,7 +112,8 @@ bool KitKnows(std::string_view p) {
 CliAction ReadCliAction(const std::vector<std::string>& params) {
   for (const std::string& p : params) {
     if (IsHelp(p)) return CliAction::kHelp;
-    if (p == "--version") return CliAction::kVersion;
+    if (p == kVersionOption) return CliAction::kVersion;
+    if (p == kCheckOption) return CliAction::kCheck;
   }
   return CliAction::kRun;
 }
@@ -100,16 +121,15 @@ CliAction ReadCliAction(const std::vector<std::string>& params) {
 std::vector<std::string> UnknownParams(const std::vector<std::string>& params) {
   std::vector<std::string> unknown;
   for (const std::string& p : params) {
-    if (!KitKnows(p) && !IsHelp(p) && p != "--version") unknown.push_back(p);
+    if (!KitKnows(p) && !DoorKnows(p)) unknown.push_back(p);
   }
   return unknown;
 }
 
-std::string UnknownParamNote(std::string_view param) {
+std::string Printable(std::string_view bytes) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  const bool cut = param.size() > kNoteParamMax;
   std::string shown;
-  for (unsigned char c : param.substr(0, kNoteParamMax)) {
+  for (unsigned char c : bytes) {
     if (c >= 0x20 && c < 0x7F) {
       shown += static_cast<char>(c);
     } else {
@@ -118,7 +138,12 @@ std::string UnknownParamNote(std::string_view param) {
       shown += kHex[c & 0xF];
     }
   }
-  if (cut) shown += "...";
+  return shown;
+}
+
+std::string UnknownParamNote(std::string_view param) {
+  std::string shown = Printable(param.substr(0, kNoteParamMax));
+  if (param.size() > kNoteParamMax) shown += "...";
   return "ignoring unknown option \"" + shown + "\" (--help lists the options)";
 }
 
@@ -135,6 +160,7 @@ std::optional<int> AnswerCommandLine(const std::vector<std::string>& params, std
   std::string text;
   switch (ReadCliAction(params)) {
     case CliAction::kRun:
+    case CliAction::kCheck:
       return std::nullopt;
     case CliAction::kHelp:
       text = UsageText();

@@ -1,6 +1,8 @@
 #include "app/door.h"
 
+#include <cctype>
 #include <string>
+#include <string_view>
 
 #include "app/append.h"
 #include "app/boxes.h"
@@ -38,6 +40,12 @@ constexpr std::uint8_t kAskCol = 23;
 constexpr std::uint8_t kAskWidth = 34;
 constexpr std::uint8_t kAskTop = 11;
 
+constexpr const char* kTaglinesName = "Taglines.txt";
+constexpr const char* kDoorDirVariable = "MX_DOOR_DIR";
+constexpr std::string_view kConfigSubdir = "etc\\tvtag\\";
+
+SetupStep g_step = SetupStep::kNotStarted;
+
 // The directory of the program's own path, up to and including its last
 // backslash; empty when the path holds none.
 Text<255> OwnDirectory() {
@@ -45,6 +53,39 @@ Text<255> OwnDirectory() {
   std::size_t slash = path.rfind('\\');
   if (slash == std::string::npos) return {};
   return std::string_view(path).substr(0, slash + 1);
+}
+
+bool SameLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+// A directory as the door names it: backslashes, one at the end.
+std::string DosDirectory(std::string_view dir) {
+  std::string d(dir);
+  for (char& c : d)
+    if (c == '/') c = '\\';
+  if (!d.empty() && d.back() != '\\') d += '\\';
+  return d;
+}
+
+// The configuration directory of an installation whose program lies in
+// `own` (DOS form, ending in a backslash): PREFIX\etc\tvtag\ for
+// PREFIX\bin\, \etc\tvtag\ for \usr\bin\ and \bin\; empty when `own` is no
+// "bin" directory.
+std::string ConfigDirectory(std::string_view own) {
+  if (own.size() < 2) return {};
+  std::string_view dir = own.substr(0, own.size() - 1);  // without its last backslash
+  const std::size_t slash = dir.rfind('\\');
+  if (slash == std::string_view::npos || !SameLetters(dir.substr(slash + 1), "bin")) return {};
+  std::string_view prefix = dir.substr(0, slash + 1);  // "C:\usr\", "\usr\local\", "\"
+  const std::size_t root = prefix.find('\\');          // after a drive letter, if any
+  if (SameLetters(prefix.substr(root), "\\usr\\")) prefix = prefix.substr(0, root + 1);
+  return std::string(prefix) + std::string(kConfigSubdir);
 }
 
 bool AskAddTagline() {
@@ -63,21 +104,63 @@ void ShowTitle() {
   kit::DoorPrintLn(kBlue, kWhite, 0, kit::CenterText(kTitle, kTitleWidth));
 }
 
+SetupStep SetupReached() {
+  return g_step;
+}
+
+DropFile FindDropFile() {
+  if (kit::FileExists("Dorinfo1.def")) return DropFile::kDorinfo;
+  if (kit::FileExists("Door32.sys")) return DropFile::kDoor32;
+  if (kit::FileExists("Door.sys")) return DropFile::kDoorSys;
+  return DropFile::kNone;
+}
+
+const char* DropFileName(DropFile f) {
+  switch (f) {
+    case DropFile::kDorinfo:
+      return "DORINFO1.DEF";
+    case DropFile::kDoor32:
+      return "DOOR32.SYS";
+    case DropFile::kDoorSys:
+      return "DOOR.SYS";
+    case DropFile::kNone:
+      break;
+  }
+  return "";
+}
+
+DoorDir DoorDirectory() {
+  const Text<255> own = OwnDirectory();
+  if (kit::FileExists(own + kTaglinesName)) return {own, DoorDirFrom::kProgram};
+  if (auto env = platform::dos().GetEnv(kDoorDirVariable); env && !env->empty()) {
+    const std::string dir = DosDirectory(*env);
+    // A longer name would be cut into another directory's.
+    if (dir.size() <= decltype(DoorDir::dir)::kMax) return {dir, DoorDirFrom::kEnv};
+  }
+  if (std::string config = ConfigDirectory(own); !config.empty())
+    return {config, DoorDirFrom::kConfig};
+  return {own, DoorDirFrom::kProgram};
+}
+
 void KitSetup() {
-  App.AppDir = OwnDirectory();
+  g_step = SetupStep::kNotStarted;
+  App.AppDir = DoorDirectory().dir;
   auto& d = kit::DoorInfo;
-  // The drop file: DORINFO1.DEF first, then DOOR32.SYS, then DOOR.SYS.
-  if (!kit::FileExists("Dorinfo1.def")) {
-    if (kit::FileExists("Door32.sys")) {
+  switch (FindDropFile()) {
+    case DropFile::kDorinfo:
+      break;
+    case DropFile::kDoor32:
       d.UseDoor32 = true;
-    } else if (kit::FileExists("Door.sys")) {
+      break;
+    case DropFile::kDoorSys:
       d.UseDoorSys = true;
-    } else {
+      break;
+    case DropFile::kNone:
       kit::SysopNotice("no DORINFO1.DEF, DOOR32.SYS or DOOR.SYS in " +
                        platform::dos().LinuxPath(".") + ", ending with exit code 1");
       kit::EndRun(kit::kExitCarrierLost);
-    }
   }
+  g_step = SetupStep::kDropFileFound;
   d.ReadExitInfo = false;
   d.OnExitHook = TerminationHook;
   d.InactivityMinutes = kInactivityMinutes;
@@ -86,18 +169,25 @@ void KitSetup() {
   d.Snoop = true;
   d.StatusPage = kStatusPage;
   kit::GetDorinfo("1", ".\\");
+  g_step = SetupStep::kDropFileRead;
   kit::HandOverDoor32Handle(".\\");
   if (!kit::FossilStart()) {
     const std::string com = std::to_string(d.ComPort + 1);
     kit::SysopNotice("COM" + com + " has no connection; set MX_COM" + com + " (see README)");
     ExitWithReason(kit::kExitNoFossil);
   }
+  g_step = SetupStep::kPortStarted;
   kit::FossilWaitForCaller();
+  g_step = SetupStep::kDone;
+}
+
+bool MessageFileThere() {
+  return kit::FileExists("MsgTmp.");
 }
 
 void RunDoor() {
   ResetAppState();
-  if (!kit::FileExists("MsgTmp.")) {
+  if (!MessageFileThere()) {
     kit::SysopNotice("no MSGTMP in " + platform::dos().LinuxPath(".") + ", nothing to do");
     ExitWithReason(kit::kExitNormal);
   }
@@ -111,14 +201,25 @@ void RunDoor() {
   kit::EndRun(kit::kExitNormal);
 }
 
+void StartupStages() {
+  kit::KitBaseStartup();
+  // Before the first line of the debug log.
+  const DoorDir door = DoorDirectory();
+  kit::SetDebugLogFallback(door.from == DoorDirFrom::kProgram ? Text<255>() : door.dir);
+  kit::AnsiStartup();
+  kit::KitStartup();
+  NoteUnknownParams();
+}
+
 int RunProgramMain() {
   return kit::RunProgram([] {
-    kit::KitBaseStartup();
-    kit::AnsiStartup();
-    kit::KitStartup();
-    NoteUnknownParams();
+    StartupStages();
     RunDoor();
   });
+}
+
+void ResetDoorState() {
+  g_step = SetupStep::kNotStarted;
 }
 
 }  // namespace app

@@ -1,21 +1,75 @@
 // The door's run: the program's start-up stages in order, then RunDoor with
 // its message-file test, the kit's set-up, the question, the gathering, the
 // menu and the append; and the title line every screen begins with.
+//
+// The door directory (AppDir), where TAGLINES.TXT and the filters are, is
+// the program's own directory whenever TAGLINES.TXT is there. An installed
+// program (/usr/local/bin/tvtag) keeps its files apart from itself: without
+// a TAGLINES.TXT beside the program, the door directory is MX_DOOR_DIR when
+// that is set, else the installation's configuration directory when the
+// program lies in a "bin" directory: PREFIX/etc/tvtag for PREFIX/bin, and
+// /etc/tvtag for /usr/bin (and /bin). The debug log stays beside the program
+// and goes to that door directory only when the program's own directory
+// cannot be written.
 #pragma once
 
+#include "platform/text.h"
+
 namespace app {
+
+using platform::Text;
 
 // The whole program on the installed machine: start-up stages, then RunDoor;
 // returns the exit code of the run.
 int RunProgramMain();
 
+// The program's start-up stages in their order: KitBaseStartup, the local
+// ANSI interpreter's start-up, KitStartup; then the note for each parameter
+// nobody knows.
+void StartupStages();
+
 // The application's entry after start-up; never returns (ends through EndRun).
 [[noreturn]] void RunDoor();
+
+// RunDoor's first test: MSGTMP in the current directory.
+bool MessageFileThere();
 
 // AppDir, the drop-file test, the kit's switches, the drop file, the port.
 void KitSetup();
 
+// How far the last KitSetup came before it returned or the run ended.
+enum class SetupStep {
+  kNotStarted,
+  kDropFileFound,  // a drop file is there and chosen
+  kDropFileRead,   // the kit has read it (GetDorinfo)
+  kPortStarted,    // the caller's port answered (FossilStart)
+  kDone,           // the caller is there
+};
+SetupStep SetupReached();
+
+// The drop files in the order the door looks for them in the current
+// directory; the first one there is read.
+enum class DropFile { kNone, kDorinfo, kDoor32, kDoorSys };
+DropFile FindDropFile();
+// Its name as the sysop knows it ("DOOR32.SYS"; "" for kNone).
+const char* DropFileName(DropFile f);
+
+// Where the door directory comes from.
+enum class DoorDirFrom {
+  kProgram,  // the program's own directory
+  kEnv,      // MX_DOOR_DIR
+  kConfig,   // the installation's configuration directory
+};
+struct DoorDir {
+  Text<255> dir;  // DOS form, ending in a backslash (empty: the current directory)
+  DoorDirFrom from = DoorDirFrom::kProgram;
+};
+DoorDir DoorDirectory();
+
 // Clears the screen and writes the centred title line in white on blue.
 void ShowTitle();
+
+// Back to the start (tests).
+void ResetDoorState();
 
 }  // namespace app

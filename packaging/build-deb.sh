@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the door's Debian package from a built build directory: what
 # `make install` puts there, under /usr, with the man page compressed, every
-# file owned by root, and the shared libraries the program links as its
-# dependencies. Offline: only dpkg-shlibdeps and dpkg-deb.
+# file owned by root, the sample TAGLINES.TXT and filters in /etc/tvtag as
+# conffiles (dpkg keeps a sysop's edits, and a file the sysop removed stays
+# removed), and the shared libraries the program links as its dependencies.
+# Offline: only dpkg-shlibdeps and dpkg-deb.
 # Usage: packaging/build-deb.sh BUILD_DIR OUT_DIR
 #   writes OUT_DIR/tvtag_<version>_<architecture>.deb and prints its path.
 # The maintainer is $DEB_MAINTAINER, else DEBFULLNAME <DEBEMAIL>, else the
@@ -57,7 +59,13 @@ find "$pkg" -type d -exec chmod 0755 {} +
 find "$pkg" -type f -exec chmod 0644 {} +
 chmod 0755 "$pkg/usr/bin/tvtag"
 
+# The conffiles' sums are dpkg's own business: md5sums holds the rest.
 (cd "$pkg" && find usr -type f -print0 | sort -z | xargs -0 md5sum) >"$pkg/DEBIAN/md5sums"
+(cd "$pkg" && find etc -type f | sort | sed 's|^|/|') >"$pkg/DEBIAN/conffiles"
+if [ ! -s "$pkg/DEBIAN/conffiles" ]; then
+  echo "$0: the install put no files under /etc/tvtag" >&2
+  exit 1
+fi
 size="$(du -sk --exclude=DEBIAN "$pkg" | cut -f1)"
 cat >"$pkg/DEBIAN/control" <<CONTROL
 Package: tvtag
@@ -76,9 +84,11 @@ Description: tagline door for BBSes
  .
  It reads DORINFO1.DEF, DOOR32.SYS or DOOR.SYS, takes the caller on an
  inherited socket, standard input and output or a serial line, and shows
- the sysop the call with a status bar. See tvtag(1).
+ the sysop the call with a status bar. Its taglines and word filters are
+ in /etc/tvtag; tvtag --check tells what a run in a node directory would
+ do. See tvtag(1).
 CONTROL
-chmod 0644 "$pkg/DEBIAN/control" "$pkg/DEBIAN/md5sums"
+chmod 0644 "$pkg/DEBIAN/control" "$pkg/DEBIAN/md5sums" "$pkg/DEBIAN/conffiles"
 
 deb="$out/tvtag_${version}_${arch}.deb"
 dpkg-deb --root-owner-group --build "$pkg" "$deb" >/dev/null

@@ -11,6 +11,8 @@ namespace kit {
 namespace {
 
 bool g_failure_told = false;  // a failed line has been told this run
+Text<255> g_fallback;         // SetDebugLogFallback's directory
+bool g_on_fallback = false;   // the program's directory failed: lines go to g_fallback
 
 struct ErrorWords {
   std::uint16_t code;
@@ -34,12 +36,8 @@ void TellLostLine(const Text<255>& name, std::uint16_t code) {
                              " (" + DosErrorWords(code) + "); its lines are lost");
 }
 
-}  // namespace
-
-void LogDebug(const Text<255>& text) {
-  if (!DoorInfo.DebugLog) return;
-  Text<255> name = DoorInfo.ProgramDir + "DEBUG" + DoorInfo.THISNODE + ".MXD";
-  Text<kLogLineMax> line = " % " + DateText() + "  " + LogTimeText() + "   " + text;
+// Appends the line to the file, creating it when missing; a DOS error code.
+std::uint16_t AppendLine(const Text<255>& name, const Text<kLogLineMax>& line) {
   platform::TextFile log;
   bool created = false;
   std::uint16_t e = log.AppendShared(name, created);
@@ -48,7 +46,35 @@ void LogDebug(const Text<255>& text) {
     const std::uint16_t c = log.Close();
     if (!e) e = c;
   }
-  if (e) TellLostLine(name, e);
+  return e;
+}
+
+}  // namespace
+
+void LogDebug(const Text<255>& text) {
+  if (!DoorInfo.DebugLog) return;
+  const Text<255> file = "DEBUG" + DoorInfo.THISNODE + ".MXD";
+  Text<kLogLineMax> line = " % " + DateText() + "  " + LogTimeText() + "   " + text;
+  Text<255> name = DoorInfo.ProgramDir + file;
+  if (!g_on_fallback) {
+    const std::uint16_t e = AppendLine(name, line);
+    if (!e) return;
+    if (g_fallback.empty() || g_fallback == DoorInfo.ProgramDir) {
+      TellLostLine(name, e);
+      return;
+    }
+    g_on_fallback = true;
+  }
+  name = g_fallback + file;
+  if (const std::uint16_t e = AppendLine(name, line)) TellLostLine(name, e);
+}
+
+void SetDebugLogFallback(const Text<255>& dir) {
+  g_fallback = dir;
+}
+
+Text<255> DebugLogFallback() {
+  return g_fallback;
 }
 
 std::string DosErrorWords(std::uint16_t code) {
@@ -59,6 +85,8 @@ std::string DosErrorWords(std::uint16_t code) {
 
 void ResetDebugLogState() {
   g_failure_told = false;
+  g_fallback.clear();
+  g_on_fallback = false;
 }
 
 void SysopNotice(std::string_view line) {

@@ -23,6 +23,13 @@ inline constexpr std::size_t kLogLineMax = 255;  // a stamped line without its C
 // is told on standard error and the run goes on.
 void LogDebug(const Text<255>& text);
 
+// Where the debug log goes when the program's own directory cannot take it
+// (an installed program in a directory the door may not write): the same
+// file name in `dir`, for the rest of the run once a line has gone there.
+// Empty (the start value): nowhere else.
+void SetDebugLogFallback(const Text<255>& dir);
+Text<255> DebugLogFallback();
+
 // A line for the sysop that the door's screens have no room for (what a
 // silent end looked for, a setting it could not use): on standard error, and
 // in the debug log when that is on. Never shown to the caller.
@@ -32,7 +39,7 @@ void SysopNotice(std::string_view line);
 // "disk full"; "DOS error 87" for the rest).
 std::string DosErrorWords(std::uint16_t code);
 
-// Back to the start: no failure told yet.
+// Back to the start: no failure told yet, no fallback directory.
 void ResetDebugLogState();
 
 // Today's date as MM-DD-YY, from INT 21h function 2Ah.

@@ -44,13 +44,6 @@ struct Host {
 Host& g_host = *new Host;
 bool g_exit_handler = false;
 
-std::string OwnPath(const char* argv0) {
-  char buf[4096];
-  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n > 0) return std::string(buf, static_cast<std::size_t>(n));
-  return argv0 ? argv0 : "";
-}
-
 std::optional<std::string> Env(const std::string& name) {
   const char* v = ::getenv(name.c_str());
   if (!v) return std::nullopt;
@@ -233,6 +226,13 @@ void AtExit() {
 
 }  // namespace
 
+std::string OwnProgramPath(const char* argv0) {
+  char buf[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n > 0) return std::string(buf, static_cast<std::size_t>(n));
+  return argv0 ? argv0 : "";
+}
+
 void ShutdownHost() {
   if (g_host.console) g_host.console->Shutdown();
   if (g_host.fossil) g_host.fossil->Shutdown();
@@ -293,8 +293,8 @@ void InstallHost(int argc, char** argv) {
 
   g_host.console = std::move(console);
   g_host.fossil = std::move(fossil);
-  g_host.dos = std::make_unique<HostDos>(DosFs::ToDosForm(OwnPath(argc > 0 ? argv[0] : nullptr)),
-                                         params, StdErrLine);
+  g_host.dos = std::make_unique<HostDos>(
+      DosFs::ToDosForm(OwnProgramPath(argc > 0 ? argv[0] : nullptr)), params, StdErrLine);
   g_host.video = std::make_unique<HostVideo>(*g_host.console);
   g_host.multiplex = std::make_unique<HostMultiplex>(*g_host.console);
   Install(Machine{g_host.dos.get(), g_host.fossil.get(), g_host.video.get(), g_host.multiplex.get(),

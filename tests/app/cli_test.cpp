@@ -18,7 +18,7 @@ namespace {
 using app::CliAction;
 using Params = std::vector<std::string>;
 
-TEST(CommandLine, HelpAndVersionAreFoundAnywhereAndTheFirstWins) {
+TEST(CommandLine, HelpVersionAndCheckAreFoundAnywhereAndTheFirstWins) {
   struct Case {
     Params params;
     CliAction action;
@@ -33,7 +33,13 @@ TEST(CommandLine, HelpAndVersionAreFoundAnywhereAndTheFirstWins) {
       {{"/N3", "-x", "--version"}, CliAction::kVersion},
       {{"--version", "--help"}, CliAction::kVersion},
       {{"/?", "--version"}, CliAction::kHelp},
+      {{"/N2", "--check"}, CliAction::kCheck},
+      {{"--check", "--help"}, CliAction::kCheck},
+      {{"--version", "--check"}, CliAction::kVersion},
       // Near misses run the door.
+      {{"--CHECK"}, CliAction::kRun},
+      {{"-check"}, CliAction::kRun},
+      {{"/check"}, CliAction::kRun},
       {{"--HELP"}, CliAction::kRun},
       {{"-help"}, CliAction::kRun},
       {{"/h"}, CliAction::kRun},
@@ -47,7 +53,7 @@ TEST(CommandLine, HelpAndVersionAreFoundAnywhereAndTheFirstWins) {
 
 TEST(CommandLine, UnknownAreWhatNeitherTheKitNorTheDoorReads) {
   EXPECT_THAT(app::UnknownParams({"/N3", "/n12", "/N", "/Node2", "/DEBUG", "/debug", "--help", "-h",
-                                  "-?", "/?", "--version"}),
+                                  "-?", "/?", "--version", "--check"}),
               ::testing::IsEmpty());
   // Other letter cases of /DEBUG, options of other programs, plain words.
   const Params unknown = {"/Debug", "/DEBUG1", "-N3", "-debug", "--check-this", "3", "", "/D"};
@@ -86,6 +92,7 @@ TEST(CommandLine, AnswersHelpAndVersionOnItsStreamAndLetsARunGoOn) {
       {{"-?"}, 0, app::UsageText()},
       {{"/N2", "--version"}, 0, "Tessaravolin Tag v1.01\nDoor kit: Mubrix 4.1\n"},
       {{"/N2", "-x"}, std::nullopt, ""},
+      {{"--check"}, std::nullopt, ""},
   };
   for (const Case& c : cases) {
     std::FILE* out = std::tmpfile();
@@ -116,7 +123,8 @@ TEST(CommandLine, HelpNamesTheOptionsVariablesDropFilesAndLogs) {
         "MX_COM=",      "serial:",         "MX_LOG",       "MX_CONSOLE",   "MX_DEBUG",
         "MX_DRIVE_",    "OUTBUFF",         "RASEM",        "DORINFO1.DEF", "DOOR32.SYS",
         "DOOR.SYS",     "MSGTMP",          "TAGLINES.TXT", "FFILTER.TXT",  "PFILTER.TXT",
-        "DYRA-ERR.LOG", "DEBUG<node>.MXD", "F10",          "Alt-D"}) {
+        "DYRA-ERR.LOG", "DEBUG<node>.MXD", "F10",          "Alt-D",        "--check",
+        "MX_DOOR_DIR",  "/etc/tvtag",      ",local"}) {
     EXPECT_THAT(help, ::testing::HasSubstr(word));
   }
   // It fits an 80-column terminal.

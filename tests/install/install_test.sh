@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # `make install` into a scratch DESTDIR (default PREFIX and another one) and
 # `make deb`, then what they made: the files and their modes, a stripped
-# program that runs, samples equal to demo/door, a man page that renders with
-# `man -l` without a warning and has its sections, and a package with the
-# same files owned by root, its version and architecture, and a dependency
-# for every shared library the program links.
+# program that runs, samples equal to demo/door (also in the configuration
+# directory, where a second install keeps what the sysop changed), a man page
+# that renders with `man -l` without a warning and has its sections, the
+# installed program's --check from the DESTDIR tree finding its files there
+# and changing nothing, and a package with the same files owned by root, the
+# configuration files as conffiles, its version and architecture, and a
+# dependency for every shared library the program links.
 # Usage: tests/install/install_test.sh   (from `make install-check`)
 set -euo pipefail
 src="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -65,6 +68,26 @@ owner_of() {
   return 1
 }
 
+# snapshot DIR: every entry under DIR with its mode, size, time and sum.
+snapshot() {
+  (cd "$1" && find . -printf '%p %m %s %T@\n' | sort && find . -type f -exec md5sum {} + | sort)
+}
+
+# expect_check PROGRAM DIR CODE TEXT [ENV...]: PROGRAM --check in DIR ends
+# with CODE, says TEXT, and changes nothing under DIR or the program's tree.
+expect_check() {
+  local program="$1" dir="$2" code="$3" text="$4" tree rc=0 out
+  shift 4
+  tree="$(dirname "$(dirname "$program")")"
+  local before after
+  before="$(snapshot "$dir"; snapshot "$tree")"
+  out="$(cd "$dir" && env -i PATH=/usr/bin:/bin "$@" "$program" --check </dev/null 2>&1)" || rc=$?
+  after="$(snapshot "$dir"; snapshot "$tree")"
+  [ "$rc" = "$code" ] || fail "$program --check in $dir ended with $rc, not $code: $out"
+  grep -qF -- "$text" <<<"$out" || fail "$program --check in $dir does not say '$text': $out"
+  [ "$before" = "$after" ] || fail "$program --check in $dir changed files"
+}
+
 run_make() {
   make -C "$src" --no-print-directory "$@" >"$tmp/make.log" 2>&1 || {
     cat "$tmp/make.log" >&2
@@ -77,6 +100,9 @@ run_make() {
 run_make install DESTDIR="$tmp/root"
 prefix="$tmp/root/usr/local"
 expected="bin/tvtag
+etc/tvtag/FFILTER.TXT
+etc/tvtag/PFILTER.TXT
+etc/tvtag/TAGLINES.TXT
 share/doc/tvtag/FFILTER.TXT
 share/doc/tvtag/PFILTER.TXT
 share/doc/tvtag/README.md
@@ -85,7 +111,8 @@ share/man/man1/tvtag.1"
 found="$(cd "$tmp/root" && find . -type f | sed 's|^\./usr/local/||' | sort)"
 [ "$found" = "$expected" ] || fail "make install put other files: $(echo $found)"
 expect_mode "$prefix/bin/tvtag" 755
-for f in share/man/man1/tvtag.1 share/doc/tvtag/{TAGLINES.TXT,FFILTER.TXT,PFILTER.TXT,README.md}; do
+for f in share/man/man1/tvtag.1 share/doc/tvtag/{TAGLINES.TXT,FFILTER.TXT,PFILTER.TXT,README.md} \
+  etc/tvtag/{TAGLINES.TXT,FFILTER.TXT,PFILTER.TXT}; do
   expect_mode "$prefix/$f" 644
 done
 bad_dirs="$(find "$tmp/root" -mindepth 1 -type d ! -perm 755)"
@@ -93,15 +120,42 @@ bad_dirs="$(find "$tmp/root" -mindepth 1 -type d ! -perm 755)"
 expect_program "$prefix/bin/tvtag"
 for f in TAGLINES.TXT FFILTER.TXT PFILTER.TXT; do
   cmp -s "$src/demo/door/$f" "$prefix/share/doc/tvtag/$f" || fail "$f differs from demo/door"
+  cmp -s "$src/demo/door/$f" "$prefix/etc/tvtag/$f" || fail "etc/tvtag/$f differs from demo/door"
 done
 expect_man_page "$prefix/share/man/man1/tvtag.1"
 grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' "$src/build-release/CMakeCache.txt" ||
   fail "the installed program is not from the Release build"
 
+# --- the installed program, from the DESTDIR tree -------------------------
+# It finds its files in PREFIX/etc/tvtag (no TAGLINES.TXT beside it), or in
+# MX_DOOR_DIR; --check says so and changes no file.
+mkdir -p "$tmp/empty" "$tmp/node" "$tmp/doorfiles"
+printf 'BBS\r\nSYSOP\r\n\r\nCOM0\r\n38400 BAUD,N,8,1\r\n0\r\nJANE\r\nCALLER\r\nTown\r\n1\r\n10\r\n60\r\n' \
+  >"$tmp/node/DORINFO1.DEF"
+printf 'A message.\r\n' >"$tmp/node/MSGTMP"
+printf 'One tagline\r\n' >"$tmp/doorfiles/TAGLINES.TXT"
+expect_check "$prefix/bin/tvtag" "$tmp/empty" 0 "0 at once: no MSGTMP"
+expect_check "$prefix/bin/tvtag" "$tmp/node" 0 "$prefix/etc/tvtag/TAGLINES.TXT: 232 taglines"
+expect_check "$prefix/bin/tvtag" "$tmp/node" 0 "$tmp/doorfiles/TAGLINES.TXT: 1 tagline" \
+  MX_DOOR_DIR="$tmp/doorfiles"
+sed -i 's/^COM0/COM1/' "$tmp/node/DORINFO1.DEF"
+expect_check "$prefix/bin/tvtag" "$tmp/node" 30 "COM1 has no connection"
+
+# --- make install again: the sysop's files stay --------------------------
+printf 'My own tagline\r\n' >"$prefix/etc/tvtag/TAGLINES.TXT"
+rm "$prefix/etc/tvtag/PFILTER.TXT"
+run_make install DESTDIR="$tmp/root"
+[ "$(cat "$prefix/etc/tvtag/TAGLINES.TXT")" = $'My own tagline\r' ] ||
+  fail "a second make install changed etc/tvtag/TAGLINES.TXT"
+[ ! -e "$prefix/etc/tvtag/PFILTER.TXT" ] || fail "a second make install put PFILTER.TXT back"
+cmp -s "$src/demo/door/TAGLINES.TXT" "$prefix/share/doc/tvtag/TAGLINES.TXT" ||
+  fail "a second make install left share/doc/tvtag/TAGLINES.TXT changed"
+
 # --- make install, another PREFIX ---------------------------------------
 run_make install DESTDIR="$tmp/opt" PREFIX=/opt/tvtag
 expect_mode "$tmp/opt/opt/tvtag/bin/tvtag" 755
 expect_mode "$tmp/opt/opt/tvtag/share/man/man1/tvtag.1" 644
+expect_mode "$tmp/opt/opt/tvtag/etc/tvtag/TAGLINES.TXT" 644
 
 # --- make deb ------------------------------------------------------------
 arch="$(dpkg --print-architecture)"
@@ -137,13 +191,16 @@ else
     "-rw-r--r-- root/root ./usr/share/doc/tvtag/TAGLINES.TXT" \
     "-rw-r--r-- root/root ./usr/share/doc/tvtag/FFILTER.TXT" \
     "-rw-r--r-- root/root ./usr/share/doc/tvtag/PFILTER.TXT" \
-    "-rw-r--r-- root/root ./usr/share/doc/tvtag/README.md"; do
+    "-rw-r--r-- root/root ./usr/share/doc/tvtag/README.md" \
+    "-rw-r--r-- root/root ./etc/tvtag/TAGLINES.TXT" \
+    "-rw-r--r-- root/root ./etc/tvtag/FFILTER.TXT" \
+    "-rw-r--r-- root/root ./etc/tvtag/PFILTER.TXT"; do
     read -r mode owner path <<<"$entry"
     awk -v m="$mode" -v o="$owner" -v p="$path" '$1 == m && $2 == o && $6 == p { f = 1 } END { exit !f }' \
       <<<"$listing" || fail "package lacks $entry"
   done
   files="$(awk '$1 !~ /^d/ { print $6 }' <<<"$listing" | wc -l)"
-  [ "$files" = 6 ] || fail "package holds $files files, not 6"
+  [ "$files" = 9 ] || fail "package holds $files files, not 9"
   others="$(awk '$2 != "root/root"' <<<"$listing")"
   [ -z "$others" ] || fail "package entries not owned by root: $others"
 
@@ -152,6 +209,13 @@ else
   expect_program "$tmp/x/usr/bin/tvtag"
   expect_man_page "$tmp/x/usr/share/man/man1/tvtag.1.gz"
   (cd "$tmp/x" && md5sum --quiet -c DEBIAN/md5sums) || fail "md5sums do not match the files"
+  conffiles="$(cat "$tmp/x/DEBIAN/conffiles")"
+  [ "$conffiles" = "/etc/tvtag/FFILTER.TXT
+/etc/tvtag/PFILTER.TXT
+/etc/tvtag/TAGLINES.TXT" ] || fail "conffiles: $conffiles"
+  # Unpacked elsewhere than /, the program finds its files through MX_DOOR_DIR.
+  expect_check "$tmp/x/usr/bin/tvtag" "$tmp/node" 30 "$tmp/x/etc/tvtag/TAGLINES.TXT: 232 taglines" \
+    MX_DOOR_DIR="$tmp/x/etc/tvtag"
 fi
 
 if [ "$failures" -ne 0 ]; then

@@ -1,0 +1,437 @@
+#include "app/check.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <vector>
+
+#include "app/cli.h"
+#include "app/door.h"
+#include "app/filters.h"
+#include "app/state.h"
+#include "app/taglines.h"
+#include "app/termination.h"
+#include "kit/bbs/debuglog.h"
+#include "kit/bbs/door_info.h"
+#include "kit/bbs/run.h"
+#include "kit/bbs/startup.h"
+#include "kit/io/input.h"
+#include "platform/dry_run.h"
+#include "platform/services.h"
+#include "platform/textfile.h"
+
+namespace app {
+namespace {
+
+constexpr std::size_t kLabelWidth = 15;         // the report's first column
+constexpr std::size_t kEntryWidth = 15;         // characters of a filter line that count
+constexpr std::size_t kErrorLogReasonLine = 3;  // of an entry: date, kind, node, reason
+constexpr const char* kErrorLogName = "DYRA-ERR.LOG";
+
+// How one part of the run would end: not at all, or with `code`.
+struct End {
+  bool ends = false;
+  int code = 0;
+  bool fault = false;  // a run-time error
+  std::string why;     // what the end means, where the error log's words would mislead
+};
+
+// The check's own exit procedure, first in the chain once the kit's start-up
+// has installed its own: it sees whether the run ends by a run-time error
+// before the termination hook clears the fault location.
+kit::Hook g_chain = nullptr;
+bool g_fault = false;
+
+void NoteHowItEnds() {
+  g_fault = kit::ErrorAddr.set;
+  if (g_chain) g_chain();
+}
+
+// Runs `part` as a program of its own; how it ended. The fault location
+// survives an end without the termination hook in the chain.
+End RunPart(const std::function<void()>& part, bool* chained = nullptr) {
+  g_fault = false;
+  g_chain = nullptr;
+  const int code = kit::RunProgram([&] { part(); });
+  End e;
+  e.fault = chained && *chained ? g_fault : kit::ErrorAddr.set;
+  kit::ErrorAddr = kit::FaultLocation{};
+  e.code = code;
+  e.ends = code != 0 || e.fault;
+  return e;
+}
+
+// The text of a run-time error without its class label ("File not found").
+std::string ErrorWords(int code) {
+  const std::string text(ErrorClassText(static_cast<std::uint16_t>(code)));
+  const std::size_t colon = text.find(':');
+  return colon == std::string::npos ? text : text.substr(colon + 1);
+}
+
+// What an end means, in the error log's words (a file's directory left out).
+std::string EndText(const End& e) {
+  if (!e.why.empty()) return e.why;
+  if (e.fault) return "a run-time error: " + ErrorWords(e.code);
+  std::string text(ReasonLogText(static_cast<std::uint8_t>(e.code)));
+  const std::string_view dir = App.AppDir.view();
+  if (!dir.empty() && std::string_view(text).starts_with(dir)) text.erase(0, dir.size());
+  return text;
+}
+
+std::string Path(std::string_view dos_name) {
+  return platform::dos().LinuxPath(dos_name);
+}
+
+// What a filter file holds: entries, and those skipped as only asterisks.
+struct FilterCount {
+  bool reached = false;  // looked at
+  bool present = false;
+  std::uint32_t entries = 0;
+  std::uint32_t skipped = 0;
+  End end;
+};
+
+// A filter pass's look at its file: there or not, opened, read to its end.
+void CountFilter(FilterCount& f, const char* name, platform::TextFile& file, void (*open)()) {
+  f.reached = true;
+  f.present = kit::FileExists(App.AppDir + name);
+  if (!f.present) return;
+  open();
+  while (!SkipToEof(file)) {
+    const std::string entry = ReadTextLine(file, kEntryWidth);
+    ++f.entries;
+    if (entry.find_first_not_of('*') == std::string::npos) ++f.skipped;
+  }
+  kit::CheckIo(file.Close());
+}
+
+struct TaglineCount {
+  bool reached = false;
+  bool opened = false;
+  std::uint32_t lines = 0;     // non-blank lines
+  std::uint32_t distinct = 0;  // different ones, counted up to ten
+  End end;
+};
+
+// The first gathering's look at TAGLINES.TXT: opened, counted to its end.
+void CountTaglines(TaglineCount& t) {
+  t.reached = true;
+  OpenTaglineFile();
+  t.opened = true;
+  std::set<std::string> seen;
+  std::string line;
+  while (!SkipToEof(App.TaglineFile)) {
+    ReadTextLine(App.TaglineFile, kTagWidth, line);
+    ++t.lines;
+    if (seen.size() < kTagSlots) seen.insert(line);
+  }
+  t.distinct = static_cast<std::uint32_t>(seen.size());
+  if (t.lines == 0) ExitTaglinesEmpty();
+}
+
+void CloseAll() {
+  CloseTaglineFile();
+  if (App.FFilterFile.is_open()) App.FFilterFile.Close();
+  if (App.PFilterFile.is_open()) App.PFilterFile.Close();
+}
+
+// The lines each debug log would get, by its path.
+std::vector<std::pair<std::string, std::uint32_t>> DebugLines(const platform::DryRunDos& dry) {
+  std::vector<std::pair<std::string, std::uint32_t>> logs;
+  for (const auto& w : dry.written()) {
+    if (!w.path.ends_with(".MXD") || w.bytes.empty()) continue;
+    std::uint32_t lines = 0;
+    for (std::size_t at = 0; (at = w.bytes.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
+    logs.emplace_back(w.path, lines);
+  }
+  return logs;
+}
+
+class Report {
+ public:
+  // The label, then the value from the second column on, on one line
+  // (however long: a script greps it whole).
+  void Field(std::string_view label, std::string_view value) {
+    std::string l(label);
+    l.resize(std::max(l.size(), kLabelWidth), ' ');
+    Line(l + std::string(value));
+  }
+  void Line(std::string_view line) { text_ += Printable(line) + "\n"; }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+// "can be written", or why not.
+std::string Writable(const CheckProbe& probe, const std::string& path) {
+  const std::string why = probe.why_not_writable ? probe.why_not_writable(path) : "";
+  return why.empty() ? "can be written" : "cannot be written (" + why + ")";
+}
+
+// The reason line of the error-log entry the run would have added.
+std::string EntryReason(const platform::DryRunDos::Written& w) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  for (std::size_t at; (at = w.bytes.find("\r\n", from)) != std::string::npos; from = at + 2)
+    lines.push_back(w.bytes.substr(from, at - from));
+  for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
+    if (lines[i].starts_with("Date : ") && i + kErrorLogReasonLine < lines.size())
+      return lines[i + 1] + ": " + lines[i + kErrorLogReasonLine];
+  }
+  return {};
+}
+
+std::string DoorDirWhy(DoorDirFrom from) {
+  switch (from) {
+    case DoorDirFrom::kProgram:
+      return "beside the program";
+    case DoorDirFrom::kEnv:
+      return "MX_DOOR_DIR: no TAGLINES.TXT beside the program";
+    case DoorDirFrom::kConfig:
+      return "installed: no TAGLINES.TXT beside the program";
+  }
+  return {};
+}
+
+std::string Plural(std::uint32_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+void DescribeFilter(Report& r, const char* label, const char* name, const FilterCount& f) {
+  const std::string path = Path(App.AppDir + name);
+  if (!f.present) {
+    r.Field(label, "none (" + path + "): no filtering of that kind");
+  } else if (f.end.ends && f.end.fault) {
+    r.Field(label, path + ": cannot be read (" + EndText(f.end) + ")");
+  } else if (f.end.ends) {
+    r.Field(label, path + ": cannot be opened");
+  } else {
+    std::string v = path + ": " + Plural(f.entries, "entry", "entries");
+    if (f.skipped) v += ", " + std::to_string(f.skipped) + " of them only asterisks (skipped)";
+    r.Field(label, v);
+  }
+}
+
+// The caller's end, as the report's last line says it.
+std::string When(int part) {
+  switch (part) {
+    case 0:
+      return " at once";
+    case 1:
+      return " once the caller answers Y";
+    default:
+      return " once the caller has chosen a tagline";
+  }
+}
+
+}  // namespace
+
+CheckResult CheckDoor(const CheckProbe& probe) {
+  const platform::Machine machine = platform::Installed();
+  platform::DryRunDos dry(*machine.dos);
+  platform::Machine checked = machine;
+  checked.dos = &dry;
+  platform::Install(checked);
+  struct Restore {
+    const platform::Machine& m;
+    ~Restore() { platform::Install(m); }
+  } restore{machine};
+  ResetDoorState();
+
+  // The run as far as it goes without a caller, ending where it would end,
+  // the termination hook and all: the start-up, the message test, the kit's
+  // set-up and its first watch, then what the caller's Y opens (the tagline
+  // file) and what a chosen line opens (the filters).
+  bool started = false, message = false, set_up = false;
+  std::int16_t minutes = 0;
+  TaglineCount tags;
+  FilterCount ffilter, pfilter;
+  std::vector<std::pair<std::string, std::uint32_t>> debug_at_message;
+  End run = RunPart(
+      [&] {
+        StartupStages();
+        g_chain = kit::ExitProc;
+        kit::ExitProc = NoteHowItEnds;
+        started = true;
+        ResetAppState();
+        message = MessageFileThere();
+        debug_at_message = DebugLines(dry);
+        KitSetup();
+        minutes = kit::DoorInfo.TimeLeft;  // before the watch counts the first minute
+        set_up = true;
+        kit::DoorWatch();  // as the first screen's output does
+        CountTaglines(tags);
+        CountFilter(ffilter, "FFILTER.TXT", App.FFilterFile, OpenFFilterFile);
+        CountFilter(pfilter, "PFILTER.TXT", App.PFilterFile, OpenPFilterFile);
+      },
+      &started);
+  CloseAll();
+  const SetupStep step = SetupReached();
+  if (!set_up) minutes = kit::DoorInfo.TimeLeft;
+  if (!started) message = MessageFileThere();
+  const DropFile drop = started ? FindDropFile() : DropFile::kNone;
+  if (started && drop == DropFile::kNone) run.why = "no drop file";
+
+  // The end belongs to the last part the run reached; the parts after it
+  // are looked at on their own, for the report.
+  End setup;
+  if (pfilter.reached) {
+    pfilter.end = run;
+  } else if (ffilter.reached) {
+    ffilter.end = run;
+  } else if (tags.reached) {
+    tags.end = run;
+  } else {
+    setup = run;
+  }
+  const DoorDir door = DoorDirectory();
+  App.AppDir = door.dir;
+  if (!tags.reached) tags.end = RunPart([&] { CountTaglines(tags); });
+  if (!ffilter.reached)
+    ffilter.end =
+        RunPart([&] { CountFilter(ffilter, "FFILTER.TXT", App.FFilterFile, OpenFFilterFile); });
+  if (!pfilter.reached)
+    pfilter.end =
+        RunPart([&] { CountFilter(pfilter, "PFILTER.TXT", App.PFilterFile, OpenPFilterFile); });
+  CloseAll();
+
+  const auto& d = kit::DoorInfo;
+  Report r;
+  r.Line("tvtag --check in " + Path(".") + ": what a run would do here");
+  r.Line("(nothing is written, no connection is opened, no one is waited for)");
+  r.Line("");
+  r.Field("MSGTMP", message ? Path("MsgTmp.") : "none: the run would end at once, nothing to do");
+
+  if (!started) {
+    r.Field("Drop file", "not looked for: the start-up ends first");
+  } else if (drop == DropFile::kNone) {
+    r.Field("Drop file", "none: no DORINFO1.DEF, DOOR32.SYS or DOOR.SYS here");
+  } else {
+    r.Field("Drop file", Path(DropFileName(drop)));
+    if (step < SetupStep::kDropFileRead) {
+      r.Field("", "cannot be read (" + EndText(setup) + ")");
+    } else {
+      std::string caller(d.UserName);
+      if (!d.Location.empty()) caller += ", " + d.Location.str();
+      r.Field("  caller", caller.empty() ? "(no name)" : caller);
+      std::string line = d.LocalMode ? "a local call" : "COM" + std::to_string(d.ComPort + 1);
+      if (!d.BaudString.empty()) line += ", " + d.BaudString.str();
+      r.Field("  line", line);
+      r.Field("  ANSI", d.Ansi ? "yes" : "no");
+      r.Field("  minutes left", std::to_string(minutes));
+      r.Field("  node", d.THISNODE.str());
+    }
+  }
+
+  if (step >= SetupStep::kDropFileRead) {
+    if (d.LocalMode) {
+      r.Field("Connection", "none needed: a local call");
+    } else {
+      r.Field("Connection", probe.connection ? probe.connection(d.ComPort) : "?");
+    }
+  } else {
+    r.Field("Connection", "not known without the drop file");
+  }
+
+  r.Field("Door directory", Path(App.AppDir) + " (" + DoorDirWhy(door.from) + ")");
+  const std::string tagpath = Path(App.AppDir + "TAGLINES.TXT");
+  if (!tags.opened) {
+    platform::TextFile f;
+    const std::uint16_t e = f.Reset(App.AppDir + "Taglines.txt");
+    r.Field("TAGLINES.TXT", tagpath + ": cannot be opened (" + kit::DosErrorWords(e) + ")");
+  } else if (tags.end.fault) {
+    r.Field("TAGLINES.TXT", tagpath + ": cannot be read (" + EndText(tags.end) + ")");
+  } else if (tags.lines == 0) {
+    r.Field("TAGLINES.TXT", tagpath + ": holds no tagline");
+  } else {
+    std::string v = tagpath + ": " + Plural(tags.lines, "tagline", "taglines");
+    if (tags.distinct >= kTagSlots) {
+      v += ", ten or more different";
+    } else {
+      v += ", " + std::to_string(tags.distinct) + " different: a list shows " +
+           std::to_string(tags.distinct);
+    }
+    r.Field("TAGLINES.TXT", v);
+  }
+  DescribeFilter(r, "FFILTER.TXT", "FFILTER.TXT", ffilter);
+  DescribeFilter(r, "PFILTER.TXT", "PFILTER.TXT", pfilter);
+
+  const std::string errlog = Path(kErrorLogName);
+  std::string errline = errlog + ": " + Writable(probe, errlog);
+  r.Field("Error log", errline);
+  if (const auto* w = dry.WrittenTo(kErrorLogName)) {
+    const std::string reason = EntryReason(*w);
+    if (!reason.empty())
+      r.Field("",
+              (message ? "the run would add: " : "with a MSGTMP, the run would add: ") + reason);
+  }
+
+  const Text<255> debug_file = "DEBUG" + d.THISNODE + ".MXD";
+  const std::string debug = Path(d.ProgramDir + debug_file);
+  std::string debugline = debug + ": " + Writable(probe, debug);
+  const Text<255> fallback = kit::DebugLogFallback();
+  if (probe.why_not_writable && !probe.why_not_writable(debug).empty() && !fallback.empty()) {
+    const std::string other = Path(fallback + debug_file);
+    debugline += "; so to " + other + ": " + Writable(probe, other);
+  }
+  r.Field("Debug log", d.DebugLog ? "on" : "off (on with /DEBUG or MX_DEBUG=ON)");
+  r.Field("", debugline);
+  for (const auto& [path, lines] : message ? DebugLines(dry) : debug_at_message)
+    r.Field("", "the run would add " + Plural(lines, "line", "lines") + " to " + path);
+
+  if (!dry.stderr_lines().empty()) {
+    r.Line("");
+    r.Line(message ? "On standard error the run would say:"
+                   : "On standard error a run with a MSGTMP would say:");
+    for (const std::string& l : dry.stderr_lines()) r.Line("  " + l);
+  }
+
+  // The first end the run would come to.
+  struct Stage {
+    End end;
+    int when;
+  };
+  const Stage stages[] = {{setup, 0}, {tags.end, 1}, {ffilter.end, 2}, {pfilter.end, 2}};
+  std::optional<Stage> first;
+  for (const Stage& s : stages) {
+    if (s.end.ends) {
+      first = s;
+      break;
+    }
+  }
+  std::string after_message =
+      first ? std::to_string(first->end.code) + When(first->when) + " (" + EndText(first->end) + ")"
+            : "0 after the caller's answer: the door would run";
+  r.Line("");
+  CheckResult result;
+  if (!started) {  // the start-up itself ends the run, before the message test
+    r.Field("Exit code", after_message);
+    result.code = setup.code;
+  } else if (!message) {
+    r.Field("Exit code", "0 at once: no MSGTMP, nothing to do");
+    r.Field("", "with a MSGTMP: " + after_message);
+    result.code = 0;
+  } else {
+    r.Field("Exit code", after_message);
+    result.code = first ? first->end.code : 0;
+  }
+  result.report = r.text();
+  return result;
+}
+
+int RunCheck(const CheckProbe& probe, std::FILE* out, std::FILE* err) {
+  const CheckResult result = CheckDoor(probe);
+  errno = 0;
+  if (std::fwrite(result.report.data(), 1, result.report.size(), out) == result.report.size() &&
+      std::fflush(out) == 0)
+    return result.code;
+  std::fprintf(err, "%s: cannot write to standard output: %s\n", program_invocation_short_name,
+               std::strerror(errno));
+  return 1;
+}
+
+}  // namespace app

@@ -1,0 +1,80 @@
+// A Dos that reads through to another one and writes nothing, for a check of
+// what a run would do (tvtag --check).
+//
+// A file opened for writing, appending or creating gets a handle of this
+// Dos's own: the open answers as the one underneath would (an existing file
+// for an exclusive create, a missing one without create), the writes are
+// kept here under the file's Linux path, and nothing reaches the disk. The
+// sysop's standard-error lines are kept too. Reading, finding, the current
+// directory, the clock, the environment and the program's own path and
+// parameters go to the Dos underneath.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/services.h"
+
+namespace platform {
+
+class DryRunDos : public Dos {
+ public:
+  explicit DryRunDos(Dos& under) : under_(under) {}
+
+  // What the run would have written to a file: its Linux path, whether the
+  // first open would have created it, and the bytes of every write in order.
+  struct Written {
+    std::string path;
+    bool created = false;
+    std::string bytes;
+  };
+  const std::vector<Written>& written() const { return written_; }
+  // The file's writes, or nullptr when nothing was written to it.
+  const Written* WrittenTo(std::string_view dos_name);
+  const std::vector<std::string>& stderr_lines() const { return stderr_lines_; }
+
+  void Int21(Regs& r) override { under_.Int21(r); }
+  std::uint16_t Open(std::string_view name, std::uint32_t flags, int& handle) override;
+  std::uint16_t Read(int handle, void* buf, std::size_t n, std::size_t& got) override;
+  std::uint16_t Write(int handle, const void* buf, std::size_t n, std::size_t& put) override;
+  std::uint16_t Seek(int handle, std::int64_t offset, SeekFrom from, std::int64_t& pos) override;
+  std::uint16_t Truncate(int handle) override;
+  std::uint16_t Close(int handle) override;
+  std::uint16_t FindFirst(std::string_view pattern, std::uint8_t attr_mask,
+                          DirEntry& found) override {
+    return under_.FindFirst(pattern, attr_mask, found);
+  }
+  std::uint8_t CurrentDrive() override { return under_.CurrentDrive(); }
+  void SelectDrive(std::uint8_t drive) override { under_.SelectDrive(drive); }
+  std::uint16_t CurrentDir(std::uint8_t drive, std::string& dir) override {
+    return under_.CurrentDir(drive, dir);
+  }
+  std::uint16_t ChangeDir(std::string_view dir) override { return under_.ChangeDir(dir); }
+  std::optional<std::string> GetEnv(std::string_view name) override { return under_.GetEnv(name); }
+  std::string ProgramPath() override { return under_.ProgramPath(); }
+  std::vector<std::string> Params() override { return under_.Params(); }
+  void StdErrLine(std::string_view line) override { stderr_lines_.emplace_back(line); }
+  std::string LinuxPath(std::string_view dos_name) override { return under_.LinuxPath(dos_name); }
+  std::uint8_t EndRequested() override { return under_.EndRequested(); }
+
+ private:
+  // Handles of the files held here; far above any descriptor underneath.
+  static constexpr int kFirstHandle = 0x40000000;
+  // A held file reads as empty and is as long as what was written to it.
+  struct Held {
+    std::size_t file = 0;  // index into written_
+    std::int64_t pos = 0;  // in what was written
+  };
+
+  Written& FileFor(const std::string& path, bool created);
+
+  Dos& under_;
+  std::vector<Written> written_;
+  std::vector<std::string> stderr_lines_;
+  std::map<int, Held> held_;
+  int next_handle_ = kFirstHandle;
+};
+
+}  // namespace platform

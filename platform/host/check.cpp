@@ -1,0 +1,244 @@
+#include "platform/host/check.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/crt.h"
+#include "platform/dosfs.h"
+#include "platform/host/connection.h"
+#include "platform/host/dos.h"
+#include "platform/host/fossil.h"
+#include "platform/host/machine.h"
+#include "platform/host/video.h"
+
+namespace platform {
+namespace {
+
+constexpr std::uint8_t kAhRoomAndEmpty = 0x60;  // status: room for output, output empty
+constexpr std::uint8_t kAlCarrier = 0x88;       // status: carrier, and bit 3 always set
+constexpr std::uint16_t kPeekEmpty = 0xFFFF;
+constexpr std::uint16_t kReleaseTimeSlice = 0x1680;
+
+std::optional<std::string> Env(const std::string& name) {
+  const char* v = ::getenv(name.c_str());
+  if (!v) return std::nullopt;
+  return std::string(v);
+}
+
+// The console of a check: the cell screen and nothing else. No key is ever
+// pressed and a pause returns at once.
+class QuietConsole : public CellConsole {
+ public:
+  bool KeyPressed() override { return false; }
+  std::uint8_t ReadKey() override { return 0; }
+  void Delay(std::uint32_t) override {}
+};
+
+// INT 2Fh and 15h as the host answers them, without the idle wait.
+class QuietMultiplex : public Multiplex {
+ public:
+  void Int2F(Regs& r) override {
+    if (r.ax == kReleaseTimeSlice) r.set_al(0);
+  }
+  void Int15(Regs&) override {}
+};
+
+// The kit's calls answered as the host driver would for the connection each
+// port would get (CheckPort), with none of them opened: the caller is there
+// at once, the carrier stays, output is taken and goes nowhere, nothing is
+// ever received. Handed-over descriptors go to a host driver that is never
+// asked to open a port, which checks them as the run's would.
+class CheckFossil : public Fossil {
+ public:
+  CheckFossil() : host_(Env, nullptr, StdioIsSocket()) {}
+
+  const HostFossil& host() const { return host_; }
+
+  void Int14(Regs& r, const std::uint8_t* block) override {
+    const std::uint8_t fn = r.ah();
+    if (fn == kFossilHandOver) {
+      host_.Int14(r, block);
+      return;
+    }
+    if (fn == 0x1C || fn == 0x04) {
+      if (!host_.Loaded()) return;
+      if (r.dx == kFossilPresenceDx) {
+        r.ax = kFossilAnswer;
+        r.bx = kFossilInfo;
+      } else if (CheckPort(r.dx).connects) {
+        r.ax = kFossilAnswer;
+        r.bx = kFossilInfo;
+        open_.push_back(r.dx);
+      }
+      return;
+    }
+    bool opened = false;
+    for (int p : open_) opened = opened || p == r.dx;
+    if (!opened) return;
+    switch (fn) {
+      case 0x00:
+      case 0x03:
+        r.ax = kAhRoomAndEmpty << 8 | kAlCarrier;
+        break;
+      case 0x01:
+        r.set_ah(kAhRoomAndEmpty);
+        break;
+      case 0x02:
+        r.ax = 0x8000;  // timed out: nothing comes
+        break;
+      case 0x0B:
+        r.ax = 1;
+        break;
+      case 0x0C:
+        r.ax = kPeekEmpty;
+        break;
+      case 0x19:
+        r.ax = block ? r.cx : 0;
+        break;
+      case kFossilCallerThere:
+        r.ax = kFossilAnswer;
+        r.bx = 1;
+        break;
+      default:
+        break;
+    }
+  }
+
+ private:
+  HostFossil host_;
+  std::vector<int> open_;  // the ports whose initialise call answered
+};
+
+struct CheckHost {
+  std::unique_ptr<HostDos> dos;
+  std::unique_ptr<CheckFossil> fossil;
+  std::unique_ptr<QuietConsole> console;
+  std::unique_ptr<HostVideo> video;
+  std::unique_ptr<QuietMultiplex> multiplex;
+};
+
+// Never destroyed, as the host machine's own services.
+CheckHost& g_check = *new CheckHost;
+
+// What descriptor fd is, for the sysop.
+std::string KindOf(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return "not open";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  if (::isatty(fd)) return "a terminal";
+  if (S_ISFIFO(st.st_mode)) return "a pipe";
+  if (S_ISCHR(st.st_mode)) return "a device";
+  if (S_ISDIR(st.st_mode)) return "a directory";
+  return "a file";
+}
+
+std::string Protocol(const ConnectionSetting& s) {
+  std::string p = s.telnet ? "telnet" : "raw";
+  if (s.utf8) p += ", UTF-8";
+  return p;
+}
+
+std::string Address(const ConnectionSetting& s) {
+  const std::string host = s.host.empty() ? "127.0.0.1" : s.host;
+  return (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + s.port;
+}
+
+// `source`: the setting ("MX_COM1=fd:5"), or where the driver found the
+// connection without one.
+PortCheck Describe(const ConnectionSetting& s, const std::string& source) {
+  using Kind = ConnectionSetting::Kind;
+  switch (s.kind) {
+    case Kind::kStdio:
+      return {true, source + ": " +
+                        (source.starts_with("MX_COM") ? "standard input and output, " : "") +
+                        KindOf(STDIN_FILENO) + ", " + Protocol(s)};
+    case Kind::kFd: {
+      const std::string fd = "descriptor " + std::to_string(s.fd);
+      if (::fcntl(s.fd, F_GETFD) < 0) return {false, source + ": " + fd + " is not open"};
+      return {true, source + ": " + fd + ", " + KindOf(s.fd) + ", " + Protocol(s)};
+    }
+    case Kind::kSerial: {
+      struct stat st {};
+      std::string line = "serial line " + s.device;
+      if (::stat(s.device.c_str(), &st) != 0)
+        return {false, source + ": " + s.device + ": " + std::strerror(errno)};
+      if (!S_ISCHR(st.st_mode)) return {false, source + ": " + s.device + ": not a serial line"};
+      if (::access(s.device.c_str(), R_OK | W_OK) != 0)
+        return {false, source + ": " + s.device + ": " + std::strerror(errno)};
+      if (s.serial.speed) line += " at " + std::to_string(s.serial.speed) + " bps";
+      if (s.serial.local) line += ", no modem control";
+      if (s.utf8) line += ", UTF-8";
+      return {true, source + ": " + line + " (not opened)"};
+    }
+    case Kind::kConnect:
+      return {true, source + ": connects to " + Address(s) + ", " + Protocol(s) + " (not tried)"};
+    case Kind::kListen:
+      return {true, source + ": waits for a caller on " + Address(s) + ", " + Protocol(s) +
+                        " (not opened)"};
+  }
+  return {};
+}
+
+}  // namespace
+
+void InstallCheckHost(int argc, char** argv) {
+  std::vector<std::string> params;
+  for (int i = 1; i < argc; ++i) params.emplace_back(argv[i]);
+  g_check.fossil = std::make_unique<CheckFossil>();
+  g_check.console = std::make_unique<QuietConsole>();
+  g_check.dos = std::make_unique<HostDos>(
+      DosFs::ToDosForm(OwnProgramPath(argc > 0 ? argv[0] : nullptr)), params, nullptr);
+  g_check.video = std::make_unique<HostVideo>(*g_check.console);
+  g_check.multiplex = std::make_unique<QuietMultiplex>();
+  Install(Machine{g_check.dos.get(), g_check.fossil.get(), g_check.video.get(),
+                  g_check.multiplex.get(), g_check.console.get()});
+}
+
+PortCheck CheckPort(int port) {
+  const std::string own = "MX_COM" + std::to_string(port + 1);
+  std::string name = own;
+  std::optional<std::string> value = Env(name);
+  if (!value) value = Env(name = "MX_COM");
+  if (value) {  // a setting always wins
+    const std::string source = name + "=" + *value;
+    std::string why;
+    std::optional<ConnectionSetting> s = ParseConnection(*value, &why);
+    if (!s) return {false, source + ": not understood (" + why + ")"};
+    return Describe(*s, source);
+  }
+  std::optional<ConnectionSetting> s =
+      g_check.fossil ? g_check.fossil->host().SettingFor(port) : std::nullopt;
+  if (!s)
+    return {false,
+            "nothing (no " + own + " or MX_COM, no DOOR32.SYS handle, no socket on standard I/O)"};
+  if (s->kind == ConnectionSetting::Kind::kFd)
+    return Describe(*s, "DOOR32.SYS handle " + std::to_string(s->fd));
+  return Describe(*s, "standard input and output");
+}
+
+std::string WhyNotWritable(const std::string& linux_path) {
+  struct stat st {};
+  if (::stat(linux_path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return "a directory";
+    if (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) return "read-only";
+    if (::access(linux_path.c_str(), W_OK) != 0) return std::strerror(errno);
+    return {};
+  }
+  if (errno != ENOENT) return std::strerror(errno);
+  const std::size_t slash = linux_path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : linux_path.substr(0, slash);
+  if (::access(dir.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+  return {};
+}
+
+}  // namespace platform

@@ -1,0 +1,294 @@
+// tvtag --check on the virtual machine: what it reports for a node and a door
+// directory, that it writes nothing, and that the code it predicts is the
+// code the real run ends with on the same machine and files.
+#include "app/check.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/cli.h"
+#include "app/door.h"
+#include "kit/bbs/debuglog.h"
+#include "platform/virtual/machine.h"
+#include "tests/app/door_fixture.h"
+#include "tests/support/vm_fixture.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using Setup = std::function<void(platform::VirtualMachine&)>;
+
+const std::string kMessage = "Hello there.\r\n";
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines) s += l + "\r\n";
+  return s;
+}
+
+std::string Dorinfo(int port) {
+  return Lines({"TEST BBS", "SYSOP", "PERSON", "COM" + std::to_string(port), "38400 BAUD,N,8,1",
+                " 0", "JANE", "CALLER", "Testville", "1", "100", "60"});
+}
+
+app::CheckProbe Probe() {
+  app::CheckProbe p;
+  p.connection = [](std::uint8_t port) {
+    return "the test's line on port " + std::to_string(port);
+  };
+  p.why_not_writable = [](const std::string&) { return std::string(); };
+  return p;
+}
+
+// A node with a message and a caller on COM1, and a door directory with 40
+// taglines: a call that goes through.
+void Node(platform::VirtualMachine& vm) {
+  vm.WriteFile("NODE/MSGTMP", kMessage);
+  vm.WriteFile("NODE/DORINFO1.DEF", Dorinfo(1));
+  vm.WriteFile("DOOR/TAGLINES.TXT", tvtest::NumberedTaglines(40));
+}
+
+struct Case {
+  const char* name;
+  Setup setup;
+  std::vector<std::string> params;
+  std::string keys;  // what the caller types in the real run
+  int code;
+  std::vector<std::string> says;
+  std::vector<std::string> does_not_say = {};
+};
+
+// Keys that take a tagline from any list: the first digit with a line.
+const std::string kTakeOne = "Y0123456789";
+
+const Case kCases[] = {
+    {"an empty directory",
+     [](platform::VirtualMachine& vm) {
+       vm.WriteFile("DOOR/TAGLINES.TXT", tvtest::NumberedTaglines(40));
+     },
+     {},
+     "",
+     0,
+     {"MSGTMP         none: the run would end at once", "Drop file      none: no DORINFO1.DEF",
+      "Exit code      0 at once: no MSGTMP, nothing to do",
+      "               with a MSGTMP: 1 at once (no drop file)",
+      "On standard error a run with a MSGTMP would say:\n  no DORINFO1.DEF, DOOR32.SYS or "
+      "DOOR.SYS in "}},
+    {"a message but no drop file",
+     [](platform::VirtualMachine& vm) {
+       vm.WriteFile("NODE/MSGTMP", kMessage);
+       vm.WriteFile("DOOR/TAGLINES.TXT", tvtest::NumberedTaglines(40));
+     },
+     {},
+     "",
+     1,
+     {"Exit code      1 at once (no drop file)"}},
+    {"a node whose call goes through",
+     Node,
+     {},
+     kTakeOne,
+     0,
+     {"/NODE/MSGTMP\n", "/NODE/DORINFO1.DEF\n", "  caller       Jane Caller, Testville\n",
+      "  line         COM1, 38400 BAUD,N,8,1\n", "  ANSI         yes\n", "  minutes left 60\n",
+      "  node         001\n", "Connection     the test's line on port 0\n",
+      "/DOOR (beside the program)\n", "/DOOR/TAGLINES.TXT: 40 taglines, ten or more different\n",
+      "FFILTER.TXT    none (", "/NODE/DYRA-ERR.LOG: can be written\n",
+      "Debug log      off (on with /DEBUG or MX_DEBUG=ON)\n",
+      "Exit code      0 after the caller's answer: the door would run\n"},
+     {"On standard error", "the run would add"}},
+    {"no driver for the caller's port",
+     [](platform::VirtualMachine& vm) {
+       Node(vm);
+       vm.fossil.signature = platform::VirtualFossil::Signature::kNone;
+     },
+     {},
+     "",
+     30,
+     {"the run would add: Program Termination: FOSSIL not found!\n",
+      "  COM1 has no connection; set MX_COM1 (see README)\n",
+      "Exit code      30 at once (FOSSIL not found!)\n"}},
+    {"a drop file that cannot be read",
+     [](platform::VirtualMachine& vm) {
+       vm.WriteFile("NODE/MSGTMP", kMessage);
+       vm.WriteFile("NODE/DORINFO1.DEF/inside", "");  // a directory of that name
+       vm.WriteFile("DOOR/TAGLINES.TXT", tvtest::NumberedTaglines(40));
+     },
+     {},
+     "",
+     5,
+     {"cannot be read (a run-time error: File access denied)\n",
+      "Connection     not known without the drop file\n",
+      "the run would add: Run-time error occurred: Exitcode = 5\n",
+      "Exit code      5 at once (a run-time error: File access denied)\n"}},
+    {"a DOOR32.SYS without minutes, ending at the first watch",
+     [](platform::VirtualMachine& vm) {
+       vm.WriteFile("NODE/MSGTMP", kMessage);
+       vm.WriteFile("NODE/DOOR32.SYS", Lines({"0", "0", "38400", "TEST BBS", "1", "Jane Caller"}));
+       vm.WriteFile("DOOR/TAGLINES.TXT", tvtest::NumberedTaglines(40));
+     },
+     {},
+     "",
+     2,
+     {"/NODE/DOOR32.SYS\n", "  line         a local call, 38400 BAUD,N,8,1\n", "  minutes left 0\n",
+      "Connection     none needed: a local call\n",
+      "  DOOR32.SYS has 6 of its 11 lines; the missing ones read as empty\n",
+      "Exit code      2 at once (Time Limit Exceeded)\n"}},
+    {"no TAGLINES.TXT",
+     [](platform::VirtualMachine& vm) {
+       vm.WriteFile("NODE/MSGTMP", kMessage);
+       vm.WriteFile("NODE/DORINFO1.DEF", Dorinfo(1));
+     },
+     {},
+     "Y",
+     31,
+     {"/DOOR/TAGLINES.TXT: cannot be opened (no such file)\n",
+      "Exit code      31 once the caller answers Y (TAGLINES.TXT not found!)\n"}},
+    {"a TAGLINES.TXT without a tagline",
+     [](platform::VirtualMachine& vm) {
+       Node(vm);
+       vm.WriteFile("DOOR/TAGLINES.TXT", "\r\n   \r\n\t\r\n");
+     },
+     {},
+     "Y",
+     31,
+     {"/DOOR/TAGLINES.TXT: holds no tagline\n",
+      "Exit code      31 once the caller answers Y (TAGLINES.TXT holds no taglines!)\n"}},
+    {"an FFILTER.TXT that cannot be opened",
+     [](platform::VirtualMachine& vm) {
+       Node(vm);
+       vm.WriteFile("DOOR/FFILTER.TXT/inside", "");
+     },
+     {},
+     kTakeOne,
+     35,
+     {"/DOOR/FFILTER.TXT: cannot be opened\n",
+      "Exit code      35 once the caller has chosen a tagline (FFILTER.TXT is defective.)\n"}},
+    {"a few taglines and a part-word filter",
+     [](platform::VirtualMachine& vm) {
+       Node(vm);
+       vm.WriteFile("DOOR/TAGLINES.TXT", Lines({"One", "Two", "", "One", "  Three"}));
+       vm.WriteFile("DOOR/PFILTER.TXT", Lines({"darn", "", "***"}));
+     },
+     {},
+     kTakeOne,
+     0,
+     {"/DOOR/TAGLINES.TXT: 4 taglines, 3 different: a list shows 3\n",
+      "/DOOR/PFILTER.TXT: 2 entries, 1 of them only asterisks (skipped)\n",
+      "Exit code      0 after the caller's answer"}},
+    {"a drop file with control bytes for the sysop's terminal",
+     [](platform::VirtualMachine& vm) {
+       Node(vm);
+       vm.WriteFile("NODE/DORINFO1.DEF",
+                    Lines({"TEST BBS", "SYSOP", "PERSON", "COM1", "38400 BAUD,N,8,1", " 0", "JANE",
+                           "CALLER", "Town\x1B]0;owned\x07\x1B[2J\x9B", "1", "100", "60"}));
+     },
+     {},
+     kTakeOne,
+     0,
+     {"  caller       Jane Caller, Town\\x1B]0;owned\\x07\\x1B[2J\\x9B\n"}},
+    {"the debug log on and an unknown option",
+     Node,
+     {"/DEBUG", "-x", "/N7"},
+     kTakeOne,
+     0,
+     {"Debug log      on\n", "/DOOR/DEBUG007.MXD: can be written\n", "  node         007\n",
+      "  " + app::UnknownParamNote("-x") + "\n", "lines to "},
+     {"\"--check\""}},
+};
+
+// Whether the run left the files the check said it would: the error log's
+// entry and the debug log.
+TEST(Check, ReportsWhatTheRunWouldDoWritesNothingAndPredictsItsCode) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    platform::VirtualMachine vm;
+    tvtest::ResetEverything();
+    c.setup(vm);
+    const std::string message = vm.ReadFile("NODE/MSGTMP");
+    vm.dos.params = c.params;
+    vm.dos.params.push_back("--check");
+    const app::CheckResult checked = app::CheckDoor(Probe());
+    EXPECT_EQ(checked.code, c.code);
+    for (const std::string& s : c.says) EXPECT_THAT(checked.report, HasSubstr(s));
+    for (const std::string& s : c.does_not_say) EXPECT_THAT(checked.report, Not(HasSubstr(s)));
+    EXPECT_TRUE(vm.dos.stderr_lines.empty())
+        << "the check said on standard error: " << vm.dos.stderr_lines.front();
+    // Nothing written: no error log, no debug log, the message as it was.
+    EXPECT_FALSE(vm.FileExists("NODE/DYRA-ERR.LOG"));
+    EXPECT_FALSE(vm.FileExists("DOOR/DEBUG001.MXD"));
+    EXPECT_FALSE(vm.FileExists("DOOR/DEBUG007.MXD"));
+    EXPECT_EQ(vm.ReadFile("NODE/MSGTMP"), message);
+    for (char ch : checked.report) {
+      ASSERT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7F)) << "byte " << int(ch);
+    }
+
+    // The real run on the same machine ends with the code the check gave,
+    // and writes what it said the run would.
+    tvtest::ResetEverything();
+    vm.dos.params = c.params;
+    vm.fossil.Type(c.keys);
+    EXPECT_EQ(app::RunProgramMain(), c.code);
+    const bool entry = checked.report.find("the run would add: ") != std::string::npos;
+    EXPECT_EQ(vm.FileExists("NODE/DYRA-ERR.LOG"), entry);
+    const bool debug = checked.report.find("lines to ") != std::string::npos;
+    EXPECT_EQ(vm.FileExists("DOOR/DEBUG007.MXD"), debug);
+  }
+}
+
+TEST(Check, ThePortsConnectionIsAskedOnlyForACallOnAPort) {
+  platform::VirtualMachine vm;
+  tvtest::ResetEverything();
+  Node(vm);
+  std::vector<int> asked;
+  app::CheckProbe probe = Probe();
+  probe.connection = [&](std::uint8_t port) {
+    asked.push_back(port);
+    return std::string("asked");
+  };
+  vm.WriteFile("NODE/DORINFO1.DEF", Dorinfo(3));
+  EXPECT_THAT(app::CheckDoor(probe).report, HasSubstr("Connection     asked\n"));
+  EXPECT_EQ(asked, std::vector<int>{2});
+  tvtest::ResetEverything();
+  vm.WriteFile("NODE/DORINFO1.DEF", Dorinfo(0));
+  EXPECT_THAT(app::CheckDoor(probe).report, HasSubstr("none needed: a local call"));
+  EXPECT_EQ(asked.size(), 1u);
+}
+
+TEST(Check, LogsThatCannotBeWrittenAreSaidSoWithTheDebugLogsOtherPlace) {
+  platform::VirtualMachine vm;
+  tvtest::ResetEverything();
+  Node(vm);
+  // An installed program whose own directory the door may not write.
+  vm.dos.program_path = "C:\\USR\\BIN\\TVTAG";
+  vm.WriteFile("ETC/TVTAG/TAGLINES.TXT", tvtest::NumberedTaglines(12));
+  vm.WriteFile("USR/BIN/keep", "");
+  app::CheckProbe probe = Probe();
+  probe.why_not_writable = [](const std::string& path) {
+    return path.find("/USR/BIN/") != std::string::npos || path.ends_with("DYRA-ERR.LOG")
+               ? std::string("Permission denied")
+               : std::string();
+  };
+  const std::string report = app::CheckDoor(probe).report;
+  EXPECT_THAT(report, HasSubstr("/DYRA-ERR.LOG: cannot be written (Permission denied)\n"));
+  EXPECT_THAT(report, HasSubstr("/USR/BIN/DEBUG001.MXD: cannot be written (Permission denied); "
+                                "so to "));
+  EXPECT_THAT(report, HasSubstr("/ETC/TVTAG/DEBUG001.MXD: can be written\n"));
+  EXPECT_THAT(report, HasSubstr("/ETC/TVTAG (installed: no TAGLINES.TXT beside the program)\n"));
+}
+
+TEST(Check, LeavesTheMachineAsItFoundIt) {
+  platform::VirtualMachine vm;
+  tvtest::ResetEverything();
+  Node(vm);
+  const platform::Machine before = platform::Installed();
+  app::CheckDoor(Probe());
+  EXPECT_EQ(platform::Installed().dos, before.dos);
+  EXPECT_EQ(platform::Installed().fossil, before.fossil);
+}
+
+}  // namespace
