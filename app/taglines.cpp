@@ -7,6 +7,7 @@
 #include "app/state.h"
 #include "app/termination.h"
 #include "kit/bbs/run.h"
+#include "kit/io/input.h"
 #include "kit/io/output.h"
 #include "platform/services.h"
 
@@ -28,11 +29,21 @@ constexpr int kBands = 3;  // a pick draws at most one block per third
 constexpr std::uint32_t kBandEnds[kBands] = {33, 67, 100};  // percent, inclusive
 constexpr int kTakeBackCells = 3;  // cells a pick taken back removes from the bar
 
-// A gathering whose picks keep coming back as duplicates gives up after this
-// many take-backs and offers what it has. With ten or more different lines
-// and a clock that moves this is never reached in practice; it keeps a clock
-// that stands still (or a file changed under the door) from spinning for ever.
-constexpr int kMaxTakeBacks = 1000;
+// A pick taken back is drawn again at once while the draw can still come out
+// differently: the draw under an unchanged time of day is the same number,
+// but it reads on from a new position. A draw of 0 under an unchanged time,
+// or this many take-backs in a row under one, waits for the clock to move
+// first. On a fast machine the time of day stands still through a whole
+// gathering, so without the wait a small file kept drawing the same few lines.
+constexpr int kRedrawsPerTime = 10;
+// Waiting for the clock: one pause at a time, at most this many for one
+// move; a clock that does not move in that time ends the gathering with what
+// it has, and so do this many waits in one gathering (about ten seconds), so
+// a file whose different lines are hard to reach cannot hold the caller for
+// ever.
+constexpr std::uint32_t kClockStepMs = 10;
+constexpr int kMaxStepsPerMove = 100;
+constexpr int kMaxClockWaits = 1000;
 
 // The generator: seed := seed * 134775813 + 1 (mod 2^32).
 constexpr std::uint32_t kRandMultiplier = 134775813u;
@@ -150,6 +161,26 @@ void TakeBack() {
   for (int c = 0; c < kTakeBackCells; ++c) kit::DoorBackspace(kShade);
 }
 
+// The generator's seed from DOS's time of day (INT 21h function 2Ch): CH x
+// 256 + CL (hours, minutes) low, DH x 256 + DL (seconds, hundredths) high.
+std::uint32_t TimeSeed() {
+  platform::Regs r;
+  r.set_ah(0x2C);
+  platform::dos().Int21(r);
+  return (std::uint32_t{r.ch()} << 8 | r.cl()) | (std::uint32_t{r.dh()} << 8 | r.dl()) << 16;
+}
+
+// Pauses until DOS's time of day differs from `seed`'s, the watch running
+// meanwhile; false when it does not move within kMaxStepsPerMove pauses.
+bool WaitForClockToMove(std::uint32_t seed) {
+  for (int step = 0; step < kMaxStepsPerMove; ++step) {
+    kit::DoorWatch();
+    platform::console().Delay(kClockStepMs);
+    if (TimeSeed() != seed) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool SkipToEof(platform::TextFile& f) {
@@ -179,12 +210,7 @@ void CloseTaglineFile() {
 }
 
 std::uint32_t DrawTagNumber() {
-  platform::Regs r;
-  r.set_ah(0x2C);
-  platform::dos().Int21(r);
-  std::uint32_t seed = (std::uint32_t{r.ch()} << 8 | r.cl()) | (std::uint32_t{r.dh()} << 8 | r.dl())
-                                                                   << 16;
-  seed = seed * kRandMultiplier + 1u;
+  const std::uint32_t seed = TimeSeed() * kRandMultiplier + 1u;
   return App.TagCount == 0 ? 0 : (seed >> 16) % App.TagCount;
 }
 
@@ -196,28 +222,42 @@ void GatherTags() {
   DrawProgressBar();
 
   auto& slots = App.TagSlots;
+  // A file with fewer than ten different lines fills as many slots as it has
+  // different lines; one of them may be the gap a draw of 0 leaves.
   const int wanted = App.DistinctTags < kTagSlots ? App.DistinctTags : kTagSlots;
-  int take_backs = 0;
-  int k = 1;  // the slot being filled, from 1
+  int k = 1;          // the slot being filled, from 1
+  int same_time = 0;  // take-backs in a row under one time of day
+  int clock_waits = 0;
   for (;;) {
+    const std::uint32_t seed = TimeSeed();
     // With a single tagline the generator can only draw 0, which reads
     // nothing; that one line is then the pick.
-    Pick(App.TagCount == 1 ? 1 : DrawTagNumber(), slots[k - 1]);
+    const std::uint32_t a = App.TagCount == 1 ? 1 : DrawTagNumber();
+    Pick(a, slots[k - 1]);
     // A duplicate is taken back and drawn again; the comparison goes on with
     // the emptied slot, so each further empty slot steps back once more.
     const int drawn = k;
+    bool taken_back = false;
     for (int j = 1; j < drawn; ++j) {
       if (slots[drawn - 1] == slots[j - 1]) {
         TakeBack();
         slots[drawn - 1].clear();
         --k;
-        ++take_backs;
+        taken_back = true;
       }
     }
-    if (k == kTagSlots) break;
-    int filled = 0;
-    for (int s = 0; s < k; ++s) filled += slots[s].empty() ? 0 : 1;
-    if (filled >= wanted || take_backs >= kMaxTakeBacks) break;
+    if (k == wanted) break;
+    if (!taken_back) {
+      same_time = 0;
+      ++k;
+      continue;
+    }
+    if (TimeSeed() != seed) {
+      same_time = 0;
+    } else if (a == 0 || ++same_time >= kRedrawsPerTime) {
+      if (++clock_waits > kMaxClockWaits || !WaitForClockToMove(seed)) break;
+      same_time = 0;
+    }
     ++k;
   }
   // Stopped short of ten: nothing of an earlier list stays behind.

@@ -10,6 +10,7 @@
 
 #include "app/state.h"
 #include "app/taglines.h"
+#include "platform/services.h"
 #include "tests/app/door_fixture.h"
 
 namespace tvtest {
@@ -133,49 +134,135 @@ std::string Repeated(std::string_view line, int n) {
   return s;
 }
 
-struct ShortFile {
-  const char* name;
-  std::string bytes;
-  int hour, hundredths;              // the clock stands at hour:00:00.hundredths
-  std::vector<std::string> offered;  // the filled slots, sorted
+// DOS whose time of day moves on at every reading, as on a machine slow
+// enough for the clock to move between two draws.
+class MovingClockDos : public platform::Dos {
+ public:
+  MovingClockDos(platform::VirtualMachine& vm, int step_ms) : vm_(vm), step_ms_(step_ms) {}
+  void Int21(platform::Regs& r) override {
+    if (r.ah() == 0x2C) vm_.clock.Advance(step_ms_);
+    d().Int21(r);
+  }
+  std::uint16_t Open(std::string_view n, std::uint32_t f, int& h) override {
+    return d().Open(n, f, h);
+  }
+  std::uint16_t Read(int h, void* b, std::size_t n, std::size_t& got) override {
+    return d().Read(h, b, n, got);
+  }
+  std::uint16_t Write(int h, const void* b, std::size_t n, std::size_t& put) override {
+    return d().Write(h, b, n, put);
+  }
+  std::uint16_t Seek(int h, std::int64_t o, platform::SeekFrom f, std::int64_t& p) override {
+    return d().Seek(h, o, f, p);
+  }
+  std::uint16_t Truncate(int h) override { return d().Truncate(h); }
+  std::uint16_t Close(int h) override { return d().Close(h); }
+  std::uint16_t FindFirst(std::string_view p, std::uint8_t m, platform::DirEntry& e) override {
+    return d().FindFirst(p, m, e);
+  }
+  std::uint8_t CurrentDrive() override { return d().CurrentDrive(); }
+  void SelectDrive(std::uint8_t drive) override { d().SelectDrive(drive); }
+  std::uint16_t CurrentDir(std::uint8_t drive, std::string& dir) override {
+    return d().CurrentDir(drive, dir);
+  }
+  std::uint16_t ChangeDir(std::string_view dir) override { return d().ChangeDir(dir); }
+  std::optional<std::string> GetEnv(std::string_view n) override { return d().GetEnv(n); }
+  std::string ProgramPath() override { return d().ProgramPath(); }
+  std::vector<std::string> Params() override { return d().Params(); }
+  void StdErrLine(std::string_view line) override { d().StdErrLine(line); }
+
+ private:
+  platform::Dos& d() { return vm_.dos; }
+  platform::VirtualMachine& vm_;
+  int step_ms_;
 };
 
-class ShortFileTest : public GatheringTest, public ::testing::WithParamInterface<ShortFile> {};
+struct SmallFile {
+  const char* name;
+  std::string bytes;
+  int different;  // different non-blank lines
+};
 
-TEST_P(ShortFileTest, GatheringEndsWithTheDifferentLinesTheFileHas) {
-  const ShortFile& f = GetParam();
-  WriteDoorFile("TAGLINES.TXT", f.bytes);
-  ASSERT_EQ(RunAfterSetup([&] {
-              vm().clock.SetTime(f.hour, 0, 0, f.hundredths);
-              for (int i = 0; i < 3; ++i) app::GatherTags();
-            }),
-            0);
-  std::vector<std::string> filled;
-  for (const auto& s : Slots())
-    if (!s.empty()) filled.push_back(s);
-  std::sort(filled.begin(), filled.end());
-  EXPECT_EQ(filled, f.offered);
+// However the clock goes, a gathering offers ten different lines, or all the
+// file's different lines when it has fewer; a draw of 0 in the first
+// gathering may leave one of those slots as a gap. Every offered line is a
+// line of the file, and no slot past those is filled.
+TEST_F(GatheringTest, EveryGatheringOffersAsManyDifferentLinesAsTheFileHas) {
+  const std::vector<SmallFile> files = {
+      {"one line", "Only one\r\n", 1},
+      {"nine times the same", Repeated("Same", 9), 1},
+      {"two lines", NumberedTaglines(2), 2},
+      {"five lines, LF ends", "a\nb\nc\nd\ne\n", 5},
+      {"nine lines", NumberedTaglines(9), 9},
+      {"ten lines", NumberedTaglines(10), 10},
+      {"twelve lines", NumberedTaglines(12), 12},
+      {"eleven different in twelve",
+       "Alpha\r\nBravo\r\nCharlie\r\nDelta\r\nEcho\r\nFoxtrot\r\nGolf\r\nHotel\r\nIndia\r\n"
+       "Juliet\r\nKilo\r\nAlpha\r\n",
+       11},
+      {"thirty lines", NumberedTaglines(30), 30},
+  };
+  struct Clock {
+    const char* name;
+    int hour, minute, second, hundredths;
+    int step_ms;  // 0: the clock stands still but for the door's own waits
+  };
+  const std::vector<Clock> clocks = {
+      {"standing at midnight", 0, 0, 0, 0, 0},  // draws 0 until the clock moves
+      {"standing at 12:00:00.02", 12, 0, 0, 2, 0},
+      {"standing at 12:00:00.05", 12, 0, 0, 5, 0},
+      {"standing at 18:45:31.77", 18, 45, 31, 77, 0},
+      {"standing at 23:59:59.99", 23, 59, 59, 99, 0},  // the move crosses midnight
+      {"moving 7 ms a reading", 12, 0, 0, 5, 7},
+      {"moving 1 s a reading", 9, 30, 0, 0, 1000},
+  };
+  for (const SmallFile& f : files) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < f.bytes.size();) {
+      std::size_t end = f.bytes.find_first_of("\r\n", at);
+      lines.push_back(f.bytes.substr(at, end - at));
+      at = f.bytes.find_first_not_of("\r\n", end);
+    }
+    const int want = std::min(f.different, app::kTagSlots);
+    for (const Clock& c : clocks) {
+      ResetEverything();
+      LocalCaller();
+      WriteDoorFile("TAGLINES.TXT", f.bytes);
+      MovingClockDos moving(vm(), c.step_ms);
+      if (c.step_ms)
+        platform::Install({&moving, &vm().fossil, &vm().video, &vm().multiplex, &vm().console});
+      std::vector<std::vector<std::string>> lists;
+      const int code = RunAfterSetup([&] {
+        vm().clock.SetTime(c.hour, c.minute, c.second, c.hundredths);
+        for (int g = 0; g < 3; ++g) {
+          app::GatherTags();
+          lists.push_back(Slots());
+        }
+      });
+      vm().Install();
+      ASSERT_EQ(code, 0) << f.name << ", " << c.name;
+      for (std::size_t g = 0; g < lists.size(); ++g) {
+        const std::vector<std::string>& slots = lists[g];
+        const std::string where =
+            std::string(f.name) + ", " + c.name + ", gathering " + std::to_string(g + 1);
+        int filled = 0, gaps = 0;
+        for (int i = 0; i < app::kTagSlots; ++i) {
+          const std::string& s = slots[static_cast<std::size_t>(i)];
+          if (s.empty()) {
+            if (i < want) ++gaps;
+            continue;
+          }
+          ++filled;
+          EXPECT_LT(i, want) << where;
+          EXPECT_NE(std::find(lines.begin(), lines.end(), s), lines.end()) << where << ": " << s;
+          for (int j = 0; j < i; ++j) EXPECT_NE(slots[static_cast<std::size_t>(j)], s) << where;
+        }
+        EXPECT_LE(gaps, 1) << where;
+        EXPECT_EQ(filled + gaps, want) << where;
+      }
+    }
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Files, ShortFileTest,
-    ::testing::Values(ShortFile{"OneLine", "Only one\r\n", 12, 5, {"Only one"}},
-                      ShortFile{"NineIdentical", Repeated("Same", 9), 12, 5, {"Same"}},
-                      ShortFile{"NineDifferent", NumberedTaglines(9), 12, 5,
-                                Numbered({1, 2, 3, 4, 5, 6, 7, 8, 9})},
-                      // Eleven different lines, but a clock standing still
-                      // keeps drawing the same two: the gathering gives up
-                      // and offers those.
-                      ShortFile{"StandingClockShortCycle",
-                                "Alpha\r\nBravo\r\nCharlie\r\nDelta\r\nEcho\r\nFoxtrot\r\nGolf\r\n"
-                                "Hotel\r\nIndia\r\nJuliet\r\nKilo\r\nAlpha\r\n",
-                                12,
-                                2,
-                                {"Alpha", "Foxtrot"}},
-                      // A clock standing at midnight draws 0 every time:
-                      // nothing is offered, and the gathering still ends.
-                      ShortFile{"StandingAtMidnight", NumberedTaglines(30), 0, 0, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GatheringTest, BigFileIsCountedBeyondSixteenBitsAndStillGivesTenLines) {
   WriteDoorFile("TAGLINES.TXT", NumberedTaglines(70000));
