@@ -13,6 +13,7 @@
 #include "app/menu.h"
 #include "app/state.h"
 #include "app/taglines.h"
+#include "kit/bbs/run.h"
 #include "kit/console/textutil.h"
 #include "kit/io/input.h"
 #include "kit/io/output.h"
@@ -130,6 +131,8 @@ char AskContinue() {
 void SearchTags() {
   CloseTaglineFile();
   OpenTaglineFile();
+  // The count tells UTF-8 from code page 437; before any count, a look of its own.
+  if (App.TagCount == 0) kit::CheckIo(App.TaglineFile.DetectUtf8());
   const Text<kSearchTextMax> needle = AskSearchText();
   App.MenuKey = 'Y';
   while (!SkipToEof(App.TaglineFile) && App.MenuKey == 'Y' && !needle.empty()) {
@@ -139,6 +142,7 @@ void SearchTags() {
     ShowTagList();
     if (!SkipToEof(App.TaglineFile)) App.MenuKey = AskContinue();
   }
+  TaglineFileMoved();
   kit::DoorNewLine();
   if (needle.empty()) ShowTagList();
   ShowMainMenu();

@@ -35,6 +35,13 @@ void ShowTagList();
 // time of day (INT 21h function 2Ch) right before the draw.
 std::uint32_t DrawTagNumber();
 
+// Whether a gathering may seek through the checkpoints of the count
+// (tagindex.h); on by default. Tests compare the picks both ways.
+void UseTagCheckpoints(bool on);
+// Says that the tagline file was read on by other means than the gathering
+// (a search), so its line is to be found from its position.
+void TaglineFileMoved();
+
 // The skipping end test and the line read of the door's text files; a
 // failure is a run-time error.
 bool SkipToEof(platform::TextFile& f);

@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "app/search.h"
 #include "app/state.h"
 #include "app/taglines.h"
+#include "kit/io/fossil.h"
 #include "platform/services.h"
 #include "tests/app/door_fixture.h"
 
@@ -296,6 +300,130 @@ TEST_F(GatheringTest, MissingTaglineFileEndsWithReason31) {
             std::string::npos)
       << ErrorLog();
   EXPECT_EQ(Row(1), "C:\\DOOR\\TAGLINES.TXT not found.");
+}
+
+}  // namespace
+}  // namespace tvtest
+
+namespace tvtest {
+namespace {
+
+// Tagline files of every shape the line rules know: CR LF and LF ends, lone
+// CRs, blank and blank-led lines, a blank or blank-led first line, lines past
+// 70 characters, a Ctrl-Z before the physical end, repeated lines, UTF-8
+// with and without its byte order mark.
+std::string ShapedTaglines(std::uint32_t seed, int lines) {
+  std::mt19937 rng(seed);
+  std::string s;
+  for (int i = 0; i < lines; ++i) {
+    const unsigned kind = rng() % 20;
+    std::string text = "Line " + std::to_string(i) + (kind == 0 ? std::string(80, '+') : "");
+    if (kind == 1) text = "   " + text;
+    if (kind == 2) text = "";
+    if (kind == 3) text = " \t ";
+    if (kind == 4) text = "Repeated line";
+    if (kind == 5) text += " caf\xC3\xA9 cr\xC3\xA8me";
+    s += text + (kind == 6 ? "\r" : kind < 10 ? "\n" : "\r\n");
+  }
+  return s;
+}
+
+struct IndexFile {
+  const char* name;
+  std::string bytes;
+};
+
+std::vector<IndexFile> IndexFiles() {
+  std::string no_ctrl_z = ShapedTaglines(7, 1500);
+  // A search for "LINE 1" finds ten lines and stops right before line 256,
+  // where a checkpoint is.
+  std::string search_to_checkpoint;
+  for (int i = 0; i < 600; ++i)
+    search_to_checkpoint +=
+        (i >= 246 && i < 256 ? "Line 1, hit " : "Tag ") + std::to_string(i) + "\r\n";
+  return {
+      {"numbered, CR LF", NumberedTaglines(3000)},
+      {"shaped", ShapedTaglines(1, 2500)},
+      {"blank first line", "\r\n" + ShapedTaglines(2, 900)},
+      {"blank-led first line", "   First, led by blanks\n" + ShapedTaglines(3, 700)},
+      {"spaces-only first line", "    \r\n" + ShapedTaglines(4, 600)},
+      {"Ctrl-Z inside", ShapedTaglines(5, 800) + "\x1A" + ShapedTaglines(6, 300)},
+      {"UTF-8 with its mark", "\xEF\xBB\xBF" + no_ctrl_z},
+      {"UTF-8 without", "caf\xC3\xA9\r\n" + no_ctrl_z},
+      {"three lines after a blank one", "\r\nAlpha\r\nBravo\r\nCharlie\r\n"},
+      {"two lines", "Alpha\nBravo\n"},
+      {"one line", "Alone\r\n"},
+      {"a search stopping at a checkpoint", search_to_checkpoint},
+  };
+}
+
+// What a caller saw through a run of gatherings, a search and more
+// gatherings, and what each gathering offered.
+struct Seen {
+  std::string sent;
+  std::vector<std::vector<std::string>> lists;
+  int code = -1;
+  bool operator==(const Seen&) const = default;
+};
+
+class GatheringIndexTest : public DoorTest {
+ protected:
+  // `change` runs between the third gathering and the search.
+  Seen Calls(const std::string& bytes, std::uint32_t seed, bool checkpoints,
+             const std::function<void()>& change = nullptr) {
+    ResetEverything();
+    RemoteCaller();
+    WriteDoorFile("TAGLINES.TXT", bytes);
+    app::UseTagCheckpoints(checkpoints);
+    vm().fossil.Forget();
+    Seen seen;
+    seen.code = RunAfterSetup([&] {
+      vm().clock.SetTime(static_cast<int>(seed % 24), static_cast<int>(seed * 7 % 60),
+                         static_cast<int>(seed * 13 % 60), static_cast<int>(seed * 37 % 100));
+      for (int g = 0; g < 6; ++g) {
+        if (g == 3) {
+          if (change) change();
+          vm().fossil.Type(seed % 3 == 0 ? "LINE 1\rN" : seed % 3 == 1 ? "E\rYN" : "ZZZ\r");
+          app::SearchTags();
+          while (kit::FossilCharReady()) kit::FossilReceive();  // a "Continue?" not asked
+        }
+        app::GatherTags();
+        seen.lists.push_back(Slots());
+      }
+    });
+    app::UseTagCheckpoints(true);
+    seen.sent = vm().fossil.output;
+    return seen;
+  }
+};
+
+TEST_F(GatheringIndexTest, PicksThroughCheckpointsAreThePicksOfReadingForward) {
+  for (const IndexFile& f : IndexFiles()) {
+    for (std::uint32_t seed = 0; seed < 24; ++seed) {
+      const Seen forward = Calls(f.bytes, seed, false);
+      const Seen seeking = Calls(f.bytes, seed, true);
+      ASSERT_EQ(forward.code, 0) << f.name << " seed " << seed;
+      ASSERT_EQ(seeking.lists, forward.lists) << f.name << " seed " << seed;
+      ASSERT_TRUE(seeking.sent == forward.sent) << f.name << " seed " << seed;
+    }
+  }
+}
+
+TEST_F(GatheringIndexTest, FileChangedSinceTheCountIsReadForward) {
+  const std::string bytes = NumberedTaglines(2000);
+  for (std::uint32_t seed = 0; seed < 12; ++seed) {
+    // Lines added at the top move every line; taken away, the file ends sooner.
+    for (const std::string& changed :
+         {ShapedTaglines(seed, 300) + bytes, bytes.substr(0, bytes.size() / 3)}) {
+      auto change = [&] { WriteDoorFile("TAGLINES.TXT", changed); };
+      const Seen forward = Calls(bytes, seed, false, change);
+      const Seen seeking = Calls(bytes, seed, true, change);
+      ASSERT_EQ(forward.code, 0) << "seed " << seed;
+      ASSERT_EQ(seeking.code, 0) << "seed " << seed;
+      ASSERT_EQ(seeking.lists, forward.lists) << "seed " << seed;
+      ASSERT_TRUE(seeking.sent == forward.sent) << "seed " << seed;
+    }
+  }
 }
 
 }  // namespace
