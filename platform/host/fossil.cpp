@@ -369,6 +369,12 @@ bool HostFossil::InputWaiting() const {
   return false;
 }
 
+int HostFossil::Carriers() const {
+  int n = 0;
+  for (const auto& [port, p] : ports_) n += Carrier(p) ? 1 : 0;
+  return n;
+}
+
 void HostFossil::Shutdown(int ms) {
   auto deadline = Clock::now() + std::chrono::milliseconds(ms);
   for (;;) {

@@ -79,10 +79,11 @@ class HostFossil : public Fossil {
 
   // For the idle wait: the descriptors of the open ports with the events
   // worth waking for; then Pump() after the wait. InputWaiting: some open
-  // port has input for the door or has just lost its carrier.
+  // port has input for the door.
   void AddPollFds(std::vector<pollfd>& fds) const;
   void Pump();
   bool InputWaiting() const;
+  int Carriers() const;  // open ports that have their carrier
   // Gives pending output up to `ms` to leave, then closes every port.
   void Shutdown(int ms = kFossilExitFlushMs);
 

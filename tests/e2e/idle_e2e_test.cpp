@@ -1,0 +1,80 @@
+// The real door waiting at the menu: it sleeps until its next duty (a key,
+// the next minute of the caller's time and inactivity) instead of waking on
+// a fixed beat, and a caller who hangs up meanwhile ends the call at once,
+// not at that next duty.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <fstream>
+
+#include "tests/e2e/fault_process.h"
+
+namespace {
+
+using namespace faulttest;
+
+// How often the scheduler has run the process so far (/proc/PID/schedstat).
+long Runs(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/schedstat");
+  long long on_cpu = 0, waiting = 0, runs = -1;
+  f >> on_cpu >> waiting >> runs;
+  return static_cast<long>(runs);
+}
+
+int SecondOfMinute() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  ::localtime_r(&now, &tm);
+  return tm.tm_sec;
+}
+
+// Waits, if need be, until the wall clock is early enough in its minute that
+// `seconds` more stay within it.
+void RoomInThisMinute(int seconds) {
+  while (SecondOfMinute() > 59 - seconds) std::this_thread::sleep_for(200ms);
+}
+
+TEST(IdleDoor, WaitingAtTheMenuSleepsUntilItsNextDuty) {
+  Call call;
+  Door door;
+  door.Start(call);
+  ASSERT_TRUE(door.WaitFor("Add a TagLine to your Message?"));
+  door.Send("Y");
+  ASSERT_TRUE(door.WaitFor("Main Menu"));
+  door.Idle(300);  // the last output leaves
+  RoomInThisMinute(3);
+  const long before = Runs(door.pid());
+  ASSERT_GE(before, 0) << "no /proc/PID/schedstat";
+  door.Idle(2000);
+  // Two seconds with nothing to do: no wake-ups on a beat (a waiting door
+  // used to wake 20 times a second), only the odd one the system gives.
+  EXPECT_LE(Runs(door.pid()) - before, 3);
+  door.HangUp();
+  EXPECT_EQ(door.WaitForExit(), 1);
+}
+
+TEST(IdleDoor, HangUpWhileTheDoorSleepsEndsTheCallAtOnce) {
+  for (bool by_signal : {false, true}) {
+    Call call;
+    Door door;
+    door.Start(call);
+    ASSERT_TRUE(door.WaitFor("Add a TagLine to your Message?"));
+    door.Send("Y");
+    ASSERT_TRUE(door.WaitFor("Main Menu"));
+    // The door now sleeps to the next minute; the hang-up must not wait
+    // for it.
+    RoomInThisMinute(8);
+    const int minute_before = static_cast<int>(std::time(nullptr) / 60);
+    door.Idle(200);
+    if (by_signal)
+      door.Signal(SIGHUP);
+    else
+      door.HangUp();
+    EXPECT_EQ(door.WaitForExit(), 1) << (by_signal ? "SIGHUP" : "connection closed");
+    EXPECT_EQ(static_cast<int>(std::time(nullptr) / 60), minute_before)
+        << (by_signal ? "SIGHUP" : "connection closed") << ": ended only at the next minute";
+    EXPECT_NE(call.ErrorLog().find("Carrier Lost"), std::string::npos);
+  }
+}
+
+}  // namespace
