@@ -122,9 +122,8 @@ bool HostFossil::OpenPort(int port) {
   p.utf8 = setting->utf8;
   if (p.conn->telnet()) {
     p.telnet = std::make_unique<TelnetCodec>(&p.tx, p.utf8 ? &p.utf8_in : &p.rx);
-    p.telnet->Start();
+    p.telnet->Start();  // its requests leave with the first output
   }
-  FlushOut(p);
   return true;
 }
 
@@ -189,12 +188,17 @@ void HostFossil::FlushOut(Port& p) {
     if (n < 0) {
       p.carrier = false;
       p.tx.clear();
-      return;
+      break;
     }
-    if (n == 0) return;
+    if (n == 0) break;
     p.tx.erase(0, static_cast<std::size_t>(n));
   }
   if (!p.carrier) p.tx.clear();
+  p.blocked = !p.tx.empty();
+}
+
+void HostFossil::FlushIfFull(Port& p) {
+  if (p.tx.size() >= kFossilFlushAt || p.blocked) FlushOut(p);
 }
 
 void HostFossil::PumpPort(Port& p) {
@@ -209,15 +213,18 @@ void HostFossil::WaitFor(Port& p, short events, int ms) {
 }
 
 std::uint16_t HostFossil::Status(Port& p) {
-  PumpPort(p);
-  if (!p.tx.empty() && Carrier(p)) {
-    WaitFor(p, POLLOUT, kFossilFullWaitMs);  // someone waits for it to run empty
+  if (p.tx.empty() || p.blocked) ReadIn(p);
+  if (p.blocked && Carrier(p)) {
     FlushOut(p);
+    if (p.blocked) {
+      WaitFor(p, POLLOUT, kFossilFullWaitMs);  // someone waits for it to run empty
+      FlushOut(p);
+    }
   }
   std::uint8_t ah = 0, al = kAlAlwaysSet;
   if (!p.rx.empty()) ah |= kAhDataReady;
   if (Room(p) > 0) ah |= kAhRoom;
-  if (p.tx.empty() || !Carrier(p)) ah |= kAhOutputEmpty;
+  if (!p.blocked || !Carrier(p)) ah |= kAhOutputEmpty;
   if (Carrier(p)) al |= kAlCarrier;
   return static_cast<std::uint16_t>(ah << 8 | al);
 }
@@ -260,7 +267,7 @@ void HostFossil::Int14(Regs& r, const std::uint8_t* block) {
         FlushOut(*p);
       }
       if (Carrier(*p)) Queue(*p, std::string(1, static_cast<char>(r.al())));
-      FlushOut(*p);
+      FlushIfFull(*p);
       r.set_ah(Regs::Hi(Status(*p)));
       break;
     case 0x02:  // receive, waiting
@@ -298,14 +305,14 @@ void HostFossil::Int14(Regs& r, const std::uint8_t* block) {
         r.ax = 1;  // a line without carrier swallows it; the watch sees the loss
         break;
       }
-      FlushOut(*p);
       if (Room(*p) < wire) {
+        FlushOut(*p);
         WaitFor(*p, POLLOUT, kFossilFullWaitMs);
         FlushOut(*p);
       }
       if (Room(*p) >= wire) {
         Queue(*p, one);
-        FlushOut(*p);
+        FlushIfFull(*p);
         r.ax = 1;
       } else {
         r.ax = 0;
@@ -324,8 +331,8 @@ void HostFossil::Int14(Regs& r, const std::uint8_t* block) {
         r.ax = static_cast<std::uint16_t>(n);
         break;
       }
-      FlushOut(*p);
       if (n > 0 && Room(*p) == 0) {
+        FlushOut(*p);
         WaitFor(*p, POLLOUT, kFossilFullWaitMs);
         FlushOut(*p);
       }
@@ -342,7 +349,7 @@ void HostFossil::Int14(Regs& r, const std::uint8_t* block) {
         }
       }
       Queue(*p, data.substr(0, take));
-      FlushOut(*p);
+      FlushIfFull(*p);
       r.ax = static_cast<std::uint16_t>(take);
       break;
     }

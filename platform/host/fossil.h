@@ -8,7 +8,13 @@
 // The connection opens on the port's initialise call (1Ch or 04h with the
 // port in DX), so a "listen:" port waits for its caller there. Every other
 // call is non-blocking over two bounded buffers: input read from the
-// connection as it arrives, output written out as fast as it drains. A call
+// connection as it arrives, output gathered while the door writes and sent
+// when it waits (the idle wait, a pause, a waiting receive, the end) or once
+// kFossilFlushAt bytes are waiting, so a screen leaves in one write instead
+// of one per piece. The status call that the kit's watch makes before and
+// after every piece of output does not read the connection while output is
+// being gathered: the wait that sends it reads first. Gathered output counts
+// as sent ("output empty") until the connection stops taking it. A call
 // that finds the output buffer full waits a few milliseconds for room before
 // answering "not taken", so the kit's retry loops do not spin. Carrier is
 // "the connection is open"; SIGHUP drops it on every port. At the end
@@ -54,6 +60,7 @@ namespace platform {
 inline constexpr std::size_t kFossilRxCapacity = 64 * 1024;  // bytes read ahead of the door
 inline constexpr std::size_t kFossilTxCapacity = 16 * 1024;  // wire bytes waiting to leave
 inline constexpr std::size_t kFossilReadChunk = 4096;        // bytes per read call
+inline constexpr std::size_t kFossilFlushAt = 4096;          // gathered output sent at once
 inline constexpr int kFossilFullWaitMs = 10;                 // wait for room before "not taken"
 inline constexpr int kFossilExitFlushMs = 2000;              // output's time to leave at the end
 inline constexpr std::uint16_t kFossilAnswer = 0x1954;
@@ -94,6 +101,7 @@ class HostFossil : public Fossil {
     std::string tx;  // wire bytes for the peer
     std::unique_ptr<TelnetCodec> telnet;
     bool carrier = false;
+    bool blocked = false;  // the connection took only part of the last write
     bool utf8 = false;
     std::string utf8_in;  // UTF-8 from the caller not yet decoded (an incomplete tail)
   };
@@ -103,6 +111,7 @@ class HostFossil : public Fossil {
   void PumpPort(Port& p);
   void ReadIn(Port& p);
   void FlushOut(Port& p);
+  void FlushIfFull(Port& p);
   bool Carrier(const Port& p) const;
   void WaitFor(Port& p, short events, int ms);
   std::size_t Room(const Port& p) const;
