@@ -54,7 +54,7 @@ constexpr std::uint32_t kRandMultiplier = 134775813u;
 // kCheckpointsTarget of them, so the table stays small whatever the file.
 constexpr std::uint32_t kCheckpointSpacing = 256;
 constexpr std::uint64_t kCheckpointsTarget = 4096;
-constexpr std::uint64_t kFewestBytesPerLine = 8;  // for guessing the lines from the size
+constexpr std::uint64_t kBytesPerLineGuess = 32;  // for guessing the lines from the size
 
 bool UseCheckpoints = true;
 
@@ -92,7 +92,7 @@ void CountTags() {
   const bool stamped = FileStamp(size, mtime);
   const bool at_start = f.Tell() == 0;
   ix.spacing = kCheckpointSpacing;
-  while (size / ix.spacing > kCheckpointsTarget * kFewestBytesPerLine) ix.spacing *= 2;
+  while (size / kBytesPerLineGuess / ix.spacing > kCheckpointsTarget) ix.spacing *= 2;
 
   platform::TextScan scan;
   kit::CheckIo(f.ScanRest(scan, ix.spacing, &ix.marks));

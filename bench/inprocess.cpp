@@ -6,9 +6,10 @@
 //    sequential line-count read of the same file (read() and memchr, as
 //    `wc -l` does). The draws follow the virtual clock, which stands at a
 //    different time of day in every round, as calls come at different times.
-// 2. A search that matches nothing, through the whole file: app::SearchTags
-//    with the search text typed on the local keyboard; against the process
-//    `grep -F -i -c` on the same file.
+// 2. A search that matches nothing, through the whole file, right after the
+//    first gathering as in a call: app::SearchTags with the search text
+//    typed on the local keyboard; against the process `grep -F -i -c` on
+//    the same file.
 //
 // Usage: inprocess [ROUNDS [small]]   (from `make bench`; the median of ROUNDS
 // rounds; "small" runs the 65,535-line file only, for a profiler)
@@ -91,27 +92,23 @@ void RunFile(const Sizes& size, int rounds, const std::string& dir) {
     if (n != size.lines) std::printf("  (plain read counted %zu lines)\n", n);
 
     ResetEverything();
-    Seconds took = 0;
+    vm.console.PushKeys(std::string(bench::kNoMatch) + "\r");
+    Seconds took = 0, searched = 0;
     int code = AfterSetup([&] {
       vm.clock.SetTime(9 + r % 12, (r * 7) % 60, (r * 13) % 60, (r * 37) % 100);
       Seconds g0 = bench::Now();
       app::GatherTags();
       took = bench::Now() - g0;
-    });
-    if (code != 0) std::printf("  (gathering ended with code %d)\n", code);
-    gather.push_back(took);
-    counted = app::App.TagCount;
-    draws += app::DrawTagNumber();  // the clock stood still: what every pick drew
-
-    ResetEverything();
-    vm.console.PushKeys(std::string(bench::kNoMatch) + "\r");
-    code = AfterSetup([&] {
+      draws += app::DrawTagNumber();  // the clock stood still: what every pick drew
+      // The search comes after the first gathering, as in a call.
       Seconds s0 = bench::Now();
       app::SearchTags();
-      took = bench::Now() - s0;
+      searched = bench::Now() - s0;
     });
-    if (code != 0) std::printf("  (search ended with code %d)\n", code);
-    search.push_back(took);
+    if (code != 0) std::printf("  (gathering or search ended with code %d)\n", code);
+    gather.push_back(took);
+    counted = app::App.TagCount;
+    search.push_back(searched);
     for (const auto& slot : app::App.TagSlots)
       all_found_nothing = all_found_nothing && slot.empty();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 
 namespace platform {
@@ -136,7 +137,16 @@ void AppendUtf8AsCp437(std::string_view in, std::size_t max_chars, std::string& 
 }
 
 void Utf8Check::Feed(std::string_view bytes) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
   for (std::size_t i = 0; i < bytes.size() && valid_; ++i) {
+    // Runs of ASCII, the most of any text, eight bytes at a time.
+    while (need_ == 0 && i + 8 <= bytes.size()) {
+      std::uint64_t eight;
+      std::memcpy(&eight, bytes.data() + i, 8);
+      if (eight & kHighBits) break;
+      i += 8;
+    }
+    if (i >= bytes.size()) break;
     const auto b = static_cast<std::uint8_t>(bytes[i]);
     if (need_ > 0) {
       if (b < lo_ || b > hi_) {

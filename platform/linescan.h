@@ -18,8 +18,8 @@ struct CountState {
   bool in_line = false;  // a byte above code 32 came since the last CR or LF
   std::uint64_t lines = 0;
   // Every `mark_every`-th line start (lines 0, mark_every, ...) is recorded
-  // in `marks` as the file offset of its first character; `base` is the file
-  // offset of the bytes handed in.
+  // by the caller in `marks` as the file offset of its first character;
+  // `base` is the file offset of the bytes handed in.
   std::uint64_t next_mark = UINT64_MAX;
   std::uint64_t mark_every = 0;
   std::vector<std::int64_t>* marks = nullptr;
@@ -30,10 +30,11 @@ struct CountState {
 // Counts the lines in whole blocks from `p` as long as every block is
 // plain: no Ctrl-Z, no byte of code 32 or below other than CR and LF right
 // after a line end (the start of a blank or blank-led line), and, while
-// check_high, no byte of 80h or above. A line starts at a byte above code 32
-// right after CR or LF (or after the state's end of line). Returns the bytes
-// taken, a multiple of kBlock; the caller takes the block it stopped at byte
-// by byte.
+// check_high, no byte of 80h or above; and as long as no line to be marked
+// starts in it. A line starts at a byte above code 32 right after CR or LF
+// (or after the state's end of line). Returns the bytes taken, a multiple of
+// kBlock; the caller takes the block it stopped at byte by byte (and notes
+// the mark there).
 std::size_t CountPlainBlocks(const char* p, std::size_t n, CountState& s);
 
 // A set of byte values: `a`, `b` and, when `high`, every byte of 80h or above.

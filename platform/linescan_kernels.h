@@ -8,14 +8,6 @@ using platform::linescan::ByteSet;
 using platform::linescan::CountState;
 using platform::linescan::kBlock;
 
-// One bit per byte of a 64-byte block.
-struct BlockMasks {
-  std::uint64_t stop;      // CR or LF
-  std::uint64_t nonblank;  // above code 32
-  std::uint64_t ctrl_z;
-  std::uint64_t high;  // 80h or above
-};
-
 #if TV_SCAN_AVX2
 using Vec = __m256i;
 constexpr std::size_t kLanes = 32;
@@ -31,14 +23,11 @@ TV_SCAN_TARGET inline Vec Eq(Vec a, Vec b) {
 TV_SCAN_TARGET inline Vec Or(Vec a, Vec b) {
   return _mm256_or_si256(a, b);
 }
-TV_SCAN_TARGET inline Vec GtSigned(Vec a, Vec b) {
-  return _mm256_cmpgt_epi8(a, b);
-}
-TV_SCAN_TARGET inline Vec Xor(Vec a, Vec b) {
-  return _mm256_xor_si256(a, b);
-}
 TV_SCAN_TARGET inline std::uint64_t Bits(Vec v) {
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
+}
+TV_SCAN_TARGET inline Vec MaxUnsigned(Vec a, Vec b) {
+  return _mm256_max_epu8(a, b);
 }
 #else
 using Vec = __m128i;
@@ -55,67 +44,108 @@ TV_SCAN_TARGET inline Vec Eq(Vec a, Vec b) {
 TV_SCAN_TARGET inline Vec Or(Vec a, Vec b) {
   return _mm_or_si128(a, b);
 }
-TV_SCAN_TARGET inline Vec GtSigned(Vec a, Vec b) {
-  return _mm_cmpgt_epi8(a, b);
-}
-TV_SCAN_TARGET inline Vec Xor(Vec a, Vec b) {
-  return _mm_xor_si128(a, b);
-}
 TV_SCAN_TARGET inline std::uint64_t Bits(Vec v) {
   return static_cast<std::uint32_t>(_mm_movemask_epi8(v));
 }
+TV_SCAN_TARGET inline Vec MaxUnsigned(Vec a, Vec b) {
+  return _mm_max_epu8(a, b);
+}
 #endif
 
-TV_SCAN_TARGET inline BlockMasks Masks(const char* p) {
-  const Vec cr = Splat('\r'), lf = Splat('\n'), ctrl_z = Splat('\x1A');
-  const Vec bias = Splat(static_cast<char>(0x80));
-  const Vec last_blank = Splat(static_cast<char>(0x20 ^ 0x80));  // unsigned > 32, biased
-  BlockMasks m{0, 0, 0, 0};
-  for (std::size_t at = 0; at < kBlock; at += kLanes) {
-    const Vec v = Load(p + at);
-    m.stop |= Bits(Or(Eq(v, cr), Eq(v, lf))) << at;
-    m.nonblank |= Bits(GtSigned(Xor(v, bias), last_blank)) << at;
-    m.ctrl_z |= Bits(Eq(v, ctrl_z)) << at;
-    m.high |= Bits(v) << at;
+TV_SCAN_TARGET inline Vec And(Vec a, Vec b) {
+#if TV_SCAN_AVX2
+  return _mm256_and_si256(a, b);
+#else
+  return _mm_and_si128(a, b);
+#endif
+}
+
+// Whether any byte of `v` has its top bit set.
+TV_SCAN_TARGET inline bool AnyTop(Vec v) {
+#if TV_SCAN_AVX2
+  return !_mm256_testz_si256(v, Splat(static_cast<char>(0x80)));
+#else
+  return _mm_movemask_epi8(v) != 0;
+#endif
+}
+
+// The masks of one block: CR or LF, and above code 32; false when the block
+// holds what keeps it off the plain path by itself (a Ctrl-Z, or a byte of
+// 80h or above when `high` has its top bits set).
+struct Constants {
+  Vec cr, lf, ctrl_z, first_nonblank, high;
+};
+
+TV_SCAN_TARGET inline bool Masks(const char* p, const Constants& k, std::uint64_t& stop,
+                                 std::uint64_t& nonblank) {
+  Vec v[kBlock / kLanes];
+  Vec bad = Splat(0);
+#pragma GCC unroll 4
+  for (std::size_t i = 0; i < kBlock / kLanes; ++i) {
+    v[i] = Load(p + i * kLanes);
+    bad = Or(bad, Or(Eq(v[i], k.ctrl_z), And(v[i], k.high)));
   }
-  return m;
+  if (AnyTop(bad)) return false;
+  stop = nonblank = 0;
+#pragma GCC unroll 4
+  for (std::size_t i = 0; i < kBlock / kLanes; ++i) {
+    stop |= Bits(Or(Eq(v[i], k.cr), Eq(v[i], k.lf))) << (i * kLanes);
+    nonblank |= Bits(Eq(MaxUnsigned(v[i], k.first_nonblank), v[i])) << (i * kLanes);
+  }
+  return true;
 }
 
 TV_SCAN_TARGET std::size_t CountPlainBlocks(const char* p, std::size_t n, CountState& s) {
+  const Constants k{Splat('\r'), Splat('\n'), Splat('\x1A'), Splat(33),
+                    Splat(static_cast<char>(s.check_high ? 0x80 : 0))};
+  // The state in locals, so the loop keeps it in registers.
+  std::uint64_t in_line = s.in_line ? 1 : 0;
+  std::uint64_t lines = s.lines;
+  const std::uint64_t next_mark = s.next_mark;
   std::size_t done = 0;
   for (; n - done >= kBlock; done += kBlock) {
-    const BlockMasks m = Masks(p + done);
-    const std::uint64_t after_stop = m.stop << 1 | (s.in_line ? 0 : 1);
-    const std::uint64_t blank = ~(m.stop | m.nonblank);
-    if (m.ctrl_z | (blank & after_stop) | (s.check_high ? m.high : 0)) break;
-    const std::uint64_t starts = m.nonblank & after_stop;
-    const auto count = static_cast<std::uint64_t>(__builtin_popcountll(starts));
-    while (s.lines + count > s.next_mark) {
-      std::uint64_t rest = starts;
-      for (std::uint64_t r = s.next_mark - s.lines; r > 0; --r) rest &= rest - 1;
-      s.marks->push_back(s.base + static_cast<std::int64_t>(done) + __builtin_ctzll(rest));
-      s.next_mark += s.mark_every;
-    }
-    s.lines += count;
-    if (const std::uint64_t seen = m.stop | m.nonblank)
-      s.in_line = (m.nonblank >> (63 - __builtin_clzll(seen))) & 1;
+    std::uint64_t stop = 0, nonblank = 0;
+    if (!Masks(p + done, k, stop, nonblank)) break;
+    const std::uint64_t after_stop = stop << 1 | (in_line ^ 1);
+    const std::uint64_t blank = ~(stop | nonblank);
+    if (blank & after_stop) break;
+    const auto count = static_cast<std::uint64_t>(__builtin_popcountll(nonblank & after_stop));
+    if (lines + count > next_mark) break;  // a checkpoint: the caller notes it
+    lines += count;
+    // The last CR, LF or non-blank byte says whether a line goes on: the
+    // masks share no bit, so the larger one holds it.
+    in_line = nonblank > stop || ((nonblank | stop) == 0 && in_line);
   }
+  s.in_line = in_line != 0;
+  s.lines = lines;
   return done;
 }
 
-TV_SCAN_TARGET inline std::uint64_t InSet(Vec v, const ByteSet& set) {
-  const Vec hit = Or(Eq(v, Splat(set.a)), Eq(v, Splat(set.b)));
-  return Bits(hit) | (set.high ? Bits(v) : 0);
+// The bytes of `v` that are in `set`, as top bits of a vector.
+struct SetVectors {
+  Vec a, b, high;
+};
+
+TV_SCAN_TARGET inline SetVectors Vectors(const ByteSet& set) {
+  return {Splat(set.a), Splat(set.b), Splat(static_cast<char>(set.high ? 0x80 : 0))};
+}
+
+TV_SCAN_TARGET inline Vec InSet(Vec v, const SetVectors& set) {
+  return Or(Or(Eq(v, set.a), Eq(v, set.b)), And(v, set.high));
 }
 
 TV_SCAN_TARGET std::size_t FindPair(const char* p, std::size_t n, const ByteSet& first,
                                     const ByteSet& last, std::size_t span) {
   if (n < span) return n;
   const std::size_t starts = n - span + 1;  // positions a match may start at
+  const SetVectors f = Vectors(first), l = Vectors(last);
+  const char* tail = p + span - 1;
   std::size_t i = 0;
-  for (; i + kLanes <= starts; i += kLanes) {
-    const std::uint64_t hit = InSet(Load(p + i), first) & InSet(Load(p + i + span - 1), last);
-    if (hit) return i + static_cast<std::size_t>(__builtin_ctzll(hit));
+  for (; i + 2 * kLanes <= starts; i += 2 * kLanes) {
+    const Vec h0 = And(InSet(Load(p + i), f), InSet(Load(tail + i), l));
+    const Vec h1 = And(InSet(Load(p + i + kLanes), f), InSet(Load(tail + i + kLanes), l));
+    if (const std::uint64_t hit = Bits(h0) | Bits(h1) << kLanes)
+      return i + static_cast<std::size_t>(__builtin_ctzll(hit));
   }
   for (; i < starts; ++i)
     if (first.Has(p[i]) && last.Has(p[i + span - 1])) return i;
