@@ -210,16 +210,15 @@ ProcessRun RunProcess(const std::vector<std::string>& argv, std::string* out) {
 namespace {
 std::string g_peak_launcher;
 
-// "MAXRSS EXIT OWN" from the launcher's result descriptor.
-long ReadPeak(int fd, long* floor_kib) {
+// "MAXRSS EXIT" from the launcher's result descriptor.
+long ReadPeak(int fd) {
   char buf[128] = {};
   std::size_t got = 0;
   for (ssize_t n; got + 1 < sizeof buf && (n = ::read(fd, buf + got, sizeof buf - 1 - got)) > 0;)
     got += static_cast<std::size_t>(n);
-  long peak = 0, own = 0;
+  long peak = 0;
   int code = 0;
-  if (std::sscanf(buf, "%ld %d %ld", &peak, &code, &own) != 3) return 0;
-  if (floor_kib) *floor_kib = own;
+  if (std::sscanf(buf, "%ld %d", &peak, &code) != 2) return 0;
   return peak;
 }
 }  // namespace
@@ -232,7 +231,7 @@ const std::string& PeakLauncher() {
   return g_peak_launcher;
 }
 
-long PeakKib(const std::vector<std::string>& argv, long* floor_kib) {
+long PeakKib(const std::vector<std::string>& argv) {
   if (g_peak_launcher.empty()) return 0;
   int result[2];
   if (::pipe2(result, O_CLOEXEC) != 0) return 0;
@@ -251,7 +250,7 @@ long PeakKib(const std::vector<std::string>& argv, long* floor_kib) {
   }
   ::close(result[1]);
   ::waitpid(pid, nullptr, 0);
-  const long peak = ReadPeak(result[0], floor_kib);
+  const long peak = ReadPeak(result[0]);
   ::close(result[0]);
   return peak;
 }
@@ -438,7 +437,7 @@ ProcessRun DoorCall::Finish(int timeout_ms) {
   r.cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
   if (peak_fd_ >= 0) {
-    r.max_rss_kib = ReadPeak(peak_fd_, nullptr);
+    r.max_rss_kib = ReadPeak(peak_fd_);
     ::close(peak_fd_);
     peak_fd_ = -1;
   }

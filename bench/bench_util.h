@@ -74,8 +74,8 @@ ProcessRun RunProcess(const std::vector<std::string>& argv, std::string* out = n
 void SetPeakLauncher(const std::string& path);
 const std::string& PeakLauncher();
 // Peak resident memory of argv run to its end through the launcher, in KiB
-// (0 when it could not be measured); `floor_kib` gets the launcher's own.
-long PeakKib(const std::vector<std::string>& argv, long* floor_kib = nullptr);
+// (0 when it could not be measured).
+long PeakKib(const std::vector<std::string>& argv);
 
 // CPU seconds a live process has used so far (/proc/PID/schedstat, or the
 // user + system ticks of /proc/PID/stat where that is missing).

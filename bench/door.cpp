@@ -137,7 +137,7 @@ void StartUp(const std::string& program, const std::string& node) {
 // A whole call under the peak launcher: Y, a search through the file (which
 // finds nothing and so empties the list), ten more, the line under 0, and
 // the door's end after its pause.
-long CallPeakKib(const std::string& program, const std::string& node) {
+long OneCallPeakKib(const std::string& program, const std::string& node) {
   DoorCall d(program, node);
   d.Start(true);
   Seconds took = 0;
@@ -151,6 +151,17 @@ long CallPeakKib(const std::string& program, const std::string& node) {
   const bench::ProcessRun end = d.Finish();
   if (end.exit_code != 0) std::printf("  (the call ended with %d)\n", end.exit_code);
   return end.max_rss_kib;
+}
+
+// The median of a few such calls: a process's peak moves by a tenth or so
+// from one run to the next, whatever it reads.
+constexpr int kPeakCalls = 5;
+
+long CallPeakKib(const std::string& program, const std::string& node) {
+  std::vector<double> kib;
+  for (int i = 0; i < kPeakCalls; ++i)
+    kib.push_back(static_cast<double>(OneCallPeakKib(program, node)));
+  return static_cast<long>(bench::Median(kib));
 }
 
 // Round trips of one key each; `erase` sends a backspace after each and
@@ -249,7 +260,7 @@ int main(int argc, char** argv) {
 
   std::printf("The real door, its caller on a socket pair (%d rounds per file):\n", rounds);
   std::string program_small;
-  long peak_big = 0, peak_small = 0, peak_floor = 0, shuf_peak = 0;
+  long peak_big = 0, peak_small = 0, shuf_peak = 0;
   for (std::size_t lines : {std::size_t{65535}, std::size_t{1000000}, std::size_t{100}}) {
     const std::string taglines = dir + "/TAGLINES-" + std::to_string(lines) + ".TXT";
     bench::WriteFile(taglines, bench::MakeTaglines(lines));
@@ -278,7 +289,7 @@ int main(int argc, char** argv) {
       std::printf("  (rg is not installed: no figure against it)\n");
     if (big) {
       peak_big = CallPeakKib(program, node);
-      shuf_peak = bench::PeakKib({"shuf", "-n", "10", taglines}, &peak_floor);
+      shuf_peak = bench::PeakKib({"shuf", "-n", "10", taglines});
     }
   }
 
@@ -286,9 +297,9 @@ int main(int argc, char** argv) {
   IdleAndEcho(program_small, dir + "/node-idle");
 
   std::printf(
-      "Peak resident memory, each a fresh process (wait4 under the launcher, whose own "
-      "%.2f MiB is the floor):\n",
-      peak_floor / 1024.0);
+      "Peak resident memory, each a fresh process (wait4 under the launcher), a call's the median "
+      "of %d:\n",
+      kPeakCalls);
   if (peak_big == 0 || peak_small == 0)
     std::printf("  (NOT MEASURED: no launcher, or a call failed)\n");
   bench::PrintLimit("whole call, 1,000,000 lines", peak_big / 1024.0, "same call, 100 lines",

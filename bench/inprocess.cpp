@@ -36,9 +36,9 @@ namespace {
 
 using bench::Seconds;
 
-constexpr double kGoalGatherSmall = 8.0;  // times one plain read, at 65,535 lines
-constexpr double kGoalGatherBig = 3.0;    // at 1,000,000 lines
-constexpr double kGoalSearch = 2.0;       // times grep
+// These figures are for finding where the time goes (a profiler runs this
+// program well); the goals are the whole-process figures of bench_door.
+constexpr double kNoGoal = 0;
 
 void ResetEverything() {
   kit::ResetKit();
@@ -126,7 +126,7 @@ void RunFile(const Sizes& size, int rounds, const std::string& dir) {
   bench::PrintFigure("first gathering, count included (in process)", bench::Median(gather) * 1e3,
                      "one plain line-count read", bench::Median(plain) * 1e3, "ms", size.goal);
   bench::PrintFigure("search without a match (in process)", bench::Median(search) * 1e3,
-                     "grep -F -i -c (process)", bench::Median(grep) * 1e3, "ms", kGoalSearch);
+                     "grep -F -i -c (process)", bench::Median(grep) * 1e3, "ms", kNoGoal);
 }
 
 }  // namespace
@@ -135,9 +135,8 @@ int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 11;
   const std::string dir = bench::MakeTempDir("tvbench");
   std::printf("In process on the virtual machine, median of %d rounds:\n", rounds);
-  RunFile({65535, kGoalGatherSmall}, rounds, dir);
-  if (argc <= 2)
-    RunFile({1000000, kGoalGatherBig}, rounds, dir);  // any second argument: small only
+  RunFile({65535, kNoGoal}, rounds, dir);
+  if (argc <= 2) RunFile({1000000, kNoGoal}, rounds, dir);  // any second argument: small only
   bench::RemoveTree(dir);
   return 0;
 }

@@ -3,12 +3,11 @@
 // A process started by a large one (a benchmark holding a big file) starts
 // its account of peak memory at what its parent had when it forked, so
 // `ru_maxrss` of a child of the benchmark says little. This launcher is
-// small: what it starts inherits only its own few hundred kilobytes, and
-// `wait4` then gives the command's own peak.
+// small and forks the command itself, so `wait4` gives the command's own
+// peak.
 //
-// Usage: peak FD COMMAND [ARG ...]   writes "MAXRSS_KIB EXIT_CODE OWN_KIB\n" on
-// descriptor FD (OWN_KIB: this launcher's own resident memory, the floor of
-// what it can tell). Standard input, output and error pass to the command.
+// Usage: peak FD COMMAND [ARG ...]   writes "MAXRSS_KIB EXIT_CODE\n" on
+// descriptor FD. Standard input, output and error pass to the command.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,8 +18,6 @@
 int main(int argc, char** argv) {
   if (argc < 3) return 2;
   const int out = std::atoi(argv[1]);
-  rusage own{};
-  ::getrusage(RUSAGE_SELF, &own);
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(out);
@@ -30,7 +27,6 @@ int main(int argc, char** argv) {
   int status = 0;
   rusage ru{};
   if (pid < 0 || ::wait4(pid, &status, 0, &ru) != pid) return 1;
-  ::dprintf(out, "%ld %d %ld\n", ru.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1,
-            own.ru_maxrss);
+  ::dprintf(out, "%ld %d\n", ru.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
   return 0;
 }
