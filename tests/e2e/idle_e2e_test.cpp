@@ -84,13 +84,18 @@ TEST(QuietDoor, TheScreenUpToTheQuestionLeavesInOneWrite) {
   EXPECT_TRUE(WIFEXITED(status)) << status;
 }
 
+// Starts the door of `call` and takes it to the main menu.
+bool AtTheMenu(const Call& call, Door& door) {
+  door.Start(call);
+  if (!door.WaitFor("Add a TagLine to your Message?")) return false;
+  door.Send("Y");
+  return door.WaitFor("Main Menu");
+}
+
 TEST(IdleDoor, WaitingAtTheMenuSleepsUntilItsNextDuty) {
   Call call;
   Door door;
-  door.Start(call);
-  ASSERT_TRUE(door.WaitFor("Add a TagLine to your Message?"));
-  door.Send("Y");
-  ASSERT_TRUE(door.WaitFor("Main Menu"));
+  ASSERT_TRUE(AtTheMenu(call, door));
   door.Idle(300);  // the last output leaves
   RoomInThisMinute(3);
   const long before = Runs(door.pid());
@@ -107,10 +112,7 @@ TEST(IdleDoor, HangUpWhileTheDoorSleepsEndsTheCallAtOnce) {
   for (bool by_signal : {false, true}) {
     Call call;
     Door door;
-    door.Start(call);
-    ASSERT_TRUE(door.WaitFor("Add a TagLine to your Message?"));
-    door.Send("Y");
-    ASSERT_TRUE(door.WaitFor("Main Menu"));
+    ASSERT_TRUE(AtTheMenu(call, door));
     // The door now sleeps to the next minute; the hang-up must not wait
     // for it.
     RoomInThisMinute(8);
