@@ -66,9 +66,11 @@ bool FilterPass(platform::TextFile& file, bool whole_word) {
   return changed;
 }
 
+// Opens a filter file at its start, reading it as UTF-8 when it was saved so.
 void OpenFilter(platform::TextFile& file, const char* name, std::uint8_t reason) {
   if (file.is_open()) return;
   if (file.Reset(App.AppDir + name) != platform::kDosOk) ExitWithReason(reason);
+  kit::CheckIo(file.DetectUtf8());
 }
 
 void ShowComparison(const Text<70>& before) {

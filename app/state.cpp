@@ -16,6 +16,7 @@ void ResetAppState() {
   App.TagAccepted = false;
   App.TagCount = 0;
   App.DistinctTags = 0;
+  App.TagLines = TagIndex{};
   for (auto& s : App.TagSlots) s.clear();
   App.MenuKey = 0;
 }

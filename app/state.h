@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/tagindex.h"
 #include "platform/text.h"
 #include "platform/textfile.h"
 
@@ -37,6 +38,7 @@ struct AppState {
   // Different non-blank lines of TAGLINES.TXT, counted up to kTagSlots along
   // with TagCount: a gathering never tries to fill more slots than this.
   std::uint8_t DistinctTags = 0;
+  TagIndex TagLines;                         // learned along with TagCount
   std::array<Text<70>, kTagSlots> TagSlots;  // slot n is TagSlots[n - 1], chosen by digit n - 1
   char MenuKey = 0;
   platform::TextFile TaglineFile;  // open flag: TaglineFile.is_open()

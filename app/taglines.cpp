@@ -1,5 +1,6 @@
 #include "app/taglines.h"
 
+#include <algorithm>
 #include <string>
 
 #include "app/boxes.h"
@@ -7,6 +8,7 @@
 #include "app/state.h"
 #include "app/termination.h"
 #include "kit/bbs/run.h"
+#include "kit/io/input.h"
 #include "kit/io/output.h"
 #include "platform/services.h"
 
@@ -28,40 +30,107 @@ constexpr int kBands = 3;  // a pick draws at most one block per third
 constexpr std::uint32_t kBandEnds[kBands] = {33, 67, 100};  // percent, inclusive
 constexpr int kTakeBackCells = 3;  // cells a pick taken back removes from the bar
 
-// A gathering whose picks keep coming back as duplicates gives up after this
-// many take-backs and offers what it has. With ten or more different lines
-// and a clock that moves this is never reached in practice; it keeps a clock
-// that stands still (or a file changed under the door) from spinning for ever.
-constexpr int kMaxTakeBacks = 1000;
+// A pick taken back is drawn again at once while the draw can still come out
+// differently: the draw under an unchanged time of day is the same number,
+// but it reads on from a new position. A draw of 0 under an unchanged time,
+// or this many take-backs in a row under one, waits for the clock to move
+// first. On a fast machine the time of day stands still through a whole
+// gathering, so without the wait a small file kept drawing the same few lines.
+constexpr int kRedrawsPerTime = 10;
+// Waiting for the clock: one pause at a time, at most this many for one
+// move; a clock that does not move in that time ends the gathering with what
+// it has, and so do this many waits in one gathering (about ten seconds), so
+// a file whose different lines are hard to reach cannot hold the caller for
+// ever.
+constexpr std::uint32_t kClockStepMs = 10;
+constexpr int kMaxStepsPerMove = 100;
+constexpr int kMaxClockWaits = 1000;
 
 // The generator: seed := seed * 134775813 + 1 (mod 2^32).
 constexpr std::uint32_t kRandMultiplier = 134775813u;
 
-constexpr std::uint32_t kAllLines = 0xFFFFFFFFu;  // SkipLines as far as the file goes
+// Checkpoints of the count: one every kCheckpointSpacing lines, the spacing
+// doubled for a file so large that there would be more than about
+// kCheckpointsTarget of them, so the table stays small whatever the file.
+constexpr std::uint32_t kCheckpointSpacing = 256;
+constexpr std::uint64_t kCheckpointsTarget = 4096;
+constexpr std::uint64_t kBytesPerLineGuess = 32;  // for guessing the lines from the size
 
-// Counts the non-blank lines, and the different ones up to kTagSlots. Once
-// ten different lines are known the rest is only counted, passed over in one
-// go without keeping any of it.
+bool UseCheckpoints = true;
+
+// The tagline file as its directory entry says: size and modification time.
+bool FileStamp(std::uint64_t& size, std::int64_t& mtime_ns) {
+  platform::DirEntry e;
+  const std::string name = App.AppDir + kTaglineFileName;
+  if (platform::dos().FindFirst(name, 0, e) != platform::kDosOk) return false;
+  size = e.size;
+  mtime_ns = e.mtime_ns;
+  return true;
+}
+
+// The checkpoints still describe the file: it has not changed since the count.
+bool CheckpointsHold() {
+  TagIndex& ix = App.TagLines;
+  if (!ix.valid || !UseCheckpoints) return false;
+  std::uint64_t size = 0;
+  std::int64_t mtime = 0;
+  if (!FileStamp(size, mtime) || size != ix.size || mtime != ix.mtime_ns) ix.valid = false;
+  return ix.valid;
+}
+
+// Counts the non-blank lines in one pass over the whole file, many bytes at
+// a time, and learns on the way whether it reads as UTF-8 and where its
+// checkpoints lie. Then the different lines among the first ones, up to
+// kTagSlots of them, read as the picks read them; the file is left at its
+// end, as a count line by line leaves it.
 void CountTags() {
+  platform::TextFile& f = App.TaglineFile;
+  TagIndex& ix = App.TagLines;
+  ix = TagIndex{};
+  std::uint64_t size = 0, size_after = 0;
+  std::int64_t mtime = 0, mtime_after = 0;
+  const bool stamped = FileStamp(size, mtime);
+  const bool at_start = f.Tell() == 0;
+  ix.spacing = kCheckpointSpacing;
+  while (size / kBytesPerLineGuess / ix.spacing > kCheckpointsTarget) ix.spacing *= 2;
+
+  platform::TextScan scan;
+  kit::CheckIo(f.ScanRest(scan, ix.spacing, &ix.marks));
+  App.TagCount = static_cast<std::uint32_t>(std::min<std::uint64_t>(scan.lines, UINT32_MAX));
+  ix.utf8 = scan.utf8 || f.utf8();  // valid UTF-8, or the byte order mark said so
+  ix.end = scan.end;
+  while (ix.marks.size() > 2 * kCheckpointsTarget) {  // lines shorter than guessed
+    for (std::size_t i = 0; 2 * i < ix.marks.size(); ++i) ix.marks[i] = ix.marks[2 * i];
+    ix.marks.resize((ix.marks.size() + 1) / 2);
+    ix.spacing *= 2;
+  }
+  if (App.TagCount == 0) return;
+
+  // Whether the first line is blank: then its first non-blank line begins
+  // only after the first line end.
+  std::string line;
+  kit::CheckIo(f.Seek(0));
+  ReadTextLine(f, 0, line);
+  ix.first_blank = !ix.marks.empty() && ix.marks.front() >= f.Tell();
+
+  kit::CheckIo(f.Seek(0));
+  f.set_utf8(ix.utf8);
   std::array<std::string, kTagSlots> seen;
   std::size_t distinct = 0;
-  std::string line;
-  while (distinct < seen.size() && !SkipToEof(App.TaglineFile)) {
-    ReadTextLine(App.TaglineFile, kTagWidth, line);
-    ++App.TagCount;
+  while (distinct < seen.size() && !SkipToEof(f)) {
+    ReadTextLine(f, kTagWidth, line);
     bool known = false;
     for (std::size_t i = 0; i < distinct; ++i) known = known || seen[i] == line;
     if (!known) seen[distinct++] = line;
   }
-  if (distinct == seen.size()) {
-    bool eof = false;
-    while (!eof) {
-      std::uint32_t skipped = 0;
-      kit::CheckIo(App.TaglineFile.SkipLines(kAllLines, skipped, eof));
-      App.TagCount += skipped;
-    }
-  }
   App.DistinctTags = static_cast<std::uint8_t>(distinct);
+  kit::CheckIo(f.Seek(ix.end));
+  ix.line = App.TagCount;
+  ix.line_known = true;
+  ix.size = size;
+  ix.mtime_ns = mtime;
+  ix.valid = at_start && stamped && !ix.marks.empty() && FileStamp(size_after, mtime_after) &&
+             size_after == size && mtime_after == mtime;
 }
 
 void DrawGatherBox() {
@@ -108,7 +177,7 @@ std::uint32_t NextBandStart(std::uint32_t i, std::uint32_t a) {
 // none yet, the end test (at the end the file is reopened and its first line
 // read without one), the line. The lines before the pick are only passed
 // over, a third at a time, and only the pick is kept.
-void Pick(std::uint32_t a, Text<70>& slot) {
+void PickReadingForward(std::uint32_t a, Text<70>& slot) {
   bool marked[kBands] = {};
   std::string line;
   std::uint32_t i = 1;
@@ -145,9 +214,114 @@ void Pick(std::uint32_t a, Text<70>& slot) {
   }
 }
 
+// Which line the file stands before: the lines that begin before its
+// position, counted from the checkpoint before it.
+void FindLineFromPosition() {
+  platform::TextFile& f = App.TaglineFile;
+  TagIndex& ix = App.TagLines;
+  const std::int64_t at = f.Tell();
+  ix.line_known = true;
+  if (at >= ix.end) {
+    ix.line = App.TagCount;
+    return;
+  }
+  auto after = std::upper_bound(ix.marks.begin(), ix.marks.end(), at - 1);
+  if (after == ix.marks.begin()) {
+    ix.line = 0;
+    return;
+  }
+  const auto c = static_cast<std::uint32_t>(after - ix.marks.begin() - 1);
+  std::uint32_t line = c * ix.spacing;
+  kit::CheckIo(f.Seek(ix.marks[c]));
+  for (;;) {
+    std::uint32_t skipped = 0;
+    bool eof = false;
+    kit::CheckIo(f.SkipLines(1, skipped, eof));
+    line += skipped;
+    if (eof || SkipToEof(f) || f.Tell() >= at) break;
+  }
+  ix.line = line;
+}
+
+// The same pick through the checkpoints: where the forward reading would
+// end is worked out from the line the file stands before, and the file is
+// read only from the checkpoint before that line (or reopened for its first
+// line, read without the end test, when the reading would end there).
+void PickBySeeking(std::uint32_t a, Text<70>& slot) {
+  bool marked[kBands] = {};
+  for (std::uint32_t i = 1; i <= a; i = NextBandStart(i, a)) {
+    const int band = BandOf(i, a);
+    if (!marked[band]) Put(kLightRed, std::string(1, kBlock));
+    marked[band] = true;
+  }
+  TagIndex& ix = App.TagLines;
+  if (!ix.line_known) FindLineFromPosition();
+  const std::uint64_t lines = App.TagCount;
+  // After a reopening the first line is read without the end test; the next
+  // read gives line 0 again when that first line was blank, else line 1.
+  const std::uint64_t after_first = ix.first_blank ? 0 : 1;
+  const std::uint64_t cycle = 1 + lines - after_first;  // reads from one reopening to the next
+  std::uint64_t target = 0;
+  bool first_line = false;
+  if (a <= lines - ix.line) {
+    target = ix.line + a - 1;
+  } else {
+    const std::uint64_t past_end = (a - (lines - ix.line) - 1) % cycle;
+    first_line = past_end == 0;
+    target = after_first + past_end - 1;
+    CloseTaglineFile();
+    OpenTaglineFile();
+  }
+  std::string line;
+  platform::TextFile& f = App.TaglineFile;
+  if (first_line) {
+    ReadTextLine(f, kTagWidth, line);
+    ix.line = static_cast<std::uint32_t>(after_first);
+  } else {
+    const std::uint64_t c = target / ix.spacing;
+    kit::CheckIo(f.Seek(ix.marks[c]));
+    std::uint32_t skipped = 0;
+    bool eof = false;
+    kit::CheckIo(f.SkipLines(static_cast<std::uint32_t>(target - c * ix.spacing), skipped, eof));
+    SkipToEof(f);
+    ReadTextLine(f, kTagWidth, line);
+    ix.line = static_cast<std::uint32_t>(target + 1);
+  }
+  slot = line;
+}
+
+// A draw of 0 reads nothing and leaves the slot as it was.
+void Pick(std::uint32_t a, Text<70>& slot, bool seeking) {
+  if (a == 0) return;
+  if (seeking)
+    PickBySeeking(a, slot);
+  else
+    PickReadingForward(a, slot);
+}
+
 void TakeBack() {
   Put(kRed, "");
   for (int c = 0; c < kTakeBackCells; ++c) kit::DoorBackspace(kShade);
+}
+
+// The generator's seed from DOS's time of day (INT 21h function 2Ch): CH x
+// 256 + CL (hours, minutes) low, DH x 256 + DL (seconds, hundredths) high.
+std::uint32_t TimeSeed() {
+  platform::Regs r;
+  r.set_ah(0x2C);
+  platform::dos().Int21(r);
+  return (std::uint32_t{r.ch()} << 8 | r.cl()) | (std::uint32_t{r.dh()} << 8 | r.dl()) << 16;
+}
+
+// Pauses until DOS's time of day differs from `seed`'s, the watch running
+// meanwhile; false when it does not move within kMaxStepsPerMove pauses.
+bool WaitForClockToMove(std::uint32_t seed) {
+  for (int step = 0; step < kMaxStepsPerMove; ++step) {
+    kit::DoorWatch();
+    platform::console().Delay(kClockStepMs);
+    if (TimeSeed() != seed) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -172,6 +346,17 @@ void OpenTaglineFile() {
   if (App.TaglineFile.is_open()) return;
   if (App.TaglineFile.Reset(App.AppDir + kTaglineFileName) != platform::kDosOk)
     ExitWithReason(kit::kExitTaglines);
+  App.TaglineFile.set_utf8(App.TagLines.utf8);
+  App.TagLines.line = 0;  // at the start
+  App.TagLines.line_known = true;
+}
+
+void UseTagCheckpoints(bool on) {
+  UseCheckpoints = on;
+}
+
+void TaglineFileMoved() {
+  App.TagLines.line_known = false;
 }
 
 void CloseTaglineFile() {
@@ -179,12 +364,7 @@ void CloseTaglineFile() {
 }
 
 std::uint32_t DrawTagNumber() {
-  platform::Regs r;
-  r.set_ah(0x2C);
-  platform::dos().Int21(r);
-  std::uint32_t seed = (std::uint32_t{r.ch()} << 8 | r.cl()) | (std::uint32_t{r.dh()} << 8 | r.dl())
-                                                                   << 16;
-  seed = seed * kRandMultiplier + 1u;
+  const std::uint32_t seed = TimeSeed() * kRandMultiplier + 1u;
   return App.TagCount == 0 ? 0 : (seed >> 16) % App.TagCount;
 }
 
@@ -194,30 +374,45 @@ void GatherTags() {
   if (App.TagCount == 0) CountTags();
   if (App.TagCount == 0) ExitTaglinesEmpty();
   DrawProgressBar();
+  const bool seeking = CheckpointsHold();
 
   auto& slots = App.TagSlots;
+  // A file with fewer than ten different lines fills as many slots as it has
+  // different lines; one of them may be the gap a draw of 0 leaves.
   const int wanted = App.DistinctTags < kTagSlots ? App.DistinctTags : kTagSlots;
-  int take_backs = 0;
-  int k = 1;  // the slot being filled, from 1
+  int k = 1;          // the slot being filled, from 1
+  int same_time = 0;  // take-backs in a row under one time of day
+  int clock_waits = 0;
   for (;;) {
+    const std::uint32_t seed = TimeSeed();
     // With a single tagline the generator can only draw 0, which reads
     // nothing; that one line is then the pick.
-    Pick(App.TagCount == 1 ? 1 : DrawTagNumber(), slots[k - 1]);
+    const std::uint32_t a = App.TagCount == 1 ? 1 : DrawTagNumber();
+    Pick(a, slots[k - 1], seeking);
     // A duplicate is taken back and drawn again; the comparison goes on with
     // the emptied slot, so each further empty slot steps back once more.
     const int drawn = k;
+    bool taken_back = false;
     for (int j = 1; j < drawn; ++j) {
       if (slots[drawn - 1] == slots[j - 1]) {
         TakeBack();
         slots[drawn - 1].clear();
         --k;
-        ++take_backs;
+        taken_back = true;
       }
     }
-    if (k == kTagSlots) break;
-    int filled = 0;
-    for (int s = 0; s < k; ++s) filled += slots[s].empty() ? 0 : 1;
-    if (filled >= wanted || take_backs >= kMaxTakeBacks) break;
+    if (k == wanted) break;
+    if (!taken_back) {
+      same_time = 0;
+      ++k;
+      continue;
+    }
+    if (TimeSeed() != seed) {
+      same_time = 0;
+    } else if (a == 0 || ++same_time >= kRedrawsPerTime) {
+      if (++clock_waits > kMaxClockWaits || !WaitForClockToMove(seed)) break;
+      same_time = 0;
+    }
     ++k;
   }
   // Stopped short of ten: nothing of an earlier list stays behind.

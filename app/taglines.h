@@ -21,9 +21,11 @@ void OpenTaglineFile();   // AppDir + "Taglines.txt"; ExitReason 31 when it cann
 void CloseTaglineFile();  // closes it when open; in any case marks it closed
 
 // Fills TagSlots with different lines drawn at random while the progress bar
-// fills. When the file holds fewer than ten different lines the gathering
-// stops once it has offered that many; a file without any non-blank line ends
-// the run as ExitReason 31 does, saying the file is empty.
+// fills: ten, or as many as the file has different lines when that is fewer
+// (a draw of 0 may leave one of those slots as a gap). While the time of day
+// that seeds the draws stands still, the gathering waits for it to move
+// rather than drawing the same numbers again. A file without any non-blank
+// line ends the run as ExitReason 31 does, saying the file is empty.
 void GatherTags();
 
 // Draws the list screen from TagSlots: title, then one line per filled slot.
@@ -32,6 +34,13 @@ void ShowTagList();
 // The pseudo-random draw: 0 to TagCount - 1, from a generator seeded by DOS's
 // time of day (INT 21h function 2Ch) right before the draw.
 std::uint32_t DrawTagNumber();
+
+// Whether a gathering may seek through the checkpoints of the count
+// (tagindex.h); on by default. Tests compare the picks both ways.
+void UseTagCheckpoints(bool on);
+// Says that the tagline file was read on by other means than the gathering
+// (a search), so its line is to be found from its position.
+void TaglineFileMoved();
 
 // The skipping end test and the line read of the door's text files; a
 // failure is a run-time error.

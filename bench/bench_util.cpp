@@ -152,6 +152,22 @@ void PrintLimit(const std::string& what, double value, const std::string& refere
   std::fflush(stdout);
 }
 
+void PrintPaired(const std::string& what, const std::vector<double>& value,
+                 const std::string& reference, const std::vector<double>& ref,
+                 const std::string& unit, double goal) {
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < value.size() && i < ref.size(); ++i)
+    if (ref[i] > 0) ratios.push_back(value[i] / ref[i]);
+  const double ratio = Median(ratios);
+  std::printf("  %-44s %10.3f %-3s | %-34s %10.3f %-3s | ratio %6.2f", what.c_str(), Median(value),
+              unit.c_str(), reference.c_str(), Median(ref), unit.c_str(), ratio);
+  if (goal > 0)
+    std::printf(" | goal <= %.2f: %s\n", goal, !ratios.empty() && ratio <= goal ? "met" : "MISSED");
+  else
+    std::printf(" | (no goal)\n");
+  std::fflush(stdout);
+}
+
 ProcessRun RunProcess(const std::vector<std::string>& argv, std::string* out) {
   ProcessRun r;
   int pipe_fds[2] = {-1, -1};
@@ -188,8 +204,55 @@ ProcessRun RunProcess(const std::vector<std::string>& argv, std::string* out) {
   r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-  r.max_rss_kib = ru.ru_maxrss;
   return r;
+}
+
+namespace {
+std::string g_peak_launcher;
+
+// "MAXRSS EXIT" from the launcher's result descriptor.
+long ReadPeak(int fd) {
+  char buf[128] = {};
+  std::size_t got = 0;
+  for (ssize_t n; got + 1 < sizeof buf && (n = ::read(fd, buf + got, sizeof buf - 1 - got)) > 0;)
+    got += static_cast<std::size_t>(n);
+  long peak = 0;
+  int code = 0;
+  if (std::sscanf(buf, "%ld %d", &peak, &code) != 2) return 0;
+  return peak;
+}
+}  // namespace
+
+void SetPeakLauncher(const std::string& path) {
+  g_peak_launcher = fs::absolute(path).string();  // the door starts in its node directory
+}
+
+const std::string& PeakLauncher() {
+  return g_peak_launcher;
+}
+
+long PeakKib(const std::vector<std::string>& argv) {
+  if (g_peak_launcher.empty()) return 0;
+  int result[2];
+  if (::pipe2(result, O_CLOEXEC) != 0) return 0;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(result[1], 3);
+    int devnull = ::open("/dev/null", O_WRONLY);
+    ::dup2(devnull, 1);
+    std::vector<std::string> args = {g_peak_launcher, "3"};
+    args.insert(args.end(), argv.begin(), argv.end());
+    std::vector<char*> cargs;
+    for (auto& a : args) cargs.push_back(a.data());
+    cargs.push_back(nullptr);
+    ::execv(cargs[0], cargs.data());
+    ::_exit(127);
+  }
+  ::close(result[1]);
+  ::waitpid(pid, nullptr, 0);
+  const long peak = ReadPeak(result[0]);
+  ::close(result[0]);
+  return peak;
 }
 
 Seconds ProcCpu(pid_t pid) {
@@ -258,6 +321,8 @@ std::string InstallDoor(const std::string& built, const std::string& dir,
   return program;
 }
 
+const std::string kMenuEnd = "\xD3" + std::string(30, '\xC4') + "\xBD";
+
 DoorCall::DoorCall(const std::string& program, const std::string& node_dir)
     : program_(program), node_dir_(node_dir) {
   fs::create_directories(node_dir_);
@@ -265,35 +330,44 @@ DoorCall::DoorCall(const std::string& program, const std::string& node_dir)
             "TEST BBS\r\nSYSOP\r\nPERSON\r\nCOM1\r\n38400 BAUD,N,8,1\r\n 0\r\nJANE\r\nCALLER\r\n"
             "Testville\r\n0\r\n100\r\n60\r\n");
   WriteFile(node_dir_ + "/MSGTMP", kMessage);
-  listen_fd_ = ListenLoopback(port_);
 }
 
 DoorCall::~DoorCall() {
   Kill();
   if (sock_ >= 0) ::close(sock_);
-  if (listen_fd_ >= 0) ::close(listen_fd_);
+  if (peak_fd_ >= 0) ::close(peak_fd_);
 }
 
-void DoorCall::Start() {
-  const std::string com = "MX_COM1=connect:127.0.0.1:" + std::to_string(port_);
+void DoorCall::Start(bool measure_peak) {
+  int sv[2] = {-1, -1}, result[2] = {-1, -1};
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return;
+  if (measure_peak && (PeakLauncher().empty() || ::pipe2(result, O_CLOEXEC) != 0))
+    measure_peak = false;
   started_at_ = Now();
   pid_ = ::fork();
   if (pid_ == 0) {
+    ::dup2(sv[1], 0);
+    ::dup2(sv[1], 1);
+    int devnull = ::open("/dev/null", O_WRONLY);
+    ::dup2(devnull, 2);
+    if (measure_peak) ::dup2(result[1], 3);
     if (::chdir(node_dir_.c_str()) != 0) ::_exit(251);
-    char* envp[] = {const_cast<char*>(com.c_str()), const_cast<char*>("MX_CONSOLE=none"), nullptr};
-    char* args[] = {const_cast<char*>(program_.c_str()), nullptr};
-    ::execve(program_.c_str(), args, envp);
+    char* envp[] = {const_cast<char*>("MX_COM1=stdio,raw"), const_cast<char*>("MX_CONSOLE=none"),
+                    nullptr};
+    std::string launcher = PeakLauncher();
+    char fd3[] = "3";
+    char* direct[] = {program_.data(), nullptr};
+    char* measured[] = {launcher.data(), fd3, program_.data(), nullptr};
+    ::execve(measure_peak ? launcher.c_str() : program_.c_str(), measure_peak ? measured : direct,
+             envp);
     ::_exit(252);
   }
-}
-
-bool DoorCall::Accept() {
-  pollfd p{listen_fd_, POLLIN, 0};
-  if (::poll(&p, 1, 60000) <= 0) return false;
-  sock_ = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-  if (sock_ < 0) return false;
-  NoDelay(sock_);
-  return true;
+  ::close(sv[1]);
+  sock_ = sv[0];
+  if (measure_peak) {
+    ::close(result[1]);
+    peak_fd_ = result[0];
+  }
 }
 
 bool DoorCall::WaitFor(const std::string& text, int timeout_ms, std::size_t from) {
@@ -333,6 +407,11 @@ bool DoorCall::Drain() {
   }
 }
 
+void DoorCall::HangUp() {
+  if (sock_ >= 0) ::close(sock_);
+  sock_ = -1;
+}
+
 ProcessRun DoorCall::Finish(int timeout_ms) {
   ProcessRun r;
   const Seconds deadline = Now() + timeout_ms / 1000.0;
@@ -357,7 +436,11 @@ ProcessRun DoorCall::Finish(int timeout_ms) {
   r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-  r.max_rss_kib = ru.ru_maxrss;
+  if (peak_fd_ >= 0) {
+    r.max_rss_kib = ReadPeak(peak_fd_);
+    ::close(peak_fd_);
+    peak_fd_ = -1;
+  }
   return r;
 }
 

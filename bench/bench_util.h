@@ -47,6 +47,12 @@ void PrintFigure(const std::string& what, double value, const std::string& refer
 // A figure with an absolute goal (value at most `limit`), reference beside it.
 void PrintLimit(const std::string& what, double value, const std::string& reference,
                 double ref_value, const std::string& unit, double limit);
+// Paired runs: value[i] and ref[i] were measured one right after the other.
+// Prints both medians and the median of the ratios value[i] / ref[i] beside
+// the goal, as PrintFigure does.
+void PrintPaired(const std::string& what, const std::vector<double>& value,
+                 const std::string& reference, const std::vector<double>& ref,
+                 const std::string& unit, double goal);
 
 // --- processes --------------------------------------------------------------
 
@@ -58,7 +64,18 @@ struct ProcessRun {
 };
 
 // Runs argv to its end with standard output thrown away (or into `out`).
+// Its max_rss_kib is that of a child of this (large) process, so it is left
+// 0: PeakKib measures memory.
 ProcessRun RunProcess(const std::vector<std::string>& argv, std::string* out = nullptr);
+
+// The launcher (bench/peak.cpp) that starts commands as fresh processes, so
+// that wait4 reports their own peak memory; set once by the benchmark from
+// PEAK in its environment or the directory of its own program.
+void SetPeakLauncher(const std::string& path);
+const std::string& PeakLauncher();
+// Peak resident memory of argv run to its end through the launcher, in KiB
+// (0 when it could not be measured).
+long PeakKib(const std::vector<std::string>& argv);
 
 // CPU seconds a live process has used so far (/proc/PID/schedstat, or the
 // user + system ticks of /proc/PID/stat where that is missing).
@@ -79,15 +96,21 @@ void NoDelay(int fd);
 
 inline constexpr const char* kMessage = "A message from the caller.\r\n";
 inline constexpr const char* kSignature = "[+] Tessaravolin Tag v1.01\r\n";
+inline constexpr const char* kQuestion = " Add a TagLine to your Message? ";
+// The last bytes of the main menu as a caller without ANSI gets them: its
+// bottom row.
+extern const std::string kMenuEnd;
 
 // The door as a sysop installs it: `dir` gets a copy of the built program
 // and TAGLINES.TXT (a symbolic link to `taglines`); returns the program's path.
 std::string InstallDoor(const std::string& built, const std::string& dir,
                         const std::string& taglines);
 
-// One call of the real door: a node directory of its own with DORINFO1.DEF
-// (COM1, no ANSI) and MSGTMP, and the caller's end of a loopback connection
-// that the door makes to a port this call listens on (MX_COM1=connect:...).
+// One call of the real door as a BBS that hands its doors the caller on
+// standard input and output makes it: a node directory of its own with
+// DORINFO1.DEF (COM1, no ANSI) and MSGTMP, the door's standard input and
+// output one end of a socket pair (MX_COM1=stdio,raw, MX_CONSOLE=none), the
+// caller's end held here.
 class DoorCall {
  public:
   DoorCall(const std::string& program, const std::string& node_dir);
@@ -95,14 +118,17 @@ class DoorCall {
   DoorCall(const DoorCall&) = delete;
   DoorCall& operator=(const DoorCall&) = delete;
 
-  void Start();   // forks and execs the door; returns at once
-  bool Accept();  // takes the door's connection (false on time-out)
+  // Forks and execs the door; returns at once. With `measure_peak` the door
+  // runs under the peak launcher and Finish reports its own peak memory.
+  void Start(bool measure_peak = false);
   // Reads until `text` is in what arrived at or after offset `from`.
   bool WaitFor(const std::string& text, int timeout_ms = 60000, std::size_t from = 0);
   bool Send(const std::string& keys);
   // Reads whatever has arrived without waiting; false once the door hung up.
   bool Drain();
-  // Waits for the door's end, reading all it sends; its exit and rusage.
+  void HangUp();  // the caller goes: carrier lost
+  // Waits for the door's end, reading all it sends; its exit (and, when
+  // started with measure_peak, its peak memory).
   ProcessRun Finish(int timeout_ms = 60000);
   void Kill();
 
@@ -111,13 +137,13 @@ class DoorCall {
   std::string Message() const;  // MSGTMP as it stands
   const std::string& received() const { return received_; }
   void ClearReceived() { received_.clear(); }
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return pid_; }  // the launcher's, when measuring peak memory
   int caller_fd() const { return sock_; }
   Seconds started_at() const { return started_at_; }
 
  private:
   std::string program_, node_dir_;
-  int listen_fd_ = -1, port_ = 0, sock_ = -1;
+  int sock_ = -1, peak_fd_ = -1;
   pid_t pid_ = -1;
   Seconds started_at_ = 0;
   std::string received_;

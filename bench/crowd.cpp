@@ -1,6 +1,7 @@
-// Benchmark (not a test): many callers at once. 200 real doors, one door
+// Benchmark (not a test): many callers at once. 500 real doors, one door
 // directory as a BBS installs it and a node directory of its own for each,
-// every caller on a loopback connection of its own.
+// every caller on a socket pair of its own on its door's standard input and
+// output.
 //
 // 1. All reach the menu and wait there: the CPU all of them use together
 //    over 10 seconds, against one core's 10 seconds; their memory per
@@ -11,6 +12,7 @@
 //
 // Usage: crowd TVTAG [CALLS]   (from `make bench`)
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -31,7 +33,7 @@ using bench::Seconds;
 
 constexpr int kIdleSeconds = 10;
 constexpr int kStepTimeoutS = 120;       // for all calls to reach one step
-constexpr double kGoalCoreShare = 0.05;  // of one core, all idle doors together
+constexpr double kGoalCoreShare = 0.01;  // of one core, all idle doors together
 constexpr std::size_t kTaglines = 65535;
 constexpr std::size_t kChosenMax = 70;  // "... " + line + " ", as MSGTMP gets it
 constexpr int kSweepMs = 2;
@@ -64,7 +66,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   ::signal(SIGPIPE, SIG_IGN);
-  const int count = argc > 2 ? std::atoi(argv[2]) : 200;
+  const int count = argc > 2 ? std::atoi(argv[2]) : 500;
+  // Two descriptors a call at most here: raise the soft limit to the hard one.
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) == 0) {
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+  }
   const std::string dir = bench::MakeTempDir("tvbench-crowd");
   const std::string taglines = dir + "/TAGLINES.TXT";
   bench::WriteFile(taglines, bench::MakeTaglines(kTaglines));
@@ -75,13 +83,11 @@ int main(int argc, char** argv) {
     calls.push_back(std::make_unique<DoorCall>(program, dir + "/node" + std::to_string(i)));
     calls.back()->Start();
   }
-  int accepted = 0;
-  for (auto& c : calls) accepted += c->Accept() ? 1 : 0;
   const bool asked = Until(calls, [](DoorCall& c) { return Has(c, "Add a TagLine"); });
   for (auto& c : calls) c->Send("Y");
   const bool at_menu = Until(calls, [](DoorCall& c) { return Has(c, "Main Menu"); });
-  std::printf("%d calls at once over loopback TCP (%d connected, %s asked, %s at the menu):\n",
-              count, accepted, asked ? "all" : "NOT ALL", at_menu ? "all" : "NOT ALL");
+  std::printf("%d calls at once, each caller on a socket pair (%s asked, %s at the menu):\n", count,
+              asked ? "all" : "NOT ALL", at_menu ? "all" : "NOT ALL");
 
   // All waiting at the menu.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the last output leaves

@@ -1,23 +1,25 @@
 // Benchmark (not a test): the real door, build/tvtag, as a caller meets it
-// over a loopback connection, beside references measured in the same run.
+// on the door's standard input and output through a socket pair, each
+// figure beside a reference command timed as a whole process in the same
+// run, round by round (the figure, then its reference, one right after the
+// other; the ratio printed is the median of the rounds' ratios).
 //
-// 1. Gathering as the caller waits for it: from the caller's Y to the last
-//    byte of the list, TAGLINES.TXT of 65,535 and 1,000,000 lines; against
-//    the whole process `shuf -n 10` on the same file.
-// 2. Start-up: from starting the process to the question box arriving on the
-//    caller's connection; against starting /bin/true to its end.
-// 3. Idle: CPU time of the door waiting 10 seconds at the menu for a key,
-//    against the wall time.
-// 4. Echo: from a caller's key to its echo in the search box, median and
-//    99th percentile; against a plain socket echo (a thread doing read and
-//    write) over the same kind of connection.
-// 5. Peak resident memory of a whole call with the 1,000,000-line file,
-//    against the same call with a 100-line file and against `shuf -n 10` on
-//    the big file.
+// 1. Start-up: from starting the process to the question box arriving on
+//    the caller's connection; against starting /bin/true to its end.
+// 2. First gathering: from the caller's Y to the end of the main menu, with
+//    TAGLINES.TXT of 65,535 and 1,000,000 lines; against `wc -l` and
+//    `shuf -n 10` on the same file.
+// 3. Search without a match: from the search text (with its Enter) to the
+//    end of the main menu again, the whole file read; against
+//    `grep -F -i -c` and, when installed, `rg -F -i -c`.
+// 4. Peak resident memory of a whole call with 100 and 1,000,000 lines, and
+//    of `shuf -n 10` on the big file, each a fresh process under the peak
+//    launcher (bench/peak.cpp), so wait4 gives its own peak.
+// 5. One idle door: its CPU time over 10 seconds at the menu.
+// 6. Echo: from a caller's key to its echo in the search box, median and
+//    99th percentile; against a plain echo over a socket pair.
 //
-// Usage: door TVTAG [ROUNDS]   (from `make bench`; ROUNDS calls per file)
-#include <arpa/inet.h>
-#include <netinet/in.h>
+// Usage: door TVTAG [ROUNDS]   (from `make bench`; PEAK names the launcher)
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -39,147 +41,151 @@ namespace {
 using bench::DoorCall;
 using bench::Seconds;
 
-constexpr const char* kQuestion = " Add a TagLine to your Message? ";
-constexpr const char* kMenu = "Main Menu";
-constexpr int kStartRuns = 20;
+constexpr int kStartRuns = 21;
 constexpr int kIdleSeconds = 10;
-constexpr int kEchoKeys = 400;           // letters; each is erased again, untimed
-constexpr double kGoalStart = 10.0;      // times /bin/true
-constexpr double kGoalBeatsShuf = 1.0;   // at 1,000,000 lines
-constexpr double kGoalIdleShare = 0.01;  // of the wall time
-constexpr double kGoalEchoP99Ms = 5.0;
-constexpr double kGoalSameMemory = 1.10;  // big file against small
+constexpr int kEchoKeys = 400;  // letters; each is erased again, untimed
 
-// The chosen line goes into MSGTMP as "... " + the line + " ", kept to the
-// 70 characters the door holds for it.
-constexpr std::size_t kChosenMax = 70;
+// The goals, each against its reference.
+constexpr double kGoalStart = 2.0;            // times /bin/true
+constexpr double kGoalGatherSmallWc = 3.0;    // 65,535 lines, times wc -l
+constexpr double kGoalGatherSmallShuf = 1.0;  // 65,535 lines, times shuf -n 10
+constexpr double kGoalGatherBigWc = 1.5;      // 1,000,000 lines, times wc -l
+constexpr double kGoalSearchSmallGrep = 1.0;  // 65,535 lines, times grep
+constexpr double kGoalSearchBigGrep = 0.5;    // 1,000,000 lines, times grep
+constexpr double kGoalSearchBigRg = 1.5;      // 1,000,000 lines, times rg
+constexpr double kGoalIdleShare = 0.0001;     // one idle door: 0.01 % of one core
+constexpr double kGoalPeakMiB = 4.0;          // a whole call
+constexpr double kGoalSameMemory = 1.10;      // 1,000,000 lines against 100
 
-// The list's last byte: the end of the line listed under 9.
-bool WaitForListEnd(DoorCall& call) {
-  if (!call.WaitFor(" [9] ... ")) return false;
-  const std::size_t at = call.received().rfind(" [9] ... ");
-  return call.WaitFor("\r\n", 60000, at);
+bool Installed(const char* tool) {
+  return bench::RunProcess({"sh", "-c", std::string("command -v ") + tool}).exit_code == 0;
 }
 
-// One call up to the pick: Y, the list (timed), then 0. The door then
-// pauses for the caller to read what was added; its end is collected later
-// (End), so the next call need not wait for that pause.
-struct Call {
-  std::unique_ptr<DoorCall> door;
-  std::string tag;
-  Seconds to_list = -1;  // from the Y to the list's last byte; -1: failed
-};
-
-Call Begin(const std::string& program, const std::string& node) {
-  Call c;
-  c.door = std::make_unique<DoorCall>(program, node);
-  DoorCall& d = *c.door;
-  d.Start();
-  if (!d.Accept() || !d.WaitFor(kQuestion)) return c;
+// The search box's text and the main menu's end after it.
+bool SearchOnce(DoorCall& d, Seconds* took) {
+  d.ClearReceived();
+  if (!d.Send("S") || !d.WaitFor(" Search for: ")) return false;
+  d.Drain();
   d.ClearReceived();
   const Seconds t0 = bench::Now();
-  d.Send("Y");
-  if (!WaitForListEnd(d)) return c;
-  const Seconds took = bench::Now() - t0;
-  if (!d.WaitFor(kMenu)) return c;
-  c.tag = d.Listed('0');
-  d.Send("0");
-  c.to_list = took;
-  return c;
+  if (!d.Send(std::string(bench::kNoMatch) + "\r") || !d.WaitFor("Main Menu") ||
+      !d.WaitFor(bench::kMenuEnd, 60000, d.received().find("Main Menu")))
+    return false;
+  *took = bench::Now() - t0;
+  return true;
 }
 
-// The call's end: its peak memory, and whether MSGTMP holds the message
-// with exactly the chosen line and the signature added.
-struct Ended {
-  long max_rss_kib = 0;
-  bool message_right = false;
+struct FileRounds {
+  std::vector<double> gather, wc, shuf, search, grep, rg;
 };
 
-Ended End(Call& c) {
-  Ended e;
-  bench::ProcessRun end = c.door->Finish();
-  e.max_rss_kib = end.max_rss_kib;
-  const std::string added = ("... " + c.tag + " ").substr(0, kChosenMax) + "\r\n";
-  e.message_right = end.exit_code == 0 && !c.tag.empty() &&
-                    c.door->Message() == std::string(bench::kMessage) + added + bench::kSignature;
-  return e;
-}
-
-struct FileFigures {
-  long max_rss_kib = 0;
-  long shuf_rss_kib = 0;
-};
-
-FileFigures GatheringByProcess(const std::string& built, const std::string& dir, std::size_t lines,
-                               int rounds, double goal) {
-  const std::string taglines = dir + "/TAGLINES-" + std::to_string(lines) + ".TXT";
-  bench::WriteFile(taglines, bench::MakeTaglines(lines));
-  const std::string program =
-      bench::InstallDoor(built, dir + "/door-" + std::to_string(lines), taglines);
-  std::vector<double> door, shuf;
-  std::vector<Call> calls;
-  FileFigures f;
+// Rounds of: wc -l, a door's gathering, shuf -n 10, the same door's search,
+// grep, rg. A fresh door each round; the caller hangs up at its end.
+FileRounds Rounds(const std::string& program, const std::string& node, const std::string& taglines,
+                  int rounds, bool rg) {
+  FileRounds f;
   for (int i = 0; i < rounds; ++i) {
-    bench::ProcessRun s = bench::RunProcess({"shuf", "-n", "10", taglines});
-    shuf.push_back(s.wall);
-    f.shuf_rss_kib = std::max(f.shuf_rss_kib, s.max_rss_kib);
-    calls.push_back(
-        Begin(program, dir + "/node-" + std::to_string(lines) + "-" + std::to_string(i)));
-    if (calls.back().to_list >= 0) door.push_back(calls.back().to_list);
+    f.wc.push_back(bench::RunProcess({"wc", "-l", taglines}).wall);
+    DoorCall d(program, node);
+    d.Start();
+    if (!d.WaitFor(bench::kQuestion)) continue;
+    d.Drain();
+    d.ClearReceived();
+    const Seconds t0 = bench::Now();
+    d.Send("Y");
+    if (!d.WaitFor("Main Menu") ||
+        !d.WaitFor(bench::kMenuEnd, 60000, d.received().find("Main Menu")))
+      continue;
+    f.gather.push_back(bench::Now() - t0);
+    f.shuf.push_back(bench::RunProcess({"shuf", "-n", "10", taglines}).wall);
+    Seconds took = 0;
+    if (SearchOnce(d, &took)) {
+      f.search.push_back(took);
+      f.grep.push_back(
+          bench::RunProcess({"grep", "-F", "-i", "-c", bench::kNoMatch, taglines}).wall);
+      if (rg)
+        f.rg.push_back(bench::RunProcess({"rg", "-F", "-i", "-c", bench::kNoMatch, taglines}).wall);
+    }
+    d.HangUp();
+    d.Finish();
   }
-  int right = 0;
-  for (Call& c : calls) {
-    Ended e = End(c);
-    f.max_rss_kib = std::max(f.max_rss_kib, e.max_rss_kib);
-    right += e.message_right ? 1 : 0;
-  }
-  std::printf("TAGLINES.TXT of %zu lines, %d calls (%zu listed, %d with MSGTMP right):\n", lines,
-              rounds, door.size(), right);
-  bench::PrintFigure("Y to the list's last byte (real door)", bench::Median(door) * 1e3,
-                     "shuf -n 10 (process)", bench::Median(shuf) * 1e3, "ms", goal);
   return f;
 }
 
-void StartUp(const std::string& program, const std::string& dir) {
+std::vector<double> Ms(const std::vector<double>& s) {
+  std::vector<double> ms;
+  for (double v : s) ms.push_back(v * 1e3);
+  return ms;
+}
+
+void StartUp(const std::string& program, const std::string& node) {
   std::vector<double> door, truth;
   for (int i = 0; i < kStartRuns; ++i) {
-    truth.push_back(bench::RunProcess({"/bin/true"}).wall);
-    DoorCall call(program, dir + "/start-" + std::to_string(i));
+    DoorCall call(program, node);
     call.Start();
-    if (!call.Accept() || !call.WaitFor(kQuestion)) {
-      std::printf("  (start %d: no question)\n", i);
-      continue;
-    }
+    if (!call.WaitFor(bench::kQuestion)) continue;
     door.push_back(bench::Now() - call.started_at());
+    truth.push_back(bench::RunProcess({"/bin/true"}).wall);
     call.Send("N");
     call.Finish();
   }
-  std::printf("Start-up, median of %d:\n", kStartRuns);
-  bench::PrintFigure("start to the question box (real door)", bench::Median(door) * 1e3,
-                     "/bin/true, start to end", bench::Median(truth) * 1e3, "ms", kGoalStart);
+  std::printf("Start-up, %zu runs:\n", door.size());
+  bench::PrintPaired("start to the question (real door)", Ms(door), "/bin/true, start to end",
+                     Ms(truth), "ms", kGoalStart);
+}
+
+// A whole call under the peak launcher: Y, a search through the file (which
+// finds nothing and so empties the list), ten more, the line under 0, and
+// the door's end after its pause.
+long OneCallPeakKib(const std::string& program, const std::string& node) {
+  DoorCall d(program, node);
+  d.Start(true);
+  Seconds took = 0;
+  if (!d.WaitFor(bench::kQuestion) || !d.Send("Y") || !d.WaitFor("Main Menu") ||
+      !d.WaitFor(bench::kMenuEnd, 60000, d.received().find("Main Menu")) || !SearchOnce(d, &took) ||
+      !d.Send("T") || !d.WaitFor(bench::kMenuEnd, 60000, d.received().find("Main Menu") + 1) ||
+      !d.Send("0")) {
+    std::printf("  (the call under the launcher did not reach its end)\n");
+    return 0;
+  }
+  const bench::ProcessRun end = d.Finish();
+  if (end.exit_code != 0) std::printf("  (the call ended with %d)\n", end.exit_code);
+  return end.max_rss_kib;
+}
+
+// The median of a few such calls: a process's peak moves by a tenth or so
+// from one run to the next, whatever it reads.
+constexpr int kPeakCalls = 5;
+
+long CallPeakKib(const std::string& program, const std::string& node) {
+  std::vector<double> kib;
+  for (int i = 0; i < kPeakCalls; ++i)
+    kib.push_back(static_cast<double>(OneCallPeakKib(program, node)));
+  return static_cast<long>(bench::Median(kib));
 }
 
 // Round trips of one key each; `erase` sends a backspace after each and
 // waits for its echo too, untimed.
-std::vector<double> KeyRoundTrips(int fd, bool erase, std::string* pending) {
+std::vector<double> KeyRoundTrips(int fd, bool erase) {
   std::vector<double> us;
+  std::string pending;
   char buf[4096];
   auto wait_for = [&](const std::string& want) {
     for (;;) {
-      if (pending->find(want) != std::string::npos) {
-        pending->clear();
+      if (pending.find(want) != std::string::npos) {
+        pending.clear();
         return true;
       }
       pollfd p{fd, POLLIN, 0};
       if (::poll(&p, 1, 10000) <= 0) return false;
       ssize_t n = ::read(fd, buf, sizeof buf);
       if (n <= 0) return false;
-      pending->append(buf, static_cast<std::size_t>(n));
+      pending.append(buf, static_cast<std::size_t>(n));
     }
   };
   for (int i = 0; i < kEchoKeys; ++i) {
     const char key = static_cast<char>('A' + i % 26);
-    pending->clear();
+    pending.clear();
     const Seconds t0 = bench::Now();
     if (::write(fd, &key, 1) != 1 || !wait_for(std::string(1, key))) break;
     us.push_back((bench::Now() - t0) * 1e6);
@@ -189,11 +195,9 @@ std::vector<double> KeyRoundTrips(int fd, bool erase, std::string* pending) {
 }
 
 std::vector<double> PlainEcho() {
-  int port = 0;
-  int lfd = bench::ListenLoopback(port);
-  std::thread server([lfd] {
-    int fd = ::accept(lfd, nullptr, nullptr);
-    bench::NoDelay(fd);
+  int sv[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return {};
+  std::thread server([fd = sv[1]] {
     char buf[256];
     for (;;) {
       ssize_t n = ::read(fd, buf, sizeof buf);
@@ -201,59 +205,43 @@ std::vector<double> PlainEcho() {
     }
     ::close(fd);
   });
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<std::uint16_t>(port));
-  std::vector<double> us;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-    bench::NoDelay(fd);
-    std::string pending;
-    us = KeyRoundTrips(fd, false, &pending);
-  }
-  ::close(fd);
+  std::vector<double> us = KeyRoundTrips(sv[0], false);
+  ::close(sv[0]);
   server.join();
-  ::close(lfd);
   return us;
 }
 
-void IdleAndEcho(const std::string& program, const std::string& dir) {
-  DoorCall call(program, dir + "/idle");
+void IdleAndEcho(const std::string& program, const std::string& node) {
+  DoorCall call(program, node);
   call.Start();
-  if (!call.Accept() || !call.WaitFor(kQuestion) || !call.Send("Y") || !call.WaitFor(kMenu)) {
+  if (!call.WaitFor(bench::kQuestion) || !call.Send("Y") || !call.WaitFor(bench::kMenuEnd)) {
     std::printf("  (the idle call did not reach the menu)\n");
     return;
   }
-  // Idle at the menu.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the last output leaves
   call.Drain();
   const Seconds cpu0 = bench::ProcCpu(call.pid());
   const Seconds t0 = bench::Now();
   std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));
   const Seconds cpu = bench::ProcCpu(call.pid()) - cpu0;
   const Seconds wall = bench::Now() - t0;
-  std::printf("Idle at the menu:\n");
-  bench::PrintLimit("CPU while waiting for a key (real door)", cpu, "wall time", wall, "s",
-                    kGoalIdleShare * wall);
+  std::printf("One door idle at the menu:\n");
+  bench::PrintLimit("CPU while waiting for a key (real door)", cpu * 1e3, "wall time", wall * 1e3,
+                    "ms", kGoalIdleShare * wall * 1e3);
 
-  // Echo in the search box.
   call.ClearReceived();
   call.Send("S");
   call.WaitFor(" Search for: ");
   call.Drain();
-  std::string pending;
-  std::vector<double> door = KeyRoundTrips(call.caller_fd(), true, &pending);
+  std::vector<double> door = KeyRoundTrips(call.caller_fd(), true);
   std::vector<double> plain = PlainEcho();
-  call.Send("\r");
-  call.WaitFor(kMenu);
-  call.Send("0");
+  call.HangUp();
   call.Finish();
-  std::printf("Key to echo over loopback TCP, %zu keys (search box):\n", door.size());
+  std::printf("Key to echo over a socket pair, %zu keys (search box):\n", door.size());
   bench::PrintFigure("echo delay, median (real door)", bench::Median(door) / 1e3,
                      "plain socket echo, median", bench::Median(plain) / 1e3, "ms", 0);
-  bench::PrintLimit("echo delay, 99th percentile (real door)", bench::Percentile(door, 99) / 1e3,
-                    "plain socket echo, 99th pct", bench::Percentile(plain, 99) / 1e3, "ms",
-                    kGoalEchoP99Ms);
+  bench::PrintFigure("echo delay, 99th percentile (real door)", bench::Percentile(door, 99) / 1e3,
+                     "plain socket echo, 99th pct", bench::Percentile(plain, 99) / 1e3, "ms", 0);
 }
 
 }  // namespace
@@ -265,25 +253,61 @@ int main(int argc, char** argv) {
   }
   ::signal(SIGPIPE, SIG_IGN);
   const std::string built = argv[1];
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 11;
+  if (const char* peak = std::getenv("PEAK")) bench::SetPeakLauncher(peak);
   const std::string dir = bench::MakeTempDir("tvbench-door");
+  const bool rg = Installed("rg");
 
-  std::printf("The real door over loopback TCP (median of %d calls per file):\n", rounds);
-  GatheringByProcess(built, dir, 65535, rounds, 0);
-  FileFigures big = GatheringByProcess(built, dir, 1000000, rounds, kGoalBeatsShuf);
-  FileFigures small = GatheringByProcess(built, dir, 100, rounds, 0);
+  std::printf("The real door, its caller on a socket pair (%d rounds per file):\n", rounds);
+  std::string program_small;
+  long peak_big = 0, peak_small = 0, shuf_peak = 0;
+  for (std::size_t lines : {std::size_t{65535}, std::size_t{1000000}, std::size_t{100}}) {
+    const std::string taglines = dir + "/TAGLINES-" + std::to_string(lines) + ".TXT";
+    bench::WriteFile(taglines, bench::MakeTaglines(lines));
+    const std::string program =
+        bench::InstallDoor(built, dir + "/door-" + std::to_string(lines), taglines);
+    const std::string node = dir + "/node-" + std::to_string(lines);
+    if (lines == 100) {
+      program_small = program;
+      peak_small = CallPeakKib(program, node);
+      break;
+    }
+    const FileRounds f = Rounds(program, node, taglines, rounds, rg);
+    std::printf("TAGLINES.TXT of %zu lines (%zu gatherings, %zu searches):\n", lines,
+                f.gather.size(), f.search.size());
+    const bool big = lines == 1000000;
+    bench::PrintPaired("Y to the menu, first gathering", Ms(f.gather), "wc -l (process)", Ms(f.wc),
+                       "ms", big ? kGoalGatherBigWc : kGoalGatherSmallWc);
+    bench::PrintPaired("Y to the menu, first gathering", Ms(f.gather), "shuf -n 10 (process)",
+                       Ms(f.shuf), "ms", big ? 0 : kGoalGatherSmallShuf);
+    bench::PrintPaired("search text to the menu, no match", Ms(f.search), "grep -F -i -c (process)",
+                       Ms(f.grep), "ms", big ? kGoalSearchBigGrep : kGoalSearchSmallGrep);
+    if (rg)
+      bench::PrintPaired("search text to the menu, no match", Ms(f.search), "rg -F -i -c (process)",
+                         Ms(f.rg), "ms", big ? kGoalSearchBigRg : 0);
+    else
+      std::printf("  (rg is not installed: no figure against it)\n");
+    if (big) {
+      peak_big = CallPeakKib(program, node);
+      shuf_peak = bench::PeakKib({"shuf", "-n", "10", taglines});
+    }
+  }
 
-  const std::string program = dir + "/door-100/tvtag";
-  StartUp(program, dir);
-  IdleAndEcho(program, dir);
+  StartUp(program_small, dir + "/node-start");
+  IdleAndEcho(program_small, dir + "/node-idle");
 
-  std::printf("Peak resident memory of a whole call (wait4):\n");
-  bench::PrintFigure("call with 1,000,000 lines", static_cast<double>(big.max_rss_kib) / 1024,
-                     "same call with 100 lines", static_cast<double>(small.max_rss_kib) / 1024,
-                     "MiB", kGoalSameMemory);
-  bench::PrintFigure("call with 1,000,000 lines", static_cast<double>(big.max_rss_kib) / 1024,
-                     "shuf -n 10, 1,000,000 lines", static_cast<double>(big.shuf_rss_kib) / 1024,
-                     "MiB", 0);
+  std::printf(
+      "Peak resident memory, each a fresh process (wait4 under the launcher), a call's the median "
+      "of %d:\n",
+      kPeakCalls);
+  if (peak_big == 0 || peak_small == 0)
+    std::printf("  (NOT MEASURED: no launcher, or a call failed)\n");
+  bench::PrintLimit("whole call, 1,000,000 lines", peak_big / 1024.0, "same call, 100 lines",
+                    peak_small / 1024.0, "MiB", kGoalPeakMiB);
+  bench::PrintFigure("whole call, 1,000,000 lines", peak_big / 1024.0, "same call, 100 lines",
+                     peak_small / 1024.0, "MiB", kGoalSameMemory);
+  bench::PrintFigure("whole call, 1,000,000 lines", peak_big / 1024.0,
+                     "shuf -n 10, 1,000,000 lines", shuf_peak / 1024.0, "MiB", 0);
   bench::RemoveTree(dir);
   return 0;
 }

@@ -6,9 +6,10 @@
 //    sequential line-count read of the same file (read() and memchr, as
 //    `wc -l` does). The draws follow the virtual clock, which stands at a
 //    different time of day in every round, as calls come at different times.
-// 2. A search that matches nothing, through the whole file: app::SearchTags
-//    with the search text typed on the local keyboard; against the process
-//    `grep -F -i -c` on the same file.
+// 2. A search that matches nothing, through the whole file, right after the
+//    first gathering as in a call: app::SearchTags with the search text
+//    typed on the local keyboard; against the process `grep -F -i -c` on
+//    the same file.
 //
 // Usage: inprocess [ROUNDS [small]]   (from `make bench`; the median of ROUNDS
 // rounds; "small" runs the 65,535-line file only, for a profiler)
@@ -35,9 +36,9 @@ namespace {
 
 using bench::Seconds;
 
-constexpr double kGoalGatherSmall = 8.0;  // times one plain read, at 65,535 lines
-constexpr double kGoalGatherBig = 3.0;    // at 1,000,000 lines
-constexpr double kGoalSearch = 2.0;       // times grep
+// These figures are for finding where the time goes (a profiler runs this
+// program well); the goals are the whole-process figures of bench_door.
+constexpr double kNoGoal = 0;
 
 void ResetEverything() {
   kit::ResetKit();
@@ -91,27 +92,23 @@ void RunFile(const Sizes& size, int rounds, const std::string& dir) {
     if (n != size.lines) std::printf("  (plain read counted %zu lines)\n", n);
 
     ResetEverything();
-    Seconds took = 0;
+    vm.console.PushKeys(std::string(bench::kNoMatch) + "\r");
+    Seconds took = 0, searched = 0;
     int code = AfterSetup([&] {
       vm.clock.SetTime(9 + r % 12, (r * 7) % 60, (r * 13) % 60, (r * 37) % 100);
       Seconds g0 = bench::Now();
       app::GatherTags();
       took = bench::Now() - g0;
-    });
-    if (code != 0) std::printf("  (gathering ended with code %d)\n", code);
-    gather.push_back(took);
-    counted = app::App.TagCount;
-    draws += app::DrawTagNumber();  // the clock stood still: what every pick drew
-
-    ResetEverything();
-    vm.console.PushKeys(std::string(bench::kNoMatch) + "\r");
-    code = AfterSetup([&] {
+      draws += app::DrawTagNumber();  // the clock stood still: what every pick drew
+      // The search comes after the first gathering, as in a call.
       Seconds s0 = bench::Now();
       app::SearchTags();
-      took = bench::Now() - s0;
+      searched = bench::Now() - s0;
     });
-    if (code != 0) std::printf("  (search ended with code %d)\n", code);
-    search.push_back(took);
+    if (code != 0) std::printf("  (gathering or search ended with code %d)\n", code);
+    gather.push_back(took);
+    counted = app::App.TagCount;
+    search.push_back(searched);
     for (const auto& slot : app::App.TagSlots)
       all_found_nothing = all_found_nothing && slot.empty();
 
@@ -129,7 +126,7 @@ void RunFile(const Sizes& size, int rounds, const std::string& dir) {
   bench::PrintFigure("first gathering, count included (in process)", bench::Median(gather) * 1e3,
                      "one plain line-count read", bench::Median(plain) * 1e3, "ms", size.goal);
   bench::PrintFigure("search without a match (in process)", bench::Median(search) * 1e3,
-                     "grep -F -i -c (process)", bench::Median(grep) * 1e3, "ms", kGoalSearch);
+                     "grep -F -i -c (process)", bench::Median(grep) * 1e3, "ms", kNoGoal);
 }
 
 }  // namespace
@@ -138,9 +135,8 @@ int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 11;
   const std::string dir = bench::MakeTempDir("tvbench");
   std::printf("In process on the virtual machine, median of %d rounds:\n", rounds);
-  RunFile({65535, kGoalGatherSmall}, rounds, dir);
-  if (argc <= 2)
-    RunFile({1000000, kGoalGatherBig}, rounds, dir);  // any second argument: small only
+  RunFile({65535, kNoGoal}, rounds, dir);
+  if (argc <= 2) RunFile({1000000, kNoGoal}, rounds, dir);  // any second argument: small only
   bench::RemoveTree(dir);
   return 0;
 }

@@ -10,7 +10,7 @@ constexpr std::uint8_t kAnyEntry = 0x3F;  // find-first mask: files, directories
 }  // namespace
 
 const DryRunDos::Written* DryRunDos::WrittenTo(std::string_view dos_name) {
-  const std::string path = under_.LinuxPath(dos_name);
+  const std::string path = under().LinuxPath(dos_name);
   for (const Written& w : written_)
     if (w.path == path) return &w;
   return nullptr;
@@ -26,14 +26,14 @@ DryRunDos::Written& DryRunDos::FileFor(const std::string& path, bool created) {
 std::uint16_t DryRunDos::Open(std::string_view name, std::uint32_t flags, int& handle) {
   const bool writes = (flags & kOpenAccessMask) != kOpenRead ||
                       (flags & (kOpenCreate | kOpenTruncate | kOpenAppend)) != 0;
-  if (!writes) return under_.Open(name, flags, handle);
+  if (!writes) return under().Open(name, flags, handle);
   handle = -1;
   DirEntry entry;
-  const bool exists = under_.FindFirst(name, kAnyEntry, entry) == kDosOk;
+  const bool exists = under().FindFirst(name, kAnyEntry, entry) == kDosOk;
   if (exists && (entry.attr & kAttrDirectory)) return kDosAccessDenied;
   if (exists && (flags & kOpenCreate) && (flags & kOpenExclusive)) return kDosFileExists;
   if (!exists && !(flags & kOpenCreate)) return kDosFileNotFound;
-  const std::string path = under_.LinuxPath(name);
+  const std::string path = under().LinuxPath(name);
   const bool written_before = std::any_of(written_.begin(), written_.end(),
                                           [&](const Written& w) { return w.path == path; });
   Written& file = FileFor(path, !exists && !written_before);
@@ -44,14 +44,14 @@ std::uint16_t DryRunDos::Open(std::string_view name, std::uint32_t flags, int& h
 }
 
 std::uint16_t DryRunDos::Read(int handle, void* buf, std::size_t n, std::size_t& got) {
-  if (!held_.count(handle)) return under_.Read(handle, buf, n, got);
+  if (!held_.count(handle)) return under().Read(handle, buf, n, got);
   got = 0;
   return kDosOk;
 }
 
 std::uint16_t DryRunDos::Write(int handle, const void* buf, std::size_t n, std::size_t& put) {
   auto it = held_.find(handle);
-  if (it == held_.end()) return under_.Write(handle, buf, n, put);
+  if (it == held_.end()) return under().Write(handle, buf, n, put);
   written_[it->second.file].bytes.append(static_cast<const char*>(buf), n);
   it->second.pos = static_cast<std::int64_t>(written_[it->second.file].bytes.size());
   put = n;
@@ -60,7 +60,7 @@ std::uint16_t DryRunDos::Write(int handle, const void* buf, std::size_t n, std::
 
 std::uint16_t DryRunDos::Seek(int handle, std::int64_t offset, SeekFrom from, std::int64_t& pos) {
   auto it = held_.find(handle);
-  if (it == held_.end()) return under_.Seek(handle, offset, from, pos);
+  if (it == held_.end()) return under().Seek(handle, offset, from, pos);
   const auto size = static_cast<std::int64_t>(written_[it->second.file].bytes.size());
   const std::int64_t base = from == kSeekStart ? 0 : from == kSeekCurrent ? it->second.pos : size;
   it->second.pos = std::max<std::int64_t>(0, base + offset);
@@ -69,12 +69,12 @@ std::uint16_t DryRunDos::Seek(int handle, std::int64_t offset, SeekFrom from, st
 }
 
 std::uint16_t DryRunDos::Truncate(int handle) {
-  if (!held_.count(handle)) return under_.Truncate(handle);
+  if (!held_.count(handle)) return under().Truncate(handle);
   return kDosOk;
 }
 
 std::uint16_t DryRunDos::Close(int handle) {
-  if (held_.erase(handle) == 0) return under_.Close(handle);
+  if (held_.erase(handle) == 0) return under().Close(handle);
   return kDosOk;
 }
 

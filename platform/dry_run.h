@@ -15,13 +15,13 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/services.h"
+#include "platform/forwarding_dos.h"
 
 namespace platform {
 
-class DryRunDos : public Dos {
+class DryRunDos : public ForwardingDos {
  public:
-  explicit DryRunDos(Dos& under) : under_(under) {}
+  explicit DryRunDos(Dos& under) : ForwardingDos(under) {}
 
   // What the run would have written to a file: its Linux path, whether the
   // first open would have created it, and the bytes of every write in order.
@@ -35,29 +35,13 @@ class DryRunDos : public Dos {
   const Written* WrittenTo(std::string_view dos_name);
   const std::vector<std::string>& stderr_lines() const { return stderr_lines_; }
 
-  void Int21(Regs& r) override { under_.Int21(r); }
   std::uint16_t Open(std::string_view name, std::uint32_t flags, int& handle) override;
   std::uint16_t Read(int handle, void* buf, std::size_t n, std::size_t& got) override;
   std::uint16_t Write(int handle, const void* buf, std::size_t n, std::size_t& put) override;
   std::uint16_t Seek(int handle, std::int64_t offset, SeekFrom from, std::int64_t& pos) override;
   std::uint16_t Truncate(int handle) override;
   std::uint16_t Close(int handle) override;
-  std::uint16_t FindFirst(std::string_view pattern, std::uint8_t attr_mask,
-                          DirEntry& found) override {
-    return under_.FindFirst(pattern, attr_mask, found);
-  }
-  std::uint8_t CurrentDrive() override { return under_.CurrentDrive(); }
-  void SelectDrive(std::uint8_t drive) override { under_.SelectDrive(drive); }
-  std::uint16_t CurrentDir(std::uint8_t drive, std::string& dir) override {
-    return under_.CurrentDir(drive, dir);
-  }
-  std::uint16_t ChangeDir(std::string_view dir) override { return under_.ChangeDir(dir); }
-  std::optional<std::string> GetEnv(std::string_view name) override { return under_.GetEnv(name); }
-  std::string ProgramPath() override { return under_.ProgramPath(); }
-  std::vector<std::string> Params() override { return under_.Params(); }
   void StdErrLine(std::string_view line) override { stderr_lines_.emplace_back(line); }
-  std::string LinuxPath(std::string_view dos_name) override { return under_.LinuxPath(dos_name); }
-  std::uint8_t EndRequested() override { return under_.EndRequested(); }
 
  private:
   // Handles of the files held here; far above any descriptor underneath.
@@ -70,7 +54,6 @@ class DryRunDos : public Dos {
 
   Written& FileFor(const std::string& path, bool created);
 
-  Dos& under_;
   std::vector<Written> written_;
   std::vector<std::string> stderr_lines_;
   std::map<int, Held> held_;

@@ -64,6 +64,7 @@ struct DirEntry {
   std::string name;  // as stored on disk
   std::uint8_t attr = 0;
   std::uint64_t size = 0;
+  std::int64_t mtime_ns = 0;  // last modification, nanoseconds since 1970 (0: not known)
 };
 
 enum SeekFrom { kSeekStart = 0, kSeekCurrent = 1, kSeekEnd = 2 };
@@ -140,11 +141,11 @@ class VideoBios {
 
 // The multiplex interrupt (INT 2Fh) and the system services (INT 15h).
 // INT 2Fh AX=1680h and INT 15h AX=1000h release the time slice: the host
-// blocks until input arrives or about 50 ms pass; the virtual machine moves
-// its clock on by one timer tick. With 1680h the kit also puts in CX the
-// milliseconds until its watch next has something to do (DOS ignores CX
-// there): the longest a machine may keep the door waiting when no input
-// comes.
+// blocks until input arrives, a caller hangs up, or the time in CX passes
+// (about 50 ms without one); the virtual machine moves its clock on by one
+// timer tick. With 1680h the kit puts in CX the milliseconds until its
+// watch next has something to do (DOS ignores CX there): the longest a
+// machine may keep the door waiting when no input comes.
 class Multiplex {
  public:
   virtual ~Multiplex() = default;

@@ -5,7 +5,10 @@
 #endif
 
 #include <algorithm>
+#include <cstring>
 
+#include "platform/cp437.h"
+#include "platform/linescan.h"
 #include "platform/services.h"
 
 namespace platform {
@@ -13,6 +16,51 @@ namespace {
 constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr std::int64_t kCtrlZWindow = 128;  // bytes looked at by Append
 constexpr std::uint8_t kLastBlank = 32;     // SeekEof passes over codes up to this
+constexpr std::size_t kUtf8MaxBytes = 4;    // bytes of one UTF-8 character at most
+constexpr char kBom[] = "\xEF\xBB\xBF";
+constexpr std::size_t kBomBytes = 3;
+
+bool IsBlank(char c) {
+  return static_cast<std::uint8_t>(c) <= kLastBlank;
+}
+
+bool HasHigh(std::string_view s) {
+  for (char c : s)
+    if (static_cast<std::uint8_t>(c) >= 0x80) return true;
+  return false;
+}
+
+// The bytes that read as `c` under `fold`, leaving out CR, LF and Ctrl-Z,
+// which never lie inside a line. False when they do not fit one ByteSet
+// (more than two below 80h); `none` when no byte reads as `c`.
+bool SetFor(const FoldTable& fold, char c, linescan::ByteSet& set, bool& none) {
+  set = {};
+  int low = 0;
+  for (int b = 0; b < 256; ++b) {
+    if (fold[static_cast<std::size_t>(b)] != c) continue;
+    if (b >= 0x80) {
+      set.high = true;
+    } else if (b != '\r' && b != '\n' && b != kCtrlZ) {
+      if (low == 2) return false;
+      (low++ == 0 ? set.a : set.b) = static_cast<char>(b);
+      if (low == 1) set.b = set.a;
+    }
+  }
+  none = low == 0 && !set.high;
+  if (low == 0) set.a = set.b = static_cast<char>(0x80);  // inside `high` anyway
+  return true;
+}
+
+// `line` read under `fold` holds `needle`.
+bool Holds(std::string_view line, std::string_view needle, const FoldTable& fold) {
+  if (needle.size() > line.size()) return false;
+  for (std::size_t at = 0; at + needle.size() <= line.size(); ++at) {
+    std::size_t j = 0;
+    while (j < needle.size() && fold[static_cast<std::uint8_t>(line[at + j])] == needle[j]) ++j;
+    if (j == needle.size()) return true;
+  }
+  return false;
+}
 
 bool IsLineStop(char c) {
   return c == '\r' || c == '\n' || static_cast<std::uint8_t>(c) == kCtrlZ;
@@ -47,9 +95,11 @@ TextFile::~TextFile() {
 
 std::uint16_t TextFile::Reset(std::string_view name) {
   if (is_open()) Close();
-  in_.clear();
+  len_ = 0;
   pos_ = 0;
+  buf_at_ = 0;
   at_end_ = false;
+  utf8_ = false;
   out_.clear();
   return dos().Open(name, kOpenRead, handle_);
 }
@@ -103,29 +153,52 @@ std::uint16_t TextFile::AppendShared(std::string_view name, bool& created) {
   return dos().Open(name, kOpenWrite | kOpenAppend, handle_);
 }
 
-std::uint16_t TextFile::Fill() {
-  in_.resize(kReadChunk);
-  std::size_t got = 0;
-  std::uint16_t e = dos().Read(handle_, in_.data(), kReadChunk, got);
-  in_.resize(e ? 0 : got);
+std::uint16_t TextFile::Fill(bool* grew) {
+  if (grew) *grew = false;
+  const std::size_t kept = len_ - pos_;
+  if (kept > 0 && pos_ > 0) std::memmove(in_.data(), in_.data() + pos_, kept);
+  buf_at_ += static_cast<std::int64_t>(pos_);
   pos_ = 0;
-  if (got == 0 || e) at_end_ = true;
+  len_ = kept;
+  if (in_.size() < kReadChunk) in_.resize(kReadChunk);
+  if (kept == in_.size()) return kDosOk;  // full: nothing read
+  std::size_t got = 0;
+  const std::uint16_t e = dos().Read(handle_, in_.data() + kept, in_.size() - kept, got);
+  if (e) got = 0;
+  len_ += got;
+  if (got == 0) at_end_ = true;
+  if (grew) *grew = got > 0;
+  // The byte order mark at the very start says UTF-8 and is no text.
+  if (buf_at_ == 0 && kept == 0 && len_ >= kBomBytes &&
+      std::memcmp(in_.data(), kBom, kBomBytes) == 0) {
+    pos_ = kBomBytes;
+    utf8_ = true;
+  }
   return e;
+}
+
+std::uint16_t TextFile::Seek(std::int64_t offset) {
+  if (!is_open()) return kIoFileNotOpen;
+  std::int64_t at = 0;
+  if (std::uint16_t e = dos().Seek(handle_, offset, kSeekStart, at)) return e;
+  buf_at_ = at;
+  pos_ = len_ = 0;
+  at_end_ = false;
+  return kDosOk;
 }
 
 // Inline: every line read and end test starts with it; only the refill is a
 // call of its own.
 inline std::uint16_t TextFile::Peek(int& c) {
-  if (pos_ < in_.size()) {  // the buffer is only ever filled while the file is open
+  if (pos_ < len_) {  // the buffer is only ever filled while the file is open
     c = static_cast<std::uint8_t>(in_[pos_]);
     return kDosOk;
   }
   c = -1;
   if (!is_open()) return kIoFileNotOpen;
-  if (pos_ >= in_.size()) {
+  while (pos_ >= len_) {
     if (at_end_) return kDosOk;
     if (std::uint16_t e = Fill()) return e;
-    if (pos_ >= in_.size()) return kDosOk;
   }
   c = static_cast<std::uint8_t>(in_[pos_]);
   return kDosOk;
@@ -133,27 +206,38 @@ inline std::uint16_t TextFile::Peek(int& c) {
 
 std::uint16_t TextFile::ReadLine(std::string& line, std::size_t keep) {
   line.clear();
+  int first;
+  if (std::uint16_t e = Peek(first)) return e;  // a first refill may find the byte order mark
+  // In UTF-8 mode the line's bytes are gathered first, as many as `keep`
+  // characters can take, and turned into the code page at the end.
+  const bool convert = utf8_ && keep > 0;
+  std::string& bytes = convert ? raw_ : line;
+  const std::size_t keep_bytes = convert ? keep * kUtf8MaxBytes : keep;
+  bytes.clear();
+  std::uint16_t e = kDosOk;
   for (;;) {
     int c;
-    if (std::uint16_t e = Peek(c)) return e;  // refills once the buffer is used up
-    if (c < 0 || c == kCtrlZ) return kDosOk;
+    if ((e = Peek(c))) break;  // refills once the buffer is used up
+    if (c < 0 || c == kCtrlZ) break;
     // The rest of the line in this buffer, up to its stop (or the buffer's end).
     const char* from = in_.data() + pos_;
-    const char* end = in_.data() + in_.size();
+    const char* end = in_.data() + len_;
     const char* stop = FindLineStop(from, end);
     const std::size_t n = static_cast<std::size_t>(stop - from);
-    if (line.size() < keep) line.append(from, std::min(n, keep - line.size()));
+    if (bytes.size() < keep_bytes) bytes.append(from, std::min(n, keep_bytes - bytes.size()));
     pos_ += n;
     if (stop == end) continue;  // the line goes on in the next buffer
     c = static_cast<std::uint8_t>(*stop);
-    if (c == kCtrlZ) return kDosOk;
+    if (c == kCtrlZ) break;
     ++pos_;
     if (c == '\r') {
-      if (std::uint16_t e = Peek(c)) return e;
+      if ((e = Peek(c))) break;
       if (c == '\n') ++pos_;
     }
-    return kDosOk;
+    break;
   }
+  if (convert) AppendUtf8AsCp437(raw_, keep, line);
+  return e;
 }
 
 std::uint16_t TextFile::Eof(bool& eof) {
@@ -180,7 +264,7 @@ std::uint16_t TextFile::SeekEof(bool& eof) {
     }
     // Passes over the blanks that follow in this buffer.
     ++pos_;
-    while (pos_ < in_.size()) {
+    while (pos_ < len_) {
       const auto b = static_cast<std::uint8_t>(in_[pos_]);
       if (b > kLastBlank || b == kCtrlZ) break;
       ++pos_;
@@ -199,12 +283,12 @@ std::uint16_t TextFile::SkipLines(std::uint32_t n, std::uint32_t& skipped, bool&
     // and each next end test as SeekEof would make it; whatever reaches the
     // buffer's end goes back to ReadLine and SeekEof, which refill it.
     const char* base = in_.data();
-    const char* end = base + in_.size();
+    const char* end = base + len_;
     const char* p = base + pos_;
     for (;;) {
       const char* stop = FindLineStop(p, end);
       if (stop == end) {  // the line goes on in the next buffer
-        pos_ = in_.size();
+        pos_ = len_;
         std::string nothing;
         if (std::uint16_t e = ReadLine(nothing, 0)) return e;
         ++skipped;
@@ -218,7 +302,7 @@ std::uint16_t TextFile::SkipLines(std::uint32_t n, std::uint32_t& skipped, bool&
       p = stop + 1;
       if (*stop == '\r') {
         if (p == end) {  // an LF after it would be in the next buffer
-          pos_ = in_.size();
+          pos_ = len_;
           int c;
           if (std::uint16_t e = Peek(c)) return e;
           if (c == '\n') ++pos_;
@@ -236,6 +320,186 @@ std::uint16_t TextFile::SkipLines(std::uint32_t n, std::uint32_t& skipped, bool&
       pos_ = static_cast<std::size_t>(p - base);
     }
   }
+  return kDosOk;
+}
+
+std::uint16_t TextFile::DetectUtf8() {
+  if (!is_open()) return kIoFileNotOpen;
+  const std::int64_t from = Tell();
+  utf8_ = false;
+  int c;
+  if (std::uint16_t e = Peek(c)) return e;  // the first refill sees a byte order mark
+  if (utf8_) return kDosOk;
+  Utf8Check check;
+  bool high = false;
+  while (!check.failed()) {
+    if (std::uint16_t e = Peek(c)) return e;
+    if (c < 0) break;
+    std::string_view part(in_.data() + pos_, len_ - pos_);
+    const std::size_t z = part.find(static_cast<char>(kCtrlZ));
+    part = part.substr(0, z);
+    high = high || HasHigh(part);
+    check.Feed(part);
+    pos_ = len_;
+    if (z != std::string_view::npos) break;
+  }
+  const bool utf8 = high && check.valid();
+  if (std::uint16_t e = Seek(from)) return e;
+  utf8_ = utf8;
+  return kDosOk;
+}
+
+std::uint16_t TextFile::ScanRest(TextScan& scan, std::uint32_t mark_every,
+                                 std::vector<std::int64_t>* marks) {
+  scan = TextScan{};
+  if (!is_open()) return kIoFileNotOpen;
+  Utf8Check check;
+  linescan::CountState s;
+  if (mark_every > 0 && marks) {
+    s.next_mark = 0;
+    s.mark_every = mark_every;
+    s.marks = marks;
+  }
+  for (bool ended = false; !ended;) {
+    int c;
+    if (std::uint16_t e = Peek(c)) return e;
+    if (c < 0) break;
+    const char* p = in_.data() + pos_;
+    const std::size_t n = len_ - pos_;
+    s.base = Tell();
+    s.check_high = !check.failed();
+    // Plain blocks many bytes at a time; then one block (or what is left)
+    // a byte at a time, with the same rules.
+    const std::size_t done = check.open() ? 0 : linescan::CountPlainBlocks(p, n, s);
+    const std::size_t upto = std::min(n, done + linescan::kBlock);
+    std::size_t i = done;
+    for (; i < upto; ++i) {
+      const char b = p[i];
+      if (static_cast<std::uint8_t>(b) == kCtrlZ) {
+        ended = true;
+        break;
+      }
+      if (b == '\r' || b == '\n') {
+        s.in_line = false;
+      } else if (!IsBlank(b) && !s.in_line) {
+        if (s.lines == s.next_mark) {
+          marks->push_back(s.base + static_cast<std::int64_t>(i));
+          s.next_mark += s.mark_every;
+        }
+        ++s.lines;
+        s.in_line = true;
+      }
+    }
+    if (!check.failed()) {
+      const std::string_view part(p + done, i - done);
+      scan.high = scan.high || HasHigh(part);
+      check.Feed(part);
+    }
+    pos_ += i;
+  }
+  scan.lines = s.lines;
+  scan.end = Tell();
+  scan.high = scan.high || check.failed();
+  scan.utf8 = scan.high && check.valid();
+  return kDosOk;
+}
+
+std::uint16_t TextFile::FindLineByLine(std::string_view needle, const FoldTable& fold,
+                                       std::size_t keep, std::string& line, bool& found) {
+  found = false;
+  for (;;) {
+    bool eof = false;
+    if (std::uint16_t e = SeekEof(eof)) return e;
+    if (eof) break;
+    if (std::uint16_t e = ReadLine(line, keep)) return e;
+    if (Holds(line, needle, fold)) {
+      found = true;
+      return kDosOk;
+    }
+  }
+  line.clear();
+  return kDosOk;
+}
+
+std::uint16_t TextFile::FindLine(std::string_view needle, const FoldTable& fold, std::size_t keep,
+                                 std::string& line, bool& found) {
+  found = false;
+  line.clear();
+  linescan::ByteSet first, last;
+  bool none_first = false, none_last = false;
+  // A UTF-8 line reads as other bytes than it holds: line by line. So too a
+  // fold the candidate filter cannot express.
+  if (utf8_ || needle.empty() || keep == 0 || !SetFor(fold, needle.front(), first, none_first) ||
+      !SetFor(fold, needle.back(), last, none_last))
+    return FindLineByLine(needle, fold, keep, line, found);
+  const std::size_t m = needle.size();
+  for (;;) {
+    bool eof = false;
+    if (std::uint16_t e = SeekEof(eof)) return e;
+    if (eof) break;
+    // The complete lines in the buffer: up to its last line end, or all of
+    // it when the file ends there. A line that fills the whole buffer is
+    // read as a line.
+    const char* base = in_.data();
+    const char* p = base + pos_;
+    const char* end = base + len_;
+    const void* lf = ::memrchr(p, '\n', static_cast<std::size_t>(end - p));
+    const void* cr = ::memrchr(p, '\r', static_cast<std::size_t>(end - p));
+    const char* region_end = std::max(static_cast<const char*>(lf), static_cast<const char*>(cr));
+    if (region_end) {
+      ++region_end;
+    } else {
+      bool grew = false;
+      if (!at_end_) {
+        if (std::uint16_t e = Fill(&grew)) return e;
+        if (grew) continue;
+      }
+      if (!at_end_) {  // the buffer is one line, longer than it
+        if (std::uint16_t e = ReadLine(line, keep)) return e;
+        if (Holds(line, needle, fold)) {
+          found = true;
+          return kDosOk;
+        }
+        continue;
+      }
+      region_end = end;
+    }
+    const char* ctrl_z =
+        static_cast<const char*>(std::memchr(p, kCtrlZ, static_cast<std::size_t>(region_end - p)));
+    if (ctrl_z) region_end = ctrl_z;
+    // Candidates: the needle's first and last character where they belong.
+    for (const char* q = p; !none_first && !none_last && q < region_end;) {
+      const std::size_t at =
+          linescan::FindPair(q, static_cast<std::size_t>(region_end - q), first, last, m);
+      if (at == static_cast<std::size_t>(region_end - q)) break;
+      const char* c = q + at;
+      q = c + 1;
+      std::size_t j = 0;
+      while (j < m && c[j] != '\r' && c[j] != '\n' &&
+             fold[static_cast<std::uint8_t>(c[j])] == needle[j])
+        ++j;
+      if (j < m) continue;
+      // The line around it, as the end test and the line read take it.
+      const char* line_start = c;
+      while (line_start > p && line_start[-1] != '\r' && line_start[-1] != '\n') --line_start;
+      const char* text = line_start;
+      while (text < c && IsBlank(*text)) ++text;
+      if (IsBlank(*text) && text == c) {  // among the leading blanks
+        while (q < region_end && IsBlank(*q) && *q != '\r' && *q != '\n') ++q;
+        continue;
+      }
+      if (static_cast<std::size_t>(c - text) + m <= keep) {
+        pos_ = static_cast<std::size_t>(text - base);
+        found = true;
+        return ReadLine(line, keep);
+      }
+      // Past what is kept of this line: on to the next one.
+      while (q < region_end && *q != '\r' && *q != '\n') ++q;
+    }
+    pos_ = static_cast<std::size_t>(region_end - base);
+    if (ctrl_z) break;  // the text ends there
+  }
+  line.clear();
   return kDosOk;
 }
 
@@ -264,8 +528,9 @@ std::uint16_t TextFile::Close() {
   std::uint16_t e = Flush();
   std::uint16_t c = dos().Close(handle_);
   handle_ = -1;
-  in_.clear();
+  len_ = 0;
   pos_ = 0;
+  buf_at_ = 0;
   at_end_ = false;
   return e ? e : c;
 }

@@ -5,8 +5,17 @@
 // Ctrl-Z (1Ah) or the physical end ends the text. A read line keeps at most
 // `keep` characters; the rest of that line is skipped. Every operation answers
 // with a DOS error code (0 = success); the caller decides what a failure means.
+//
+// A file saved as UTF-8 reads as code page 437: in UTF-8 mode each line is
+// turned into the code page as it is read (a character the code page lacks
+// becomes '?'), and `keep` counts characters. A file that begins with the
+// UTF-8 byte order mark is read in that mode, the mark itself passed over;
+// for any other the reader decides (DetectUtf8, or what ScanRest found). The
+// line structure is the same in both modes, since no byte of a UTF-8
+// sequence is a CR, an LF, a Ctrl-Z or a blank.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,6 +24,18 @@
 namespace platform {
 
 inline constexpr std::uint8_t kCtrlZ = 0x1A;
+
+// What ScanRest learned of the rest of a file.
+struct TextScan {
+  std::uint64_t lines = 0;  // non-blank lines (the lines SkipLines passes over)
+  std::int64_t end = 0;     // offset of the text's end: its Ctrl-Z, or the physical end
+  bool high = false;        // a byte of 80h or above before the end
+  bool utf8 = false;        // all those bytes form valid UTF-8 (false when there is none)
+};
+
+// What a character reads as when a text is compared without regard to case:
+// fold[c] for every byte c.
+using FoldTable = std::array<char, 256>;
 
 class TextFile {
  public:
@@ -46,19 +67,57 @@ class TextFile {
   // end stopped it (as SeekEof would say). Stops at the first failure.
   std::uint16_t SkipLines(std::uint32_t n, std::uint32_t& skipped, bool& eof);
 
+  // Where reading stands, as a file offset; and reading from another one.
+  std::int64_t Tell() const { return buf_at_ + static_cast<std::int64_t>(pos_); }
+  std::uint16_t Seek(std::int64_t offset);
+
+  bool utf8() const { return utf8_; }
+  void set_utf8(bool on) { utf8_ = on; }
+  // Decides the mode from the whole text (up to its Ctrl-Z): UTF-8 when it
+  // begins with the byte order mark, or when it has bytes of 80h or above and
+  // they all form valid UTF-8. Reads the file through once and comes back to
+  // where it stood. Call it at the start of the file.
+  std::uint16_t DetectUtf8();
+
+  // SkipLines to the end, many bytes at a time, noting on the way what
+  // TextScan holds; with mark_every > 0 the offset of the first character of
+  // lines 0, mark_every, 2 x mark_every, ... (counted from here) is appended
+  // to `marks`. Leaves the file at the end as SeekEof does. Call it where a
+  // line read or end test would start (at the start, or after either).
+  std::uint16_t ScanRest(TextScan& scan, std::uint32_t mark_every = 0,
+                         std::vector<std::int64_t>* marks = nullptr);
+
+  // Reads on to the first line that holds `needle` within its first `keep`
+  // characters when every character c of the line is read as fold[c]:
+  // exactly the line that SeekEof and ReadLine(line, keep), line by line,
+  // would find first. `found` and `line` (as ReadLine gives it) say which;
+  // the file then stands right after it as ReadLine leaves it, or at the end
+  // as SeekEof does. The lines before it are looked at in the read buffer
+  // itself, only around the places where the needle may start.
+  std::uint16_t FindLine(std::string_view needle, const FoldTable& fold, std::size_t keep,
+                         std::string& line, bool& found);
+
   std::uint16_t Write(std::string_view s);      // buffered until Flush or Close
   std::uint16_t WriteLine(std::string_view s);  // s, CR, LF
   std::uint16_t Flush();
   std::uint16_t Close();  // flushes; closes even when the flush failed
 
  private:
-  std::uint16_t Fill();        // refills the read buffer; at_end_ when nothing is left
+  // Refills the read buffer, keeping its unread bytes at its front; at_end_
+  // once a read brings nothing. `grew` tells whether bytes were added.
+  std::uint16_t Fill(bool* grew = nullptr);
   std::uint16_t Peek(int& c);  // next byte or -1 at the physical end
+  std::uint16_t FindLineByLine(std::string_view needle, const FoldTable& fold, std::size_t keep,
+                               std::string& line, bool& found);
 
   int handle_ = -1;
-  std::vector<char> in_;
+  std::vector<char> in_;  // the read buffer; len_ of it hold bytes of the file
+  std::size_t len_ = 0;
   std::size_t pos_ = 0;
+  std::int64_t buf_at_ = 0;  // file offset of in_[0]
   bool at_end_ = false;
+  bool utf8_ = false;
+  std::string raw_;  // a UTF-8 line before it becomes code page 437
   std::string out_;
 };
 

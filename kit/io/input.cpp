@@ -132,8 +132,13 @@ std::uint16_t WatchIdleMs() {
   r.set_ah(kFnGetTime);
   platform::dos().Int21(r);
   const int ms_in_minute = r.dh() * 1000 + r.dl() * 10;
-  const bool slot_duties = DoorInfo.StatusLine || CheckRaxit || DoorInfo.CheckOnlineMessages ||
-                           DoorInfo.OnTickHook != nullptr;
+  // The slot duties that do something: a status line to redraw, a tick hook,
+  // and the semaphore and message checks only for the BBS types they serve.
+  const bool raxit = CheckRaxit && (DoorInfo.RA200 || DoorInfo.RA11);
+  const bool messages = DoorInfo.CheckOnlineMessages && DoorInfo.MultiNode &&
+                        (DoorInfo.RA200 || DoorInfo.RA11 || DoorInfo.QBBS275 || DoorInfo.QBBS276);
+  const bool slot_duties =
+      DoorInfo.StatusLine || raxit || messages || DoorInfo.OnTickHook != nullptr;
   const int period = slot_duties ? kSlotSeconds * 1000 : 60 * 1000;
   return static_cast<std::uint16_t>(period - ms_in_minute % period);
 }

@@ -66,8 +66,9 @@ char ReadConsoleKey();
 void DoorWatch();
 // Milliseconds from now until DoorWatch next has something to do: the next
 // minute (time limit, inactivity), or the next 5-second slot while a slot
-// duty is on (status line, exit semaphore, online messages, tick hook).
-// A waiting door may sleep this long unless a key comes.
+// duty is on (the status line, a tick hook, the exit semaphore on RA, the
+// online-message check on a multi-node RA or QuickBBS). A waiting door may
+// sleep this long unless a key comes.
 std::uint16_t WatchIdleMs();
 void MinutePassed();
 bool IsUserKey(char ch);

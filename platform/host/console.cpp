@@ -353,16 +353,21 @@ bool HostConsole::InputWaiting() const {
 void HostConsole::Wait(int ms, bool until_input) {
   Render();
   const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  // A caller hanging up (SIGHUP, or the connection closing) ends a wait for
+  // input too, so the kit's watch sees it at once however long the wait.
+  const int carriers = fossil_ ? fossil_->Carriers() : 0;
   std::vector<pollfd> fds;
   for (;;) {
     ReadKeys();
     if (fossil_) fossil_->Pump();
-    if (until_input && InputWaiting()) return;
+    if (until_input && (InputWaiting() || (fossil_ && fossil_->Carriers() < carriers))) return;
     if (EndAsked()) return;  // the kit ends the run as soon as it is back
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return;
     int timeout = static_cast<int>(left.count());
     if (keys_ && keys_->Pending()) timeout = std::min(timeout, keys_->EscapeWaitMs());
+    if (const int wake = fossil_ ? fossil_->WakeWithinMs() : -1; wake >= 0)
+      timeout = std::min(timeout, wake);
     fds.clear();
     if (fossil_) fossil_->AddPollFds(fds);
     if (!headless() && key_fd_ >= 0) fds.push_back({key_fd_, POLLIN, 0});

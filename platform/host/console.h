@@ -43,7 +43,7 @@ namespace platform {
 
 class HostFossil;
 
-inline constexpr int kIdleWaitMs = 50;        // one time-slice release at most
+inline constexpr int kIdleWaitMs = 50;        // a release that says no time, at most
 inline constexpr int kRenderIntervalMs = 40;  // drawing while the door only polls keys
 inline constexpr std::size_t kKeyReadChunk = 256;
 inline constexpr int kMinCols = kScreenCols;  // the smallest terminal the screen is drawn on
@@ -83,7 +83,8 @@ class HostConsole : public CellConsole {
   // Draws what changed since the last drawing.
   void Render();
   // Waits up to ms, keeping the connection and the keyboard read; with
-  // until_input it returns as soon as a key or caller input is waiting.
+  // until_input it returns as soon as a key or caller input is waiting or a
+  // caller's connection loses its carrier.
   void Wait(int ms, bool until_input);
   // A key or caller input is waiting to be read.
   bool InputWaiting() const;

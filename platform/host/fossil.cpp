@@ -163,9 +163,8 @@ void HostFossil::StartCall(Port& p) {
   p.telnet.reset();
   if (p.conn->telnet()) {
     p.telnet = std::make_unique<TelnetCodec>(&p.tx, p.utf8 ? &p.utf8_in : &p.rx);
-    p.telnet->Start();
+    p.telnet->Start();  // its requests leave with the first output
   }
-  FlushOut(p);
 }
 
 void HostFossil::Listen(Port& p) {
@@ -279,12 +278,24 @@ void HostFossil::FlushOut(Port& p) {
     if (n < 0) {
       p.carrier = false;
       p.tx.clear();
-      return;
+      break;
     }
-    if (n == 0) return;
+    if (n == 0) break;
     p.tx.erase(0, static_cast<std::size_t>(n));
   }
   if (!p.carrier) p.tx.clear();
+  p.blocked = !p.tx.empty();
+}
+
+void HostFossil::FlushIfFull(Port& p) {
+  if (p.tx.size() >= kFossilFlushAt || p.blocked) FlushOut(p);
+}
+
+void HostFossil::WatchDcd(Port& p) {
+  if (p.carrier && p.conn->serial() && !p.conn->serial()->Carrier()) {
+    p.carrier = false;  // DCD dropped: the caller's modem has hung up
+    p.tx.clear();
+  }
 }
 
 void HostFossil::PumpPort(Port& p) {
@@ -292,10 +303,7 @@ void HostFossil::PumpPort(Port& p) {
     Listen(p);
     if (Waiting(p)) return;
   }
-  if (p.carrier && p.conn->serial() && !p.conn->serial()->Carrier()) {
-    p.carrier = false;  // DCD dropped: the caller's modem has hung up
-    p.tx.clear();
-  }
+  WatchDcd(p);
   ReadIn(p);
   FlushOut(p);
 }
@@ -316,16 +324,23 @@ void HostFossil::WaitFor(Port& p, short events, int ms) {
 }
 
 std::uint16_t HostFossil::Status(Port& p) {
-  PumpPort(p);
-  if (!p.tx.empty() && Carrier(p)) {
-    WaitFor(p, POLLOUT, kFossilFullWaitMs);  // someone waits for it to run empty
+  if (Waiting(p)) Listen(p);
+  if (!Waiting(p)) {
+    WatchDcd(p);
+    if (p.tx.empty() || p.blocked) ReadIn(p);
+  }
+  if (p.blocked && Carrier(p)) {
     FlushOut(p);
+    if (p.blocked) {
+      WaitFor(p, POLLOUT, kFossilFullWaitMs);  // someone waits for it to run empty
+      FlushOut(p);
+    }
   }
   std::uint8_t ah = 0, al = kAlAlwaysSet;
   if (!p.rx.empty()) ah |= kAhDataReady;
   if (Room(p) > 0) ah |= kAhRoom;
   // Output held for a caller still to come is parked, not waiting to leave.
-  if (p.tx.empty() || !Carrier(p) || Waiting(p)) ah |= kAhOutputEmpty;
+  if (!p.blocked || !Carrier(p) || Waiting(p)) ah |= kAhOutputEmpty;
   if (Carrier(p)) al |= kAlCarrier;
   return static_cast<std::uint16_t>(ah << 8 | al);
 }
@@ -398,7 +413,7 @@ void HostFossil::Int14(Regs& r, const std::uint8_t* block) {
         PumpPort(*p);
       }
       if (Carrier(*p)) Queue(*p, std::string(1, static_cast<char>(r.al())));
-      FlushOut(*p);
+      FlushIfFull(*p);
       r.set_ah(Regs::Hi(Status(*p)));
       break;
     case 0x02:  // receive, waiting
@@ -437,14 +452,14 @@ void HostFossil::Int14(Regs& r, const std::uint8_t* block) {
         r.ax = 1;  // a line without carrier swallows it; the watch sees the loss
         break;
       }
-      FlushOut(*p);
       if (Room(*p) < wire) {
+        FlushOut(*p);
         WaitFor(*p, POLLOUT, kFossilFullWaitMs);
         FlushOut(*p);
       }
       if (Room(*p) >= wire) {
         Queue(*p, one);
-        FlushOut(*p);
+        FlushIfFull(*p);
         r.ax = 1;
       } else {
         r.ax = 0;
@@ -464,8 +479,8 @@ void HostFossil::Int14(Regs& r, const std::uint8_t* block) {
         r.ax = static_cast<std::uint16_t>(n);
         break;
       }
-      FlushOut(*p);
       if (n > 0 && Room(*p) == 0) {
+        FlushOut(*p);
         WaitFor(*p, POLLOUT, kFossilFullWaitMs);
         FlushOut(*p);
       }
@@ -482,7 +497,7 @@ void HostFossil::Int14(Regs& r, const std::uint8_t* block) {
         }
       }
       Queue(*p, data.substr(0, take));
-      FlushOut(*p);
+      FlushIfFull(*p);
       r.ax = static_cast<std::uint16_t>(take);
       break;
     }
@@ -509,6 +524,22 @@ void HostFossil::AddPollFds(std::vector<pollfd>& fds) const {
   }
 }
 
+int HostFossil::WakeWithinMs() const {
+  int ms = -1;
+  auto sooner = [&ms](int m) { ms = ms < 0 ? m : std::min(ms, m); };
+  for (const auto& [n, p] : ports_) {
+    if (!Carrier(p) || !p.conn) continue;
+    if (Waiting(p)) {
+      const auto since =
+          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - p.accepted_at);
+      sooner(std::max<int>(0, kListenTrialMs - static_cast<int>(since.count())));
+    } else if (p.conn->serial() && p.conn->serial()->modem_control()) {
+      sooner(kDcdPollMs);
+    }
+  }
+  return ms;
+}
+
 void HostFossil::Pump() {
   for (auto& [n, p] : ports_) PumpPort(p);
 }
@@ -517,6 +548,12 @@ bool HostFossil::InputWaiting() const {
   for (const auto& [n, p] : ports_)
     if (!p.rx.empty() || p.arrived) return true;
   return false;
+}
+
+int HostFossil::Carriers() const {
+  int n = 0;
+  for (const auto& [port, p] : ports_) n += Carrier(p) ? 1 : 0;
+  return n;
 }
 
 void HostFossil::Shutdown(int ms) {

@@ -15,12 +15,18 @@
 // port in DX). A "listen:" port starts listening there and answers at once;
 // its caller comes later (see "Waiting for the caller"). Every other call is
 // non-blocking over two bounded buffers: input read from the connection as
-// it arrives, output written out as fast as it drains. A call that finds the
-// output buffer full waits a few milliseconds for room before answering "not
-// taken", so the kit's retry loops do not spin. Carrier is "the connection
-// is open", and on a serial line with modem control also DCD (serial.h);
-// SIGHUP drops it on every port. At the end pending output gets a short
-// time to leave (Shutdown).
+// it arrives, output gathered while the door writes and sent when it waits
+// (the idle wait, a pause, a waiting receive, the end) or once
+// kFossilFlushAt bytes are waiting, so a screen leaves in one write instead
+// of one per piece. The status call that the kit's watch makes before and
+// after every piece of output does not read the connection while output is
+// being gathered: the wait that sends it reads first. Gathered output counts
+// as sent ("output empty") until the connection stops taking it. A call
+// that finds the output buffer full waits a few milliseconds for room before
+// answering "not taken", so the kit's retry loops do not spin. Carrier is
+// "the connection is open", and on a serial line with modem control also
+// DCD (serial.h); SIGHUP drops it on every port. At the end pending output
+// gets a short time to leave (Shutdown).
 //
 // Functions: 00h (baud: a serial line's speed, then status; on a socket
 // status only), 01h (transmit, waiting), 02h (receive,
@@ -90,12 +96,14 @@ namespace platform {
 inline constexpr std::size_t kFossilRxCapacity = 64 * 1024;  // bytes read ahead of the door
 inline constexpr std::size_t kFossilTxCapacity = 16 * 1024;  // wire bytes waiting to leave
 inline constexpr std::size_t kFossilReadChunk = 4096;        // bytes per read call
+inline constexpr std::size_t kFossilFlushAt = 4096;          // gathered output sent at once
 inline constexpr int kFossilFullWaitMs = 10;                 // wait for room before "not taken"
 inline constexpr int kFossilExitFlushMs = 2000;              // output's time to leave at the end
 inline constexpr std::uint16_t kFossilAnswer = 0x1954;
 inline constexpr std::uint16_t kFossilInfo = 0x051B;  // BH revision 5, BL highest function 1Bh
 inline constexpr std::uint16_t kFossilPresenceDx = 0x00FF;
 inline constexpr int kListenTrialMs = 250;  // a silent new connection counts as the call after this
+inline constexpr int kDcdPollMs = 250;      // a serial line's DCD is read this often while idle
 
 // This driver's own functions (above) and the kinds of descriptor E0h takes.
 inline constexpr std::uint8_t kFossilHandOver = 0xE0;
@@ -138,8 +146,13 @@ class HostFossil : public Fossil {
   // port has input for the door, has just lost its carrier, or a listen:
   // port's call has just begun.
   void AddPollFds(std::vector<pollfd>& fds) const;
+  // The longest the idle wait may sleep before Pump() must look again (-1:
+  // no limit): a listen: port's connection ends its trial, a serial line's
+  // DCD has no descriptor event to wake on.
+  int WakeWithinMs() const;
   void Pump();
   bool InputWaiting() const;
+  int Carriers() const;  // open ports that have their carrier
   // Gives pending output up to `ms` to leave, then closes every port.
   void Shutdown(int ms = kFossilExitFlushMs);
 
@@ -151,6 +164,7 @@ class HostFossil : public Fossil {
     std::string tx;                    // wire bytes for the peer
     std::unique_ptr<TelnetCodec> telnet;
     bool carrier = false;
+    bool blocked = false;  // the connection took only part of the last write
     bool utf8 = false;
     std::string utf8_in;  // UTF-8 from the caller not yet decoded (an incomplete tail)
     // A listen: port until its call counts (Waiting).
@@ -174,8 +188,10 @@ class HostFossil : public Fossil {
   void HandOver(Regs& r);
   int PollFd(const Port& p, short events) const;
   void PumpPort(Port& p);
+  void WatchDcd(Port& p);  // a serial line's DCD gone: the carrier is
   void ReadIn(Port& p);
   void FlushOut(Port& p);
+  void FlushIfFull(Port& p);
   bool Carrier(const Port& p) const;
   void WaitFor(Port& p, short events, int ms);
   std::size_t Room(const Port& p) const;

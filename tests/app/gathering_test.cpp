@@ -5,11 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "app/search.h"
 #include "app/state.h"
 #include "app/taglines.h"
+#include "kit/io/fossil.h"
+#include "platform/forwarding_dos.h"
+#include "platform/services.h"
 #include "tests/app/door_fixture.h"
 
 namespace tvtest {
@@ -133,49 +139,108 @@ std::string Repeated(std::string_view line, int n) {
   return s;
 }
 
-struct ShortFile {
-  const char* name;
-  std::string bytes;
-  int hour, hundredths;              // the clock stands at hour:00:00.hundredths
-  std::vector<std::string> offered;  // the filled slots, sorted
+// DOS whose time of day moves on at every reading, as on a machine slow
+// enough for the clock to move between two draws.
+class MovingClockDos : public platform::ForwardingDos {
+ public:
+  MovingClockDos(platform::VirtualMachine& vm, int step_ms)
+      : ForwardingDos(vm.dos), vm_(vm), step_ms_(step_ms) {}
+  void Int21(platform::Regs& r) override {
+    if (r.ah() == 0x2C) vm_.clock.Advance(step_ms_);
+    ForwardingDos::Int21(r);
+  }
+
+ private:
+  platform::VirtualMachine& vm_;
+  int step_ms_;
 };
 
-class ShortFileTest : public GatheringTest, public ::testing::WithParamInterface<ShortFile> {};
+struct SmallFile {
+  const char* name;
+  std::string bytes;
+  int different;  // different non-blank lines
+};
 
-TEST_P(ShortFileTest, GatheringEndsWithTheDifferentLinesTheFileHas) {
-  const ShortFile& f = GetParam();
-  WriteDoorFile("TAGLINES.TXT", f.bytes);
-  ASSERT_EQ(RunAfterSetup([&] {
-              vm().clock.SetTime(f.hour, 0, 0, f.hundredths);
-              for (int i = 0; i < 3; ++i) app::GatherTags();
-            }),
-            0);
-  std::vector<std::string> filled;
-  for (const auto& s : Slots())
-    if (!s.empty()) filled.push_back(s);
-  std::sort(filled.begin(), filled.end());
-  EXPECT_EQ(filled, f.offered);
+// However the clock goes, a gathering offers ten different lines, or all the
+// file's different lines when it has fewer; a draw of 0 in the first
+// gathering may leave one of those slots as a gap. Every offered line is a
+// line of the file, and no slot past those is filled.
+TEST_F(GatheringTest, EveryGatheringOffersAsManyDifferentLinesAsTheFileHas) {
+  const std::vector<SmallFile> files = {
+      {"one line", "Only one\r\n", 1},
+      {"nine times the same", Repeated("Same", 9), 1},
+      {"two lines", NumberedTaglines(2), 2},
+      {"five lines, LF ends", "a\nb\nc\nd\ne\n", 5},
+      {"nine lines", NumberedTaglines(9), 9},
+      {"ten lines", NumberedTaglines(10), 10},
+      {"twelve lines", NumberedTaglines(12), 12},
+      {"eleven different in twelve",
+       "Alpha\r\nBravo\r\nCharlie\r\nDelta\r\nEcho\r\nFoxtrot\r\nGolf\r\nHotel\r\nIndia\r\n"
+       "Juliet\r\nKilo\r\nAlpha\r\n",
+       11},
+      {"thirty lines", NumberedTaglines(30), 30},
+  };
+  struct Clock {
+    const char* name;
+    int hour, minute, second, hundredths;
+    int step_ms;  // 0: the clock stands still but for the door's own waits
+  };
+  const std::vector<Clock> clocks = {
+      {"standing at midnight", 0, 0, 0, 0, 0},  // draws 0 until the clock moves
+      {"standing at 12:00:00.02", 12, 0, 0, 2, 0},
+      {"standing at 12:00:00.05", 12, 0, 0, 5, 0},
+      {"standing at 18:45:31.77", 18, 45, 31, 77, 0},
+      {"standing at 23:59:59.99", 23, 59, 59, 99, 0},  // the move crosses midnight
+      {"moving 7 ms a reading", 12, 0, 0, 5, 7},
+      {"moving 1 s a reading", 9, 30, 0, 0, 1000},
+  };
+  for (const SmallFile& f : files) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < f.bytes.size();) {
+      std::size_t end = f.bytes.find_first_of("\r\n", at);
+      lines.push_back(f.bytes.substr(at, end - at));
+      at = f.bytes.find_first_not_of("\r\n", end);
+    }
+    const int want = std::min(f.different, app::kTagSlots);
+    for (const Clock& c : clocks) {
+      ResetEverything();
+      LocalCaller();
+      WriteDoorFile("TAGLINES.TXT", f.bytes);
+      MovingClockDos moving(vm(), c.step_ms);
+      if (c.step_ms)
+        platform::Install({&moving, &vm().fossil, &vm().video, &vm().multiplex, &vm().console});
+      std::vector<std::vector<std::string>> lists;
+      const int code = RunAfterSetup([&] {
+        vm().clock.SetTime(c.hour, c.minute, c.second, c.hundredths);
+        for (int g = 0; g < 3; ++g) {
+          app::GatherTags();
+          lists.push_back(Slots());
+        }
+      });
+      vm().Install();
+      ASSERT_EQ(code, 0) << f.name << ", " << c.name;
+      for (std::size_t g = 0; g < lists.size(); ++g) {
+        const std::vector<std::string>& slots = lists[g];
+        const std::string where =
+            std::string(f.name) + ", " + c.name + ", gathering " + std::to_string(g + 1);
+        int filled = 0, gaps = 0;
+        for (int i = 0; i < app::kTagSlots; ++i) {
+          const std::string& s = slots[static_cast<std::size_t>(i)];
+          if (s.empty()) {
+            if (i < want) ++gaps;
+            continue;
+          }
+          ++filled;
+          EXPECT_LT(i, want) << where;
+          EXPECT_NE(std::find(lines.begin(), lines.end(), s), lines.end()) << where << ": " << s;
+          for (int j = 0; j < i; ++j) EXPECT_NE(slots[static_cast<std::size_t>(j)], s) << where;
+        }
+        EXPECT_LE(gaps, 1) << where;
+        EXPECT_EQ(filled + gaps, want) << where;
+      }
+    }
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Files, ShortFileTest,
-    ::testing::Values(ShortFile{"OneLine", "Only one\r\n", 12, 5, {"Only one"}},
-                      ShortFile{"NineIdentical", Repeated("Same", 9), 12, 5, {"Same"}},
-                      ShortFile{"NineDifferent", NumberedTaglines(9), 12, 5,
-                                Numbered({1, 2, 3, 4, 5, 6, 7, 8, 9})},
-                      // Eleven different lines, but a clock standing still
-                      // keeps drawing the same two: the gathering gives up
-                      // and offers those.
-                      ShortFile{"StandingClockShortCycle",
-                                "Alpha\r\nBravo\r\nCharlie\r\nDelta\r\nEcho\r\nFoxtrot\r\nGolf\r\n"
-                                "Hotel\r\nIndia\r\nJuliet\r\nKilo\r\nAlpha\r\n",
-                                12,
-                                2,
-                                {"Alpha", "Foxtrot"}},
-                      // A clock standing at midnight draws 0 every time:
-                      // nothing is offered, and the gathering still ends.
-                      ShortFile{"StandingAtMidnight", NumberedTaglines(30), 0, 0, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GatheringTest, BigFileIsCountedBeyondSixteenBitsAndStillGivesTenLines) {
   WriteDoorFile("TAGLINES.TXT", NumberedTaglines(70000));
@@ -209,6 +274,130 @@ TEST_F(GatheringTest, MissingTaglineFileEndsWithReason31) {
             std::string::npos)
       << ErrorLog();
   EXPECT_EQ(Row(1), "C:\\DOOR\\TAGLINES.TXT not found.");
+}
+
+}  // namespace
+}  // namespace tvtest
+
+namespace tvtest {
+namespace {
+
+// Tagline files of every shape the line rules know: CR LF and LF ends, lone
+// CRs, blank and blank-led lines, a blank or blank-led first line, lines past
+// 70 characters, a Ctrl-Z before the physical end, repeated lines, UTF-8
+// with and without its byte order mark.
+std::string ShapedTaglines(std::uint32_t seed, int lines) {
+  std::mt19937 rng(seed);
+  std::string s;
+  for (int i = 0; i < lines; ++i) {
+    const unsigned kind = rng() % 20;
+    std::string text = "Line " + std::to_string(i) + (kind == 0 ? std::string(80, '+') : "");
+    if (kind == 1) text = "   " + text;
+    if (kind == 2) text = "";
+    if (kind == 3) text = " \t ";
+    if (kind == 4) text = "Repeated line";
+    if (kind == 5) text += " caf\xC3\xA9 cr\xC3\xA8me";
+    s += text + (kind == 6 ? "\r" : kind < 10 ? "\n" : "\r\n");
+  }
+  return s;
+}
+
+struct IndexFile {
+  const char* name;
+  std::string bytes;
+};
+
+std::vector<IndexFile> IndexFiles() {
+  std::string no_ctrl_z = ShapedTaglines(7, 1500);
+  // A search for "LINE 1" finds ten lines and stops right before line 256,
+  // where a checkpoint is.
+  std::string search_to_checkpoint;
+  for (int i = 0; i < 600; ++i)
+    search_to_checkpoint +=
+        (i >= 246 && i < 256 ? "Line 1, hit " : "Tag ") + std::to_string(i) + "\r\n";
+  return {
+      {"numbered, CR LF", NumberedTaglines(3000)},
+      {"shaped", ShapedTaglines(1, 2500)},
+      {"blank first line", "\r\n" + ShapedTaglines(2, 900)},
+      {"blank-led first line", "   First, led by blanks\n" + ShapedTaglines(3, 700)},
+      {"spaces-only first line", "    \r\n" + ShapedTaglines(4, 600)},
+      {"Ctrl-Z inside", ShapedTaglines(5, 800) + "\x1A" + ShapedTaglines(6, 300)},
+      {"UTF-8 with its mark", "\xEF\xBB\xBF" + no_ctrl_z},
+      {"UTF-8 without", "caf\xC3\xA9\r\n" + no_ctrl_z},
+      {"three lines after a blank one", "\r\nAlpha\r\nBravo\r\nCharlie\r\n"},
+      {"two lines", "Alpha\nBravo\n"},
+      {"one line", "Alone\r\n"},
+      {"a search stopping at a checkpoint", search_to_checkpoint},
+  };
+}
+
+// What a caller saw through a run of gatherings, a search and more
+// gatherings, and what each gathering offered.
+struct Seen {
+  std::string sent;
+  std::vector<std::vector<std::string>> lists;
+  int code = -1;
+  bool operator==(const Seen&) const = default;
+};
+
+class GatheringIndexTest : public DoorTest {
+ protected:
+  // `change` runs between the third gathering and the search.
+  Seen Calls(const std::string& bytes, std::uint32_t seed, bool checkpoints,
+             const std::function<void()>& change = nullptr) {
+    ResetEverything();
+    RemoteCaller();
+    WriteDoorFile("TAGLINES.TXT", bytes);
+    app::UseTagCheckpoints(checkpoints);
+    vm().fossil.Forget();
+    Seen seen;
+    seen.code = RunAfterSetup([&] {
+      vm().clock.SetTime(static_cast<int>(seed % 24), static_cast<int>(seed * 7 % 60),
+                         static_cast<int>(seed * 13 % 60), static_cast<int>(seed * 37 % 100));
+      for (int g = 0; g < 6; ++g) {
+        if (g == 3) {
+          if (change) change();
+          vm().fossil.Type(seed % 3 == 0 ? "LINE 1\rN" : seed % 3 == 1 ? "E\rYN" : "ZZZ\r");
+          app::SearchTags();
+          while (kit::FossilCharReady()) kit::FossilReceive();  // a "Continue?" not asked
+        }
+        app::GatherTags();
+        seen.lists.push_back(Slots());
+      }
+    });
+    app::UseTagCheckpoints(true);
+    seen.sent = vm().fossil.output;
+    return seen;
+  }
+};
+
+TEST_F(GatheringIndexTest, PicksThroughCheckpointsAreThePicksOfReadingForward) {
+  for (const IndexFile& f : IndexFiles()) {
+    for (std::uint32_t seed = 0; seed < 24; ++seed) {
+      const Seen forward = Calls(f.bytes, seed, false);
+      const Seen seeking = Calls(f.bytes, seed, true);
+      ASSERT_EQ(forward.code, 0) << f.name << " seed " << seed;
+      ASSERT_EQ(seeking.lists, forward.lists) << f.name << " seed " << seed;
+      ASSERT_TRUE(seeking.sent == forward.sent) << f.name << " seed " << seed;
+    }
+  }
+}
+
+TEST_F(GatheringIndexTest, FileChangedSinceTheCountIsReadForward) {
+  const std::string bytes = NumberedTaglines(2000);
+  for (std::uint32_t seed = 0; seed < 12; ++seed) {
+    // Lines added at the top move every line; taken away, the file ends sooner.
+    for (const std::string& changed :
+         {ShapedTaglines(seed, 300) + bytes, bytes.substr(0, bytes.size() / 3)}) {
+      auto change = [&] { WriteDoorFile("TAGLINES.TXT", changed); };
+      const Seen forward = Calls(bytes, seed, false, change);
+      const Seen seeking = Calls(bytes, seed, true, change);
+      ASSERT_EQ(forward.code, 0) << "seed " << seed;
+      ASSERT_EQ(seeking.code, 0) << "seed " << seed;
+      ASSERT_EQ(seeking.lists, forward.lists) << "seed " << seed;
+      ASSERT_TRUE(seeking.sent == forward.sent) << "seed " << seed;
+    }
+  }
 }
 
 }  // namespace

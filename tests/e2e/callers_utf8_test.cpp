@@ -60,6 +60,11 @@ class Utf8Port : public ::testing::Test {
   }
   // The door sends `bytes` as one block; the count it was told was taken.
   std::uint16_t Send(const std::string& bytes) { return Call(0x19, 0, &bytes).ax; }
+  // What the peer reads once the door waits, as it does after its output.
+  std::string Sent() {
+    fossil_->Pump();
+    return PeerReads(peer_);
+  }
   // What the door can read after the peer typed `wire`.
   std::string Typed(const std::string& wire) {
     EXPECT_EQ(::send(peer_, wire.data(), wire.size(), 0), static_cast<ssize_t>(wire.size()));
@@ -82,22 +87,22 @@ TEST_F(Utf8Port, BoxesAndAccentsGoOutAsUtf8AndControlsStayControls) {
   // (no-break space in the code page).
   const std::string door = "\x1B[1;1H\xD6\xC4\xB7 caf\x82 \xB1\r\n\xFF"s;
   EXPECT_EQ(Send(door), door.size());
-  EXPECT_EQ(PeerReads(peer_), "\x1B[1;1H\u2553\u2500\u2556 caf\u00E9 \u2592\r\n\u00A0");
+  EXPECT_EQ(Sent(), "\x1B[1;1H\u2553\u2500\u2556 caf\u00E9 \u2592\r\n\u00A0");
 }
 
 TEST_F(Utf8Port, TelnetAndUtf8TogetherInEitherOrder) {
   Open(",utf8,telnet");
-  EXPECT_EQ(PeerReads(peer_), kNegotiation);
+  EXPECT_EQ(Sent(), kNegotiation);
   const std::string door = "\xBA\xFF"s;  // no 0xFF doubling: UTF-8 never holds 0xFF
   EXPECT_EQ(Send(door), 2u);
-  EXPECT_EQ(PeerReads(peer_), "\u2551\u00A0");
+  EXPECT_EQ(Sent(), "\u2551\u00A0");
   // IAC commands are stripped before the UTF-8 is decoded; CR NUL is CR.
   EXPECT_EQ(Typed("\xFF\xFD\x01\xC3\xA9\r\0"s), "\x82\r");
 }
 
 TEST_F(Utf8Port, TypedUtf8BecomesCodePage437OrIsDropped) {
   Open(",utf8");  // a socket: telnet by default
-  ASSERT_EQ(PeerReads(peer_), kNegotiation);
+  ASSERT_EQ(Sent(), kNegotiation);
   struct Case {
     std::string typed, door_reads;
   };
@@ -130,9 +135,9 @@ TEST_F(Utf8Port, FullBufferCountsWireBytes) {
   std::size_t taken = Send(block);
   EXPECT_LE(taken * 3, platform::kFossilTxCapacity + 0u);
   EXPECT_GT(taken, 0u);
-  std::string got = PeerReads(peer_);
+  std::string got = Sent();
   while (got.size() < taken * 3) {
-    std::string more = PeerReads(peer_);
+    std::string more = Sent();
     if (more.empty()) break;
     got += more;
   }

@@ -341,6 +341,13 @@ TEST_F(InputTest, IdleTimeReachesTheWatchsNextDuty) {
     EXPECT_EQ(kit::WatchIdleMs(), c.ms) << c.second << "." << c.hundredths;
   }
   kit::DoorInfo.StatusLine = false;
+  // The semaphore is looked for only on RemoteAccess: elsewhere it is no duty.
+  vm().clock.Set(1995, 3, 14, 9, 5, 3, 42);
+  kit::CheckRaxit = true;
+  EXPECT_EQ(kit::WatchIdleMs(), 56'580);
+  kit::DoorInfo.RA200 = true;
+  EXPECT_EQ(kit::WatchIdleMs(), 1'580);
+  kit::CheckRaxit = kit::DoorInfo.RA200 = false;
   vm().clock.Set(1995, 3, 14, 9, 5, 30, 0);
   vm().multiplex.int2f_calls.clear();
   kit::ReleaseTimeSlice();

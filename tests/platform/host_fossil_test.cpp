@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/host/connection.h"
 #include "platform/host/fossil.h"
@@ -124,6 +125,7 @@ TEST_F(HostFossilTest, APortWithoutItsOwnSettingOrAWorkingOneDoesNotAnswer) {
 TEST_F(HostFossilTest, TelnetNegotiatesStripsCommandsAndTakesCrNulAndCrLfAsCr) {
   Make({{"MX_COM", FdSetting()}});
   ASSERT_TRUE(Init());
+  fossil_->Pump();  // what the door's next wait does
   EXPECT_EQ(Drain(peer_), kNegotiation);
   // The client agrees, offers what the door does not want and asks for more.
   Send("\xFF\xFD\x01\xFF\xFD\x03\xFF\xFB\x03\xFF\xFD\x00\xFF\xFB\x00"s);
@@ -140,12 +142,14 @@ TEST_F(HostFossilTest, TelnetNegotiatesStripsCommandsAndTakesCrNulAndCrLfAsCr) {
 TEST_F(HostFossilTest, TelnetDoublesFfOnOutputByteForByte) {
   Make({{"MX_COM1", FdSetting()}});
   ASSERT_TRUE(Init());
+  fossil_->Pump();
   Drain(peer_);
   std::string block = "x\xFFy\r\n";
   Regs r = Call(0x19, 0, 0, &block);
   EXPECT_EQ(r.ax, block.size());
   EXPECT_EQ(Call(0x0B, 0, 0xFF).ax, 1);
   EXPECT_EQ(Call(0x0B, 0, 'z').ax, 1);
+  fossil_->Pump();
   EXPECT_EQ(Drain(peer_), "x\xFF\xFFy\r\n\xFF\xFFz");
 }
 
@@ -154,9 +158,51 @@ TEST_F(HostFossilTest, RawPassesEveryByteAsItIs) {
   ASSERT_TRUE(Init());
   std::string block("\xFF\r\0\x01", 4);
   EXPECT_EQ(Call(0x19, 0, 0, &block).ax, 4);
+  fossil_->Pump();
   EXPECT_EQ(Drain(peer_), block);  // no negotiation, no doubling
   Send(std::string("\xFF\xFB\x01\r\0", 5));
   EXPECT_EQ(Receive(), std::string("\xFF\xFB\x01\r\0", 5));
+}
+
+// Output is gathered while the door writes and leaves when it waits, or
+// once a few kilobytes are waiting: a screen goes out in one write, not in
+// one per piece. Packets show the writes.
+TEST_F(HostFossilTest, OutputLeavesInOneWriteWhenTheDoorWaits) {
+  ::close(door_);
+  ::close(peer_);
+  int sv[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv), 0);
+  door_ = sv[0];
+  peer_ = sv[1];
+  Make({{"MX_COM1", FdSetting(",raw")}});
+  ASSERT_TRUE(Init());
+  auto packets = [this] {
+    std::vector<std::string> got;
+    char buf[65536];
+    for (ssize_t n; (n = ::recv(peer_, buf, sizeof buf, MSG_DONTWAIT)) > 0;)
+      got.emplace_back(buf, static_cast<std::size_t>(n));
+    return got;
+  };
+  std::string screen;
+  for (int i = 0; i < 20; ++i) {
+    const std::string piece = "\x1B[0;1;3" + std::to_string(i % 8) + "mpiece " + std::to_string(i);
+    Call(0x03);
+    EXPECT_EQ(Call(0x19, 0, 0, &piece).ax, piece.size());
+    EXPECT_NE(Call(0x03).ah() & 0x40, 0);  // gathered output counts as sent
+    EXPECT_EQ(Call(0x0B, 0, '\r').ax, 1);
+    EXPECT_EQ(Call(0x0B, 0, '\n').ax, 1);
+    screen += piece + "\r\n";
+  }
+  EXPECT_EQ(packets(), std::vector<std::string>{});
+  fossil_->Pump();  // the door waits
+  EXPECT_EQ(packets(), std::vector<std::string>{screen});
+
+  // A long output does not wait for the door to wait.
+  const std::string line(1000, 'L');
+  for (int i = 0; i < 4; ++i) Call(0x19, 0, 0, &line);
+  EXPECT_EQ(packets(), std::vector<std::string>{});
+  Call(0x19, 0, 0, &line);  // past kFossilFlushAt
+  EXPECT_EQ(packets(), std::vector<std::string>{line + line + line + line + line});
 }
 
 TEST_F(HostFossilTest, StatusBitsFollowTheBuffersAndTheCarrier) {
@@ -245,6 +291,7 @@ TEST_F(HostFossilTest, AHandedOverSocketIsThePortsConnectionUnlessASettingNamesT
   EXPECT_NE(Call(0x1C, 0x00FF).ax, 0x1954);  // nothing yet: no driver
   ASSERT_TRUE(HandOver(door_, 2));
   ASSERT_TRUE(Init());
+  fossil_->Pump();  // what the door's next wait does
   EXPECT_EQ(Drain(peer_), kNegotiation);
   EXPECT_EQ(CallerThere(), 1);
   fossil_.reset();
@@ -258,6 +305,7 @@ TEST_F(HostFossilTest, AHandedOverSocketIsThePortsConnectionUnlessASettingNamesT
   ASSERT_TRUE(Init());
   std::string block = "hi";
   Call(0x19, 0, 0, &block);
+  fossil_->Pump();
   EXPECT_EQ(Drain(named[1]), "hi");
   EXPECT_EQ(Drain(handed[1], 50), "");
   fossil_.reset();

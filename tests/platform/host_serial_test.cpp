@@ -271,6 +271,7 @@ class HostSerialPty : public ::testing::Test {
   bool Carrier() { return (Call(0x03).al() & 0x80) != 0; }
   // What the caller's side reads until 100 ms pass without a byte.
   std::string CallerReads() {
+    if (fossil_) fossil_->Pump();  // what the door's next wait does: gathered output leaves
     std::string got;
     char buf[4096];
     pollfd p{master_, POLLIN, 0};
@@ -287,11 +288,13 @@ class HostSerialPty : public ::testing::Test {
   std::string DoorReceives() {
     std::string got;
     for (int i = 0; i < 100; ++i) {
+      fossil_->Pump();  // the door's wait reads what has come
       while (Call(0x03).ah() & 0x01) got += static_cast<char>(Call(0x02).al());
       if (!got.empty()) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    fossil_->Pump();
     while (Call(0x03).ah() & 0x01) got += static_cast<char>(Call(0x02).al());
     return got;
   }
@@ -377,6 +380,18 @@ TEST_F(HostSerialPty, DcdIsTheCarrierOfANamedLineAndOfAHandedOverOne) {
     EXPECT_EQ(CallerReads(), "");
     EXPECT_EQ(Line().c_cflag, before_.c_cflag);
   }
+}
+
+// DCD has no descriptor event: an idle door on a line with modem control
+// must wake to read it, one on a line without it may sleep.
+TEST_F(HostSerialPty, AnIdleWaitWakesToReadDcdOnlyWhereThereIsDcd) {
+  FakeModem modem;
+  Make("serial:" + slave_name_, modem.Ops());
+  ASSERT_TRUE(Init()) << log_;
+  EXPECT_EQ(fossil_->WakeWithinMs(), platform::kDcdPollMs);
+  Make("serial:" + slave_name_ + ",local", modem.Ops());
+  ASSERT_TRUE(Init()) << log_;
+  EXPECT_EQ(fossil_->WakeWithinMs(), -1);
 }
 
 TEST_F(HostSerialPty, WaitingForOutputThatCannotLeaveEndsWhenDcdDrops) {

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
+#include "platform/linescan.h"
 #include "tests/support/vm_fixture.h"
 
 namespace {
@@ -91,9 +93,50 @@ struct ModelReader {
       ++pos;
     }
   }
+  // The first line holding `needle` when read under `fold`, line by line.
+  bool FindLine(const std::string& needle, const platform::FoldTable& fold, std::size_t keep,
+                std::string& line) {
+    while (!SeekEof()) {
+      line = ReadLine(keep);
+      std::string folded;
+      for (char c : line) folded += fold[static_cast<std::uint8_t>(c)];
+      if (folded.find(needle) != std::string::npos) return true;
+    }
+    line.clear();
+    return false;
+  }
 };
 
-TEST_F(TextFileTest, LineEndsBlanksAndCtrlZOnTheReadBufferBoundaryReadAsAnywhereElse) {
+// Letters without regard to case, and 80h-8Fh as 'A' (accented letters fold
+// to plain ones).
+platform::FoldTable TestFold() {
+  platform::FoldTable fold;
+  for (int c = 0; c < 256; ++c) {
+    char f = static_cast<char>(c);
+    if (c >= 'a' && c <= 'z') f = static_cast<char>(c - 'a' + 'A');
+    if (c >= 0x80 && c < 0x90) f = 'A';
+    fold[static_cast<std::size_t>(c)] = f;
+  }
+  return fold;
+}
+
+// Each step kind against the model, in random orders, on files whose line
+// ends, blanks and Ctrl-Zs fall on the read buffer's boundary; with the
+// many-bytes-at-a-time kernels of this processor and with the portable ones.
+class TextFileBoundaryTest : public TextFileTest,
+                             public ::testing::WithParamInterface<platform::linescan::Kernels> {
+ protected:
+  TextFileBoundaryTest() { platform::linescan::UseKernels(GetParam()); }
+  ~TextFileBoundaryTest() override {
+    platform::linescan::UseKernels(platform::linescan::Kernels::kBest);
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Kernels, TextFileBoundaryTest,
+                         ::testing::Values(platform::linescan::Kernels::kBest,
+                                           platform::linescan::Kernels::kPortable));
+
+TEST_P(TextFileBoundaryTest, StepsReadAsAnywhereElse) {
   constexpr std::size_t kBuffer = 64 * 1024;  // the reader's refill size
   const char* kAtBoundary[] = {"\r\n",
                                "\r",
@@ -114,7 +157,8 @@ TEST_F(TextFileTest, LineEndsBlanksAndCtrlZOnTheReadBufferBoundaryReadAsAnywhere
       std::string bytes;
       for (int n = 0; bytes.size() + 100 < kBuffer; ++n)
         bytes += std::string(n % 7 == 0 ? "  " : "") + std::string(5 + n % 60, 'a' + n % 26) +
-                 (n % 3 ? "\r\n" : "\n");
+                 (n % 11 == 0 ? "\x83pt a" : "") + (n % 3 ? "\r\n" : "\n") +
+                 (n % 13 == 0 ? std::string(68 + n % 3, 'q') + "pt\n" : "");  // ends at 70 or past
       bytes += std::string(kBuffer + shift - bytes.size(), 'p');
       bytes += special;
       bytes += "tail\r\n" + std::string(kBuffer + 10, 'L') + "\r\n\r\n  last\n";
@@ -122,6 +166,7 @@ TEST_F(TextFileTest, LineEndsBlanksAndCtrlZOnTheReadBufferBoundaryReadAsAnywhere
       // The three kinds of step in mixed orders (any may follow any), until
       // the end test says the end; the first order alternates the end test
       // and the line read, as a reader of every line does.
+      const platform::FoldTable fold = TestFold();
       for (std::uint32_t seed : {0u, 1u, 2u, 3u}) {
         TextFile f;
         ASSERT_EQ(f.Reset("T.TXT"), 0);
@@ -129,10 +174,10 @@ TEST_F(TextFileTest, LineEndsBlanksAndCtrlZOnTheReadBufferBoundaryReadAsAnywhere
         const std::string where = std::string("special ") + ::testing::PrintToString(special) +
                                   " shift " + std::to_string(shift) + " seed " +
                                   std::to_string(seed);
-        std::uint32_t order = seed;
+        std::mt19937 rng(seed);
         for (int step = 0; step < 20000; ++step) {
-          order = order * 1103515245u + 12345u;
-          const int kind = seed == 0 ? step % 2 : static_cast<int>(order >> 16) % 3;
+          const std::uint32_t order = static_cast<std::uint32_t>(rng());
+          const int kind = seed == 0 ? step % 2 : static_cast<int>(rng() % 5);
           bool eof = false;
           if (kind == 0) {
             ASSERT_EQ(f.SeekEof(eof), 0);
@@ -143,7 +188,7 @@ TEST_F(TextFileTest, LineEndsBlanksAndCtrlZOnTheReadBufferBoundaryReadAsAnywhere
             std::string line;
             ASSERT_EQ(f.ReadLine(line, keep), 0);
             ASSERT_EQ(line, model.ReadLine(keep)) << where << " step " << step;
-          } else {
+          } else if (kind == 2) {
             const std::uint32_t n = 1 + (order >> 8) % 4;
             std::uint32_t skipped = 0, expected = 0;
             bool model_eof = false;
@@ -154,13 +199,140 @@ TEST_F(TextFileTest, LineEndsBlanksAndCtrlZOnTheReadBufferBoundaryReadAsAnywhere
             }
             ASSERT_EQ(skipped, expected) << where << " step " << step;
             ASSERT_EQ(eof, model_eof) << where << " step " << step;
+          } else if (kind == 3) {
+            // Searches that hit often, seldom, past the kept 70 characters,
+            // in leading blanks, across line ends, or never.
+            static const char* kNeedles[] = {"A", "AB", "  A", "APT", "QPT", "L\r", "TAIL", "Z"};
+            const std::string needle = kNeedles[(order >> 8) % 8];
+            std::string line, want;
+            bool found = false;
+            ASSERT_EQ(f.FindLine(needle, fold, 70, line, found), 0);
+            ASSERT_EQ(found, model.FindLine(needle, fold, 70, want)) << where << " step " << step;
+            ASSERT_EQ(line, want) << where << " step " << step;
+          } else if (order % 8 == 0) {
+            const auto to = static_cast<std::int64_t>((order >> 4) % (bytes.size() + 1));
+            ASSERT_EQ(f.Seek(to), 0);
+            model.pos = static_cast<std::size_t>(to);
+            if (to > 0) {  // a seek lands anywhere: on to where a line read would start
+              std::string discard;
+              ASSERT_EQ(f.ReadLine(discard, 0), 0);
+              model.ReadLine(0);
+            }
+          } else if (order % 8 == 1) {
+            // The rest counted many bytes at a time, with marks, against the
+            // end test and line read line by line.
+            const std::uint32_t every = 1 + (order >> 12) % 5;
+            platform::TextScan scan;
+            std::vector<std::int64_t> marks, want_marks;
+            const std::size_t from = model.pos;
+            ASSERT_EQ(f.ScanRest(scan, every, &marks), 0);
+            std::uint64_t lines = 0;
+            while (!model.SeekEof()) {
+              if (lines++ % every == 0) want_marks.push_back(static_cast<std::int64_t>(model.pos));
+              model.ReadLine(0);
+            }
+            ASSERT_EQ(scan.lines, lines) << where << " step " << step;
+            ASSERT_EQ(marks, want_marks) << where << " step " << step;
+            ASSERT_EQ(scan.end, static_cast<std::int64_t>(model.pos)) << where << " step " << step;
+            const std::string_view text(bytes.data() + from, model.pos - from);
+            ASSERT_EQ(scan.high, text.find_first_of("\x83") != std::string_view::npos) << where;
+            ASSERT_FALSE(scan.utf8) << where;
           }
+          ASSERT_EQ(f.Tell(), static_cast<std::int64_t>(model.pos)) << where << " step " << step;
         }
         std::string rest;
         ASSERT_EQ(f.ReadLine(rest), 0);
         EXPECT_EQ(rest, model.ReadLine(255)) << where;
       }
     }
+  }
+}
+
+TEST_F(TextFileTest, Utf8LinesReadAsCodePage437CountingCharacters) {
+  using V = std::vector<std::string>;
+  const std::string text =
+      "Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
+      "e\r\n"                  // è û é: 8Ah 96h 82h
+      "  \xE2\x82\xAC 5\n"     // no euro sign in the code page
+      "\xF0\x9F\x98\x80!\r\n"  // nor beyond the first plane
+      "\xC2\xA0"
+      "nbsp\r\n";  // FFh
+  const V want = {
+      "Cr\x8Ame br\x96l\x82"
+      "e",
+      "? 5", "?!",
+      "\xFF"
+      "nbsp"};
+  // With the byte order mark the reader knows at once.
+  vm().WriteFile("NODE/T.TXT", "\xEF\xBB\xBF" + text);
+  TextFile f;
+  ASSERT_EQ(f.Reset("T.TXT"), 0);
+  bool eof = false;
+  ASSERT_EQ(f.SeekEof(eof), 0);
+  EXPECT_TRUE(f.utf8());
+  V got;
+  for (std::string line; f.SeekEof(eof) == 0 && !eof;) {
+    ASSERT_EQ(f.ReadLine(line, 70), 0);
+    got.push_back(line);
+  }
+  EXPECT_EQ(got, want);
+
+  // Without it, DetectUtf8 decides, and reading starts at the start.
+  vm().WriteFile("NODE/T.TXT", text);
+  ASSERT_EQ(f.Reset("T.TXT"), 0);
+  ASSERT_EQ(f.DetectUtf8(), 0);
+  EXPECT_TRUE(f.utf8());
+  got.clear();
+  for (std::string line; f.SeekEof(eof) == 0 && !eof;) {
+    ASSERT_EQ(f.ReadLine(line, 70), 0);
+    got.push_back(line);
+  }
+  EXPECT_EQ(got, want);
+
+  // The cut counts characters; a byte that starts no sequence is one '?'.
+  std::string accents;
+  for (int i = 0; i < 72; ++i) accents += "\xC3\xA9";
+  vm().WriteFile("NODE/T.TXT", "\xEF\xBB\xBF" + accents + "\r\na\xFF\xC3(b\r\n");
+  ASSERT_EQ(f.Reset("T.TXT"), 0);
+  std::string line;
+  ASSERT_EQ(f.ReadLine(line, 70), 0);
+  EXPECT_EQ(line, std::string(70, '\x82'));
+  ASSERT_EQ(f.ReadLine(line, 70), 0);
+  EXPECT_EQ(line,
+            "a?"
+            "?(b");
+}
+
+TEST_F(TextFileTest, FileIsUtf8WhenItsHighBytesAllFormUtf8) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool utf8;
+  } cases[] = {
+      {"plain ASCII", "plain\r\ntext\r\n", false},
+      {"UTF-8", "caf\xC3\xA9\r\n\xE2\x94\x80\r\n", true},
+      {"code page 437", "caf\x82\r\n", false},
+      {"cut short at the end", "caf\xC3", false},
+      {"cut by a line end", "caf\xC3\r\n\xA9", false},
+      {"overlong", "\xC0\xAF\r\n", false},
+      {"surrogate", "\xED\xA0\x80\r\n", false},
+      {"beyond 10FFFFh", "\xF4\x90\x80\x80\r\n", false},
+      {"after the Ctrl-Z nothing counts", "caf\xC3\xA9\x1A\x82\xFF", true},
+      {"only after the Ctrl-Z", "cafe\x1A\xC3\xA9", false},
+  };
+  for (const Case& c : cases) {
+    vm().WriteFile("NODE/T.TXT", c.bytes);
+    TextFile f;
+    ASSERT_EQ(f.Reset("T.TXT"), 0);
+    ASSERT_EQ(f.DetectUtf8(), 0);
+    EXPECT_EQ(f.utf8(), c.utf8) << c.what;
+    EXPECT_EQ(f.Tell(), 0) << c.what;  // back at the start
+    // The count of the whole file says the same, across its read buffers.
+    vm().WriteFile("NODE/T.TXT", std::string(70000, ' ') + c.bytes);
+    ASSERT_EQ(f.Reset("T.TXT"), 0);
+    platform::TextScan scan;
+    ASSERT_EQ(f.ScanRest(scan), 0);
+    EXPECT_EQ(scan.utf8, c.utf8) << c.what;
   }
 }
 

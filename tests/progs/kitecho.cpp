@@ -28,6 +28,7 @@ constexpr std::uint8_t kInactivityMinutes = 5;
 void ReleaseTimeSlice() {
   platform::Regs r;
   r.ax = 0x1680;
+  r.cx = kit::WatchIdleMs();
   platform::multiplex().Int2F(r);
 }
 

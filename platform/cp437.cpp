@@ -1,6 +1,9 @@
-#include "platform/host/cp437.h"
+#include "platform/cp437.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -33,6 +36,35 @@ constexpr std::array<char16_t, 128> kHigh = {
 
 constexpr char16_t kHouse = u'\u2302';  // 7Fh
 
+// A lead byte's sequence: how many continuation bytes follow and the range
+// of the first of them (the others are 80h-BFh); need 0 for an ASCII byte,
+// -1 for a byte that starts no sequence.
+struct Lead {
+  int need;
+  std::uint8_t lo, hi;
+};
+
+constexpr Lead LeadOf(std::uint8_t b) {
+  if (b < 0x80) return {0, 0, 0};
+  if (b >= 0xC2 && b <= 0xDF) return {1, 0x80, 0xBF};
+  if (b == 0xE0) return {2, 0xA0, 0xBF};  // no overlong forms
+  if (b == 0xED) return {2, 0x80, 0x9F};  // no surrogates
+  if (b >= 0xE1 && b <= 0xEF) return {2, 0x80, 0xBF};
+  if (b == 0xF0) return {3, 0x90, 0xBF};
+  if (b >= 0xF1 && b <= 0xF3) return {3, 0x80, 0xBF};
+  if (b == 0xF4) return {3, 0x80, 0x8F};  // nothing beyond 10FFFFh
+  return {-1, 0, 0};
+}
+
+// The characters of 80h-FFh by Unicode value, for a halving search.
+using HighEntry = std::pair<char16_t, std::uint8_t>;
+std::array<HighEntry, 128> SortedHigh() {
+  std::array<HighEntry, 128> t{};
+  for (std::size_t i = 0; i < t.size(); ++i) t[i] = {kHigh[i], static_cast<std::uint8_t>(0x80 + i)};
+  std::sort(t.begin(), t.end());
+  return t;
+}
+
 // ASCII stand-ins, in the order of the tables above: 00h-1Fh, 7Fh, 80h-FFh.
 constexpr char kLowAscii[] = " oo*****#oooo!!*><|!PS-|^v><L-^v";
 constexpr char kHouseAscii = '^';
@@ -56,15 +88,15 @@ char32_t Cp437ToUnicode(std::uint8_t c) {
   return kHigh[c - 0x80];
 }
 
-void AppendCp437AsUtf8(std::uint8_t c, std::string& out) {
-  AppendUtf8(Cp437ToUnicode(c), out);
-}
-
 char Cp437ToAscii(std::uint8_t c) {
   if (c < 0x20) return kLowAscii[c];
   if (c < 0x7F) return static_cast<char>(c);
   if (c == 0x7F) return kHouseAscii;
   return kHighAscii[c - 0x80];
+}
+
+void AppendCp437AsUtf8(std::uint8_t c, std::string& out) {
+  AppendUtf8(Cp437ToUnicode(c), out);
 }
 
 void AppendUtf8(char32_t u, std::string& out) {
@@ -87,6 +119,76 @@ std::optional<std::uint8_t> UnicodeToCp437(char32_t u) {
     if (Cp437ToUnicode(static_cast<std::uint8_t>(c)) == u) return static_cast<std::uint8_t>(c);
   }
   return std::nullopt;
+}
+
+char TextCharFromUnicode(char32_t u) {
+  if (u < 0x80) return static_cast<char>(u);
+  static const std::array<HighEntry, 128> high = SortedHigh();
+  auto it = std::lower_bound(high.begin(), high.end(), u,
+                             [](const HighEntry& e, char32_t v) { return e.first < v; });
+  return it != high.end() && it->first == u ? static_cast<char>(it->second) : kNoCp437Char;
+}
+
+std::size_t DecodeUtf8(std::string_view s, char32_t& u) {
+  if (s.empty()) return 0;
+  const auto b0 = static_cast<std::uint8_t>(s[0]);
+  const Lead lead = LeadOf(b0);
+  if (lead.need < 0 || s.size() < static_cast<std::size_t>(lead.need) + 1) return 0;
+  if (lead.need == 0) {
+    u = b0;
+    return 1;
+  }
+  u = b0 & (0x7F >> (lead.need + 1));
+  for (int i = 1; i <= lead.need; ++i) {
+    const auto b = static_cast<std::uint8_t>(s[static_cast<std::size_t>(i)]);
+    const std::uint8_t lo = i == 1 ? lead.lo : 0x80, hi = i == 1 ? lead.hi : 0xBF;
+    if (b < lo || b > hi) return 0;
+    u = u << 6 | (b & 0x3F);
+  }
+  return static_cast<std::size_t>(lead.need) + 1;
+}
+
+void AppendUtf8AsCp437(std::string_view in, std::size_t max_chars, std::string& out) {
+  for (std::size_t i = 0, chars = 0; i < in.size() && chars < max_chars; ++chars) {
+    char32_t u = 0;
+    const std::size_t len = DecodeUtf8(in.substr(i), u);
+    out += len ? TextCharFromUnicode(u) : kNoCp437Char;
+    i += len ? len : 1;
+  }
+}
+
+void Utf8Check::Feed(std::string_view bytes) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  for (std::size_t i = 0; i < bytes.size() && valid_; ++i) {
+    // Runs of ASCII, the most of any text, eight bytes at a time.
+    while (need_ == 0 && i + 8 <= bytes.size()) {
+      std::uint64_t eight;
+      std::memcpy(&eight, bytes.data() + i, 8);
+      if (eight & kHighBits) break;
+      i += 8;
+    }
+    if (i >= bytes.size()) break;
+    const auto b = static_cast<std::uint8_t>(bytes[i]);
+    if (need_ > 0) {
+      if (b < lo_ || b > hi_) {
+        valid_ = false;
+        return;
+      }
+      --need_;
+      lo_ = 0x80;
+      hi_ = 0xBF;
+      continue;
+    }
+    if (b < 0x80) continue;
+    const Lead lead = LeadOf(b);
+    if (lead.need < 0) {
+      valid_ = false;
+      return;
+    }
+    need_ = lead.need;
+    lo_ = lead.lo;
+    hi_ = lead.hi;
+  }
 }
 
 }  // namespace platform

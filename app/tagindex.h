@@ -1,0 +1,29 @@
+// What the count of TAGLINES.TXT learns besides the count: whether the file
+// reads as UTF-8, and checkpoints (the offset of every so many lines) with
+// which a pick seeks near its line instead of reading the file forward from
+// where it stands. The lines picked are those the forward reading would
+// pick; a file changed since the count (its size or modification time) is
+// read forward again.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace app {
+
+struct TagIndex {
+  bool utf8 = false;       // the file reads as UTF-8 (else as code page 437)
+  bool valid = false;      // the checkpoints describe the file; false for good once it changed
+  std::uint64_t size = 0;  // the file when it was counted
+  std::int64_t mtime_ns = 0;
+  std::int64_t end = 0;             // offset of the text's end (its Ctrl-Z or the physical end)
+  bool first_blank = false;         // the first line of the file is blank
+  std::uint32_t spacing = 0;        // lines from one checkpoint to the next
+  std::vector<std::int64_t> marks;  // offset of the first character of line i x spacing
+  // The line the next end test and line read give (TagCount at the end),
+  // while known; a search leaves it to be found from the file's position.
+  bool line_known = false;
+  std::uint32_t line = 0;
+};
+
+}  // namespace app

@@ -1,0 +1,57 @@
+// A Dos that hands every call to another one: the base of the Dos services
+// that change a few calls of a machine and keep the rest (the dry run of
+// tvtag --check, a test's clock that moves on every reading).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/services.h"
+
+namespace platform {
+
+class ForwardingDos : public Dos {
+ public:
+  explicit ForwardingDos(Dos& under) : under_(under) {}
+
+  void Int21(Regs& r) override { under_.Int21(r); }
+  std::uint16_t Open(std::string_view name, std::uint32_t flags, int& handle) override {
+    return under_.Open(name, flags, handle);
+  }
+  std::uint16_t Read(int handle, void* buf, std::size_t n, std::size_t& got) override {
+    return under_.Read(handle, buf, n, got);
+  }
+  std::uint16_t Write(int handle, const void* buf, std::size_t n, std::size_t& put) override {
+    return under_.Write(handle, buf, n, put);
+  }
+  std::uint16_t Seek(int handle, std::int64_t offset, SeekFrom from, std::int64_t& pos) override {
+    return under_.Seek(handle, offset, from, pos);
+  }
+  std::uint16_t Truncate(int handle) override { return under_.Truncate(handle); }
+  std::uint16_t Close(int handle) override { return under_.Close(handle); }
+  std::uint16_t FindFirst(std::string_view pattern, std::uint8_t attr_mask,
+                          DirEntry& found) override {
+    return under_.FindFirst(pattern, attr_mask, found);
+  }
+  std::uint8_t CurrentDrive() override { return under_.CurrentDrive(); }
+  void SelectDrive(std::uint8_t drive) override { under_.SelectDrive(drive); }
+  std::uint16_t CurrentDir(std::uint8_t drive, std::string& dir) override {
+    return under_.CurrentDir(drive, dir);
+  }
+  std::uint16_t ChangeDir(std::string_view dir) override { return under_.ChangeDir(dir); }
+  std::optional<std::string> GetEnv(std::string_view name) override { return under_.GetEnv(name); }
+  std::string ProgramPath() override { return under_.ProgramPath(); }
+  std::vector<std::string> Params() override { return under_.Params(); }
+  void StdErrLine(std::string_view line) override { under_.StdErrLine(line); }
+  std::string LinuxPath(std::string_view dos_name) override { return under_.LinuxPath(dos_name); }
+  std::uint8_t EndRequested() override { return under_.EndRequested(); }
+
+ protected:
+  Dos& under() { return under_; }
+
+ private:
+  Dos& under_;
+};
+
+}  // namespace platform

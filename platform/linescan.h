@@ -1,0 +1,59 @@
+// The inner loops of the text-file reader that look at many bytes at once:
+// counting the lines of plain stretches of text, and finding where a search
+// text may start. Each is built twice, for the processors of today (AVX2)
+// and for any x86-64 (SSE2), and the right one is chosen once at start; on
+// other processors a plain loop does the same work.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace platform::linescan {
+
+inline constexpr std::size_t kBlock = 64;  // bytes the line counter takes at once
+
+// The line counter's state between calls.
+struct CountState {
+  bool in_line = false;  // a byte above code 32 came since the last CR or LF
+  std::uint64_t lines = 0;
+  // Every `mark_every`-th line start (lines 0, mark_every, ...) is recorded
+  // by the caller in `marks` as the file offset of its first character;
+  // `base` is the file offset of the bytes handed in.
+  std::uint64_t next_mark = UINT64_MAX;
+  std::uint64_t mark_every = 0;
+  std::vector<std::int64_t>* marks = nullptr;
+  std::int64_t base = 0;
+  bool check_high = true;  // bytes of 80h and above need a look of their own
+};
+
+// Counts the lines in whole blocks from `p` as long as every block is
+// plain: no Ctrl-Z, no byte of code 32 or below other than CR and LF right
+// after a line end (the start of a blank or blank-led line), and, while
+// check_high, no byte of 80h or above; and as long as no line to be marked
+// starts in it. A line starts at a byte above code 32 right after CR or LF
+// (or after the state's end of line). Returns the bytes taken, a multiple of
+// kBlock; the caller takes the block it stopped at byte by byte (and notes
+// the mark there).
+std::size_t CountPlainBlocks(const char* p, std::size_t n, CountState& s);
+
+// A set of byte values: `a`, `b` and, when `high`, every byte of 80h or above.
+struct ByteSet {
+  char a = 0, b = 0;
+  bool high = false;
+  bool Has(char c) const {
+    return c == a || c == b || (high && static_cast<unsigned char>(c) >= 0x80);
+  }
+};
+
+// The first i, 0 <= i <= n - span, where p[i] is in `first` and
+// p[i + span - 1] in `last`; n when there is none (span >= 1).
+std::size_t FindPair(const char* p, std::size_t n, const ByteSet& first, const ByteSet& last,
+                     std::size_t span);
+
+// Which build of the kernels runs: the best this processor has (the start
+// value), or the one for any x86-64, so that tests can try both.
+enum class Kernels { kBest, kPortable };
+void UseKernels(Kernels k);
+
+}  // namespace platform::linescan
