@@ -235,12 +235,17 @@ TEST(ConsoleTerminal, ClosingTheSysopsWindowLeavesTheCallGoing) {
   ASSERT_TRUE(caller.WaitFor("Main Menu")) << caller.received();
   ASSERT_TRUE(caller.WaitFor(BoxBottom(32), caller.received().find("Main Menu")))
       << caller.received();
+  // A digit the list shows: a draw of 0 may leave a slot of the first list empty.
   const std::string& got = caller.received();
-  const std::size_t line = got.find(" [0] ... ");
+  char digit = '0';
+  std::size_t line = std::string::npos;
+  for (; digit <= '9' && line == std::string::npos; ++digit)
+    line = got.find(std::string(" [") + digit + "] ... ");
   ASSERT_NE(line, std::string::npos) << got;
+  --digit;
   const std::size_t text = line + 9;
   const std::string tag = got.substr(text, got.find("\r\n", text) - text);
-  caller.Send("0");
+  caller.Send(std::string(1, digit));
   ASSERT_TRUE(caller.WaitFor("Adding TagLine to message")) << caller.received();
   // The door ends the call itself, normally: the message has its line, and
   // there is no entry in the error log, which every other end writes.
