@@ -181,9 +181,6 @@ else
     fi
     grep -qxF "$owner" <<<"$depends_names" || fail "Depends lacks $owner ($lib): $depends"
   done
-  for needed in libtelnet2 libtermkey1 libtinfo6; do
-    grep -qxF "$needed" <<<"$depends_names" || fail "Depends lacks $needed: $depends"
-  done
 
   listing="$(dpkg-deb -c "$deb")"
   for entry in "-rwxr-xr-x root/root ./usr/bin/tvtag" \
