@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <vector>
 
 namespace platform {
@@ -76,14 +77,24 @@ bool MatchHere(std::string_view p, std::string_view t) {
   return t.empty();
 }
 
+// The path for a system call: "" is the current directory.
+const char* Sys(const std::string& path) {
+  return path.empty() ? "." : path.c_str();
+}
+
 bool Exists(const std::string& path) {
   struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
+  return ::lstat(Sys(path), &st) == 0;
 }
 
 bool IsDir(const std::string& path) {
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return ::stat(Sys(path), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// No write permission bit for anyone: read-only, as the DOS attribute is.
+bool ReadOnlyMode(mode_t mode) {
+  return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
 std::string Join(const std::string& dir, std::string_view name) {
@@ -92,21 +103,40 @@ std::string Join(const std::string& dir, std::string_view name) {
   return dir + "/" + std::string(name);
 }
 
-// The entry of `dir` whose name equals `name` without regard to case; the
-// exact spelling wins, then the first in sorted order.
-std::string FindNoCase(const std::string& dir, const std::string& name) {
-  if (name == "." || name == "..") return name;
+// The entry of `dir` equal to `name` without regard to case: the exact
+// spelling first, then the first in sorted order; nullopt when none is.
+std::optional<std::string> FindNoCase(const std::string& dir, const std::string& name) {
   if (Exists(Join(dir, name))) return name;
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return name;
+  DIR* d = ::opendir(Sys(dir));
+  if (!d) return std::nullopt;
   std::vector<std::string> hits;
   while (dirent* e = ::readdir(d)) {
     if (EqualNoCase(e->d_name, name)) hits.emplace_back(e->d_name);
   }
   ::closedir(d);
-  if (hits.empty()) return name;
+  if (hits.empty()) return std::nullopt;
   std::sort(hits.begin(), hits.end());
   return hits.front();
+}
+
+bool EndsInExtensionDot(const std::string& part) {
+  return part.size() > 1 && part.back() == '.' && part != "..";
+}
+
+// The on-disk name of the component `part` of `dir`: the name as written
+// (with or without case), else, for a name ending in a dot, the name without
+// it. nullopt when the directory holds neither.
+std::optional<std::string> FindEntry(const std::string& dir, const std::string& part) {
+  if (part == "." || part == "..") return part;
+  if (auto hit = FindNoCase(dir, part)) return hit;
+  if (EndsInExtensionDot(part)) return FindNoCase(dir, part.substr(0, part.size() - 1));
+  return std::nullopt;
+}
+
+// The name a missing component is created with: as written, less the dot
+// that means "no extension".
+std::string NewName(const std::string& part) {
+  return EndsInExtensionDot(part) ? part.substr(0, part.size() - 1) : part;
 }
 
 bool HasWildcards(std::string_view s) {
@@ -149,13 +179,10 @@ DosFs::Split DosFs::SplitName(std::string_view name) const {
       s.base = "/";
     }
   } else {
-    s.base = cwd_;
+    s.base = real_chdir_ ? std::string() : cwd_;
   }
   std::string part;
   auto flush = [&] {
-    if (part.empty()) return;
-    // A trailing dot means "no extension".
-    if (part != "." && part != ".." && part.back() == '.') part.pop_back();
     if (!part.empty()) s.parts.push_back(part);
     part.clear();
   };
@@ -172,8 +199,12 @@ DosFs::Split DosFs::SplitName(std::string_view name) const {
 
 std::string DosFs::ResolveParts(const Split& s, std::size_t count) const {
   std::string path = s.base;
+  bool missing = false;  // below a missing component nothing is looked up
   for (std::size_t i = 0; i < count && i < s.parts.size(); ++i) {
-    path = Join(path, FindNoCase(path, s.parts[i]));
+    std::optional<std::string> hit;
+    if (!missing) hit = FindEntry(path, s.parts[i]);
+    missing = !hit;
+    path = Join(path, hit ? *hit : NewName(s.parts[i]));
   }
   return path;
 }
@@ -211,16 +242,23 @@ std::uint16_t DosFs::Open(std::string_view name, std::uint32_t flags, int& handl
       return kDosBadAccessCode;
   }
   if (flags & kOpenCreate) oflags |= O_CREAT;
-  if (flags & kOpenTruncate) oflags |= O_TRUNC;
   if (flags & kOpenExclusive) oflags |= O_EXCL;
   if (flags & kOpenAppend) oflags |= O_APPEND;
-  int fd = ::open(path.c_str(), oflags, 0666);
+  // Truncated only below, once the file is known to be writable.
+  int fd = ::open(Sys(path), oflags, 0666);
   if (fd < 0) return DosErrorFromErrno(errno);
-  // DOS cannot open a directory as a file.
+  // DOS cannot open a directory as a file, nor a read-only file for writing.
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  bool writing = (flags & kOpenAccessMask) != kOpenRead;
+  if (::fstat(fd, &st) == 0 &&
+      (S_ISDIR(st.st_mode) || (writing && S_ISREG(st.st_mode) && ReadOnlyMode(st.st_mode)))) {
     ::close(fd);
     return kDosAccessDenied;
+  }
+  if ((flags & kOpenTruncate) && ::ftruncate(fd, 0) != 0) {
+    std::uint16_t e = DosErrorFromErrno(errno);
+    ::close(fd);
+    return e;
   }
   handles_[fd] = fd;
   handle = fd;
@@ -291,11 +329,13 @@ std::uint16_t DosFs::FindFirst(std::string_view pattern, std::uint8_t attr_mask,
   auto admit = [&](const std::string& name) -> bool {
     std::string path = Join(dir, name);
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return false;
+    // A symbolic link to nothing is still an entry of the directory (which
+    // then cannot be opened), as a file DOS cannot open is.
+    if (::stat(path.c_str(), &st) != 0 && ::lstat(path.c_str(), &st) != 0) return false;
     std::uint8_t attr = 0;
     if (S_ISDIR(st.st_mode)) attr |= kAttrDirectory;
     if (!name.empty() && name[0] == '.' && name != "." && name != "..") attr |= kAttrHidden;
-    if (::access(path.c_str(), W_OK) != 0) attr |= kAttrReadOnly;
+    if (ReadOnlyMode(st.st_mode)) attr |= kAttrReadOnly;
     if (!S_ISDIR(st.st_mode)) attr |= kAttrArchive;
     // Hidden, system and directory entries qualify only when the mask names them.
     std::uint8_t special = attr & (kAttrHidden | kAttrSystem | kAttrDirectory);
@@ -307,11 +347,11 @@ std::uint16_t DosFs::FindFirst(std::string_view pattern, std::uint8_t attr_mask,
   };
 
   if (!HasWildcards(last)) {
-    std::string name = FindNoCase(dir, last);
-    if (!Exists(Join(dir, name))) return kDosFileNotFound;
-    return admit(name) ? kDosOk : kDosFileNotFound;
+    std::optional<std::string> name = FindEntry(dir, last);
+    if (!name) return kDosFileNotFound;
+    return admit(*name) ? kDosOk : kDosFileNotFound;
   }
-  DIR* d = ::opendir(dir.c_str());
+  DIR* d = ::opendir(Sys(dir));
   if (!d) return DosErrorFromErrno(errno);
   std::vector<std::string> names;
   while (dirent* e = ::readdir(d)) {
@@ -333,6 +373,13 @@ void DosFs::SelectDrive(std::uint8_t drive) {
 std::uint16_t DosFs::CurrentDir(std::uint8_t drive, std::string& dir) const {
   (void)drive;  // every drive shares the one current directory of the process
   std::string d = cwd_;
+  if (real_chdir_) {
+    // The process's own, asked each time: a directory removed under the door
+    // or deeper than the system's path limit has no name to tell.
+    char buf[PATH_MAX];
+    if (!::getcwd(buf, sizeof buf)) return kDosPathNotFound;
+    d = buf;
+  }
   while (d.size() > 1 && d.back() == '/') d.pop_back();
   if (!d.empty() && d[0] == '/') d.erase(0, 1);
   dir = ToDosForm(d);
@@ -343,31 +390,55 @@ std::uint16_t DosFs::ChangeDir(std::string_view dir) {
   if (dir.empty()) return kDosOk;
   std::string path = Resolve(dir);
   if (!IsDir(path)) return kDosPathNotFound;
-  if (real_chdir_) {
-    if (::chdir(path.c_str()) != 0) return DosErrorFromErrno(errno);
-    char buf[4096];
-    if (::getcwd(buf, sizeof buf)) path = buf;
-  } else {
-    // Normalise "." and ".." so the kept directory stays readable.
-    std::vector<std::string> parts;
-    std::string part;
-    for (char c : path + "/") {
-      if (c == '/') {
-        if (part == "..") {
-          if (!parts.empty()) parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-          parts.push_back(part);
-        }
-        part.clear();
-      } else {
-        part += c;
+  if (real_chdir_)
+    return ::chdir(Sys(path)) == 0 ? std::uint16_t{kDosOk} : DosErrorFromErrno(errno);
+  // Normalise "." and ".." so the kept directory stays readable.
+  std::vector<std::string> parts;
+  std::string part;
+  for (char c : path + "/") {
+    if (c == '/') {
+      if (part == "..") {
+        if (!parts.empty()) parts.pop_back();
+      } else if (!part.empty() && part != ".") {
+        parts.push_back(part);
       }
+      part.clear();
+    } else {
+      part += c;
     }
-    path.clear();
-    for (auto& p : parts) path += "/" + p;
-    if (path.empty()) path = "/";
   }
+  path.clear();
+  for (auto& p : parts) path += "/" + p;
+  if (path.empty()) path = "/";
   cwd_ = path;
+  return kDosOk;
+}
+
+std::uint16_t DosFs::HoldCurrentDir(int& hold) {
+  hold = -1;
+  if (real_chdir_) {
+    int fd = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return DosErrorFromErrno(errno);
+    hold = fd;
+    return kDosOk;
+  }
+  hold = next_hold_++;
+  held_[hold] = cwd_;
+  return kDosOk;
+}
+
+std::uint16_t DosFs::ReturnToDir(int hold) {
+  if (real_chdir_) {
+    if (hold < 0) return kDosBadHandle;
+    int r = ::fchdir(hold);
+    int e = errno;
+    ::close(hold);
+    return r == 0 ? std::uint16_t{kDosOk} : DosErrorFromErrno(e);
+  }
+  auto it = held_.find(hold);
+  if (it == held_.end()) return kDosBadHandle;
+  cwd_ = it->second;
+  held_.erase(it);
   return kDosOk;
 }
 

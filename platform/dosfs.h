@@ -2,17 +2,24 @@
 // by the host and the virtual machine.
 //
 // A DOS name has an optional drive letter, components separated by "\" or
-// "/", no letter case, and a trailing dot for "no extension". Each component
-// is matched against the directory without regard to (ASCII) case; a missing
-// last component keeps the spelling it was given, so a created file gets the
+// "/", no letter case, and a trailing dot for "no extension". A component is
+// found as written when the directory holds that name; otherwise it is
+// matched without regard to (ASCII) case, and a component ending in a dot is
+// then tried without it ("MsgTmp." finds MSGTMP, while a directory really
+// named "node1." is found as it is). A missing last component keeps the
+// spelling it was given (less a trailing dot), so a created file gets the
 // name the program used. A drive letter X: maps to the directory that
 // `drive_roots` names for it, or to "/" when none is named; a name without a
 // drive letter is a Linux path, absolute or relative to the current directory.
+//
+// A file with no write permission bit is read-only, as the DOS attribute is:
+// it cannot be opened for writing by anyone, root included.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,8 +59,9 @@ class DosFs {
   void SelectDrive(std::uint8_t drive);
   std::uint16_t CurrentDir(std::uint8_t drive, std::string& dir) const;
   std::uint16_t ChangeDir(std::string_view dir);
+  std::uint16_t HoldCurrentDir(int& hold);
+  std::uint16_t ReturnToDir(int hold);
 
-  const std::string& cwd() const { return cwd_; }
   void set_drive_root(char letter, std::string root);
 
   // Fault injection for tests: every write fails with this DOS code (0: off).
@@ -61,14 +69,18 @@ class DosFs {
 
  private:
   struct Split {
-    std::string base;                // Linux directory the components start from
-    std::vector<std::string> parts;  // components, trailing dots removed
+    std::string base;  // Linux directory the components start from ("": the current one)
+    std::vector<std::string> parts;  // components as written
   };
   Split SplitName(std::string_view dos_name) const;
   std::string ResolveParts(const Split& s, std::size_t count) const;
 
+  // The current directory: the process's own (real_chdir_, so relative names
+  // reach it even when its path cannot be told) or the one kept here.
   std::string cwd_;
   bool real_chdir_;
+  std::map<int, std::string> held_;  // kept directories of HoldCurrentDir (not real_chdir_)
+  int next_hold_ = 1;
   std::uint8_t drive_ = 2;  // C:
   std::map<char, std::string> roots_;
   std::map<int, int> handles_;  // open DOS handles (the descriptors themselves)
@@ -106,6 +118,8 @@ class FileSystemDos : public Dos {
     return fs_.CurrentDir(d, dir);
   }
   std::uint16_t ChangeDir(std::string_view dir) override { return fs_.ChangeDir(dir); }
+  std::uint16_t HoldCurrentDir(int& hold) override { return fs_.HoldCurrentDir(hold); }
+  std::uint16_t ReturnToDir(int hold) override { return fs_.ReturnToDir(hold); }
 
  private:
   DosFs fs_;

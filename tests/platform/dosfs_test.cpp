@@ -53,6 +53,45 @@ TEST_F(DosFsTest, NamesMatchWithoutCaseWithEitherSeparatorAndTrailingDot) {
   EXPECT_TRUE(vm().FileExists("NODE/DYRA-ERR.LOG"));
 }
 
+// "node1." is a Linux name like any other: the dot means "no extension" only
+// where the name as written is not there.
+TEST_F(DosFsTest, ANameEndingInADotIsFoundAsWrittenFirst) {
+  vm().WriteFile("NODE/node1./x", "in node1.");
+  vm().WriteFile("NODE/both.", "with the dot");
+  vm().WriteFile("NODE/BOTH", "without");
+  auto& dos = platform::dos();
+  auto read = [&](std::string_view name) {
+    int h = -1;
+    if (dos.Open(name, platform::kOpenRead, h) != 0) return std::string("(none)");
+    char buf[32];
+    std::size_t got = 0;
+    dos.Read(h, buf, sizeof buf, got);
+    dos.Close(h);
+    return std::string(buf, got);
+  };
+  EXPECT_EQ(read("NODE1.\\X"), "in node1.");
+  EXPECT_EQ(read("both."), "with the dot");
+  EXPECT_EQ(read("Both"), "without");
+  EXPECT_EQ(read("node1\\x"), "(none)");  // the dot is part of that name
+
+  std::string before, inside, after;
+  dos.CurrentDir(0, before);
+  ASSERT_EQ(dos.ChangeDir("node1."), 0);
+  dos.CurrentDir(0, inside);
+  EXPECT_EQ(inside, before + "\\node1.");
+  int hold = -1;
+  ASSERT_EQ(dos.HoldCurrentDir(hold), 0);
+  ASSERT_EQ(dos.ChangeDir("\\"), 0);
+  ASSERT_EQ(dos.ReturnToDir(hold), 0);
+  dos.CurrentDir(0, after);
+  EXPECT_EQ(after, inside);
+
+  int h = -1;
+  ASSERT_EQ(dos.Open("NEW.", platform::kOpenWrite | platform::kOpenCreate, h), 0);
+  dos.Close(h);
+  EXPECT_TRUE(vm().FileExists("NODE/node1./NEW"));  // created without its "no extension" dot
+}
+
 TEST_F(DosFsTest, FindFirstHonoursWildcardsAndTheAttributeMask) {
   vm().WriteFile("NODE/RAXIT1.SEM", "");
   vm().WriteFile("NODE/RAXIT2", "");
