@@ -64,6 +64,7 @@ struct DirEntry {
   std::string name;  // as stored on disk
   std::uint8_t attr = 0;
   std::uint64_t size = 0;
+  std::int64_t mtime = 0;  // last change, milliseconds since 1970 (local time)
 };
 
 enum SeekFrom { kSeekStart = 0, kSeekCurrent = 1, kSeekEnd = 2 };

@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/host/disk.h"
+
 namespace platform {
 
 HostDos::HostDos(std::string program_path, std::vector<std::string> params, LineSink stderr_line)
-    : FileSystemDos(std::string(), /*real_chdir=*/true),
+    : FileSystemDos(std::make_unique<PosixDisk>()),
       program_path_(std::move(program_path)),
       params_(std::move(params)),
       stderr_line_(std::move(stderr_line)) {

@@ -4,8 +4,10 @@
 
 namespace platform {
 
-VirtualDos::VirtualDos(VirtualClock& clock, std::string cwd)
-    : FileSystemDos(std::move(cwd), /*real_chdir=*/false), clock_(clock) {}
+VirtualDos::VirtualDos(VirtualClock& clock)
+    : FileSystemDos(std::make_unique<MemoryDisk>(clock)),
+      clock_(clock),
+      disk_(static_cast<MemoryDisk*>(&fs().disk())) {}
 
 void VirtualDos::Int21(Regs& r) {
   int21_calls.push_back(r);

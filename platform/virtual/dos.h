@@ -1,6 +1,6 @@
-// The virtual machine's DOS: a file tree in a temporary directory (with the
-// same DOS-name rules as the host), the virtual clock, and a settable
-// environment, command line, DOS version and network/multitasker answers.
+// The virtual machine's DOS: a disk in memory under the same DOS-name rules
+// as the host's, the virtual clock, and a settable environment, command line,
+// DOS version and network/multitasker answers.
 #pragma once
 
 #include <map>
@@ -10,12 +10,16 @@
 #include "platform/clock.h"
 #include "platform/dosfs.h"
 #include "platform/services.h"
+#include "platform/virtual/disk.h"
 
 namespace platform {
 
 class VirtualDos : public FileSystemDos {
  public:
-  VirtualDos(VirtualClock& clock, std::string cwd);
+  explicit VirtualDos(VirtualClock& clock);
+
+  MemoryDisk& disk() { return *disk_; }
+  const MemoryDisk& disk() const { return *disk_; }
 
   // What the machine answers; tests change these before the kit starts.
   struct Config {
@@ -40,6 +44,7 @@ class VirtualDos : public FileSystemDos {
 
  private:
   VirtualClock& clock_;
+  MemoryDisk* disk_;  // owned by fs()
 };
 
 }  // namespace platform

@@ -28,21 +28,20 @@ class Node : public tvtest::VmTest {
       kit::KitBaseStartup();
       kit::KitStartup();
     });
-    std::filesystem::create_directories(vm().root() + "/BBS/SUB");
-    std::filesystem::create_directories(vm().root() + "/RA/SEM");
+    vm().MakeDir("BBS/SUB");
+    vm().MakeDir("RA/SEM");
   }
   std::string Here() {
     std::string dir;
     platform::dos().CurrentDir(0, dir);
     return "\\" + dir;
   }
-  std::string NodeDir() { return platform::DosFs::ToDosForm(vm().node_dir()); }
+  std::string NodeDir() { return "\\NODE"; }
   // Runs `body`; returns the exit code.
   int Run(const std::function<void()>& body) { return kit::RunProgram(body); }
 };
 
 TEST_F(Node, LocateDirTestsAndRestoresTheCurrentDirectory) {
-  std::string root = platform::DosFs::ToDosForm(vm().root());
   struct Case {
     std::string dir, result;
   } cases[] = {
@@ -53,9 +52,9 @@ TEST_F(Node, LocateDirTestsAndRestoresTheCurrentDirectory) {
       {".\\", ".\\"},
       {"", "\\"},
       {"\\", "\\"},
-      {root + "\\BBS", root + "\\BBS\\"},
-      {vm().root() + "/BBS/", vm().root() + "/BBS\\"},
-      {"D:" + root + "\\BBS", "D:" + root + "\\BBS\\"},  // D: is the Linux root
+      {"\\BBS", "\\BBS\\"},
+      {"/BBS/", "/BBS\\"},
+      {"D:\\BBS", "D:\\BBS\\"},  // D: is the disk's root too
   };
   for (const auto& c : cases) {
     EXPECT_EQ(kit::LocateDir(c.dir), c.result) << c.dir;

@@ -128,7 +128,7 @@ TEST_F(Startup, MxDebugOffKeepsTheCommandLineSwitch) {
 }
 
 TEST_F(Startup, SemaphoreDirectoryIsTestedAndEndsInABackslash) {
-  std::filesystem::create_directories(vm().root() + "/RA/SEM");
+  vm().MakeDir("RA/SEM");
   vm().dos.env["RASEM"] = "C:\\RA\\SEM\\";
   kit::GetEnvironment();
   EXPECT_EQ(DoorInfo.SemaphoreDir, "C:\\RA\\SEM\\");
@@ -184,7 +184,7 @@ TEST_F(Startup, WholeStartupWithNodeAndDebugLeavesItsTrailBesideTheProgram) {
 
 TEST_F(Startup, WithoutDebugNothingIsWrittenOrShown) {
   EXPECT_EQ(StartKit(), 0);
-  EXPECT_TRUE(std::filesystem::is_empty(vm().door_dir()));
+  EXPECT_TRUE(vm().ListDir("DOOR").empty());
   EXPECT_TRUE(bbstest::ScreenLines(vm()).empty());
   EXPECT_EQ(vm().console.total_delay_ms(), 0u);
 }
@@ -285,7 +285,7 @@ TEST_F(Startup, TimeSliceGoesToDesqviewOrWindowsAndOs2OrNowhere) {
 TEST_F(Startup, FileExistsFindsDirectoriesHiddenFilesAndWildcards) {
   vm().WriteFile("NODE/TAGLINES.TXT", "x");
   vm().WriteFile("NODE/.hidden", "x");
-  std::filesystem::create_directories(vm().node_dir() + "/SUB");
+  vm().MakeDir("NODE/SUB");
   EXPECT_TRUE(kit::FileExists("taglines.txt"));
   EXPECT_TRUE(kit::FileExists("TAG*.T?T"));
   EXPECT_TRUE(kit::FileExists("SUB"));
