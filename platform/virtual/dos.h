@@ -14,6 +14,10 @@
 
 namespace platform {
 
+// Reads of the time (2Ch) in a row that find the clock where it was, after
+// which the run counts as hung (VirtualSpin).
+inline constexpr std::uint64_t kSpinReads = 1'000'000;
+
 class VirtualDos : public FileSystemDos {
  public:
   explicit VirtualDos(VirtualClock& clock);
@@ -34,6 +38,7 @@ class VirtualDos : public FileSystemDos {
   std::vector<std::string> params;
   std::string program_path = "C:\\DOOR\\TVTAG.EXE";
   std::vector<Regs> int21_calls;          // every register-level call, as made
+  bool recording = true;                  // off: int21_calls stays empty
   std::vector<std::string> stderr_lines;  // what the program said on standard error
 
   void Int21(Regs& r) override;
@@ -45,6 +50,8 @@ class VirtualDos : public FileSystemDos {
  private:
   VirtualClock& clock_;
   MemoryDisk* disk_;  // owned by fs()
+  std::int64_t last_read_ms_ = -1;
+  std::uint64_t same_reads_ = 0;
 };
 
 }  // namespace platform

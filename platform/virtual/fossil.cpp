@@ -81,6 +81,16 @@ void VirtualFossil::Log(std::string line) {
   if (trace.size() < kFossilTraceLimit) trace.push_back(std::move(line));
 }
 
+std::int64_t VirtualFossil::NextEventAfter(std::int64_t now) const {
+  std::int64_t next = kNoEvent;
+  auto due = std::upper_bound(input_.begin(), input_.end(), now,
+                              [](std::int64_t t, const Typed& e) { return t < e.at; });
+  if (due != input_.end()) next = due->at;
+  if (carrier && carrier_drop_at > now) next = std::min(next, carrier_drop_at);
+  if (refuse_chars_until > now) next = std::min(next, refuse_chars_until);
+  return next;
+}
+
 int VirtualFossil::FunctionOf(const std::string& line) {
   constexpr std::size_t kAt = 9;  // "INT14 AH=" then two hex digits
   if (line.size() < kAt + 2) return -1;
@@ -110,10 +120,10 @@ void VirtualFossil::Forget() {
 }
 
 void VirtualFossil::Int14(Regs& r, const std::uint8_t* block) {
-  if (calls.size() < kFossilTraceLimit) calls.push_back(r);
+  if (recording && calls.size() < kFossilTraceLimit) calls.push_back(r);
   const std::uint8_t fn = r.ah();
-  const std::string head = "INT14 AH=" + Hex2(fn);
-  const std::string dx = " DX=" + Hex4(r.dx);
+  const Regs in = r;
+  bool refused = false;  // the call did not do its work: it costs time
 
   switch (fn) {
     case kFnReceive: {
@@ -121,14 +131,14 @@ void VirtualFossil::Int14(Regs& r, const std::uint8_t* block) {
         // The real call waits for a character: jump to the next one typed,
         // or run away when none will ever come.
         if (input_.empty()) {
-          Log(head + dx + " -> waits for ever");
+          if (recording) Log("INT14 AH=02 DX=" + Hex4(in.dx) + " -> waits for ever");
           clock_.Advance(kRunawayMs + 1);
         }
         clock_.Advance(std::max<std::int64_t>(0, input_.front().at - clock_.millis()));
       }
       r.ax = input_.front().byte;
       input_.pop_front();
-      Log(head + dx + " -> AX=" + Hex4(r.ax));
+      ++taken_;
       break;
     }
     case kFnStatus: {
@@ -139,12 +149,11 @@ void VirtualFossil::Int14(Regs& r, const std::uint8_t* block) {
       if (HasCarrier()) al |= kAlCarrier;
       r.set_ah(ah);
       r.set_al(al);
-      Log(head + dx + " -> AX=" + Hex4(r.ax));
+      refused = !output_empty;  // the kit is waiting for the buffer to drain
       break;
     }
     case kFnInit:
     case kFnInitExt: {
-      const std::string in = head + " BX=" + Hex4(r.bx) + dx;
       const bool answers =
           signature == Signature::kOn1C || (signature == Signature::kOnly04 && fn == kFnInit);
       if (answers) {
@@ -152,43 +161,64 @@ void VirtualFossil::Int14(Regs& r, const std::uint8_t* block) {
         r.set_bh(kRevision);
         r.set_bl(kHighestFunction);
       }
-      Log(in + " -> AX=" + Hex4(r.ax));
       break;
     }
     case kFnDeinit:
     case kFnDeinitExt:
-      Log(head + dx);
       break;
     case kFnTransmitNoWait: {
-      const std::string in = head + " AL=" + Hex2(r.al()) + dx;
       if (RefusesChar()) {
         r.ax = 0;
+        refused = true;
       } else {
         output += static_cast<char>(r.al());
         r.ax = 1;
       }
-      Log(in + " -> AX=" + Hex4(r.ax));
       break;
     }
     case kFnFlowControl:
       ++flow_control_calls;
       flow_control = r.al();
-      Log(head + " AL=" + Hex2(r.al()) + dx);
       break;
     case kFnWriteBlock: {
-      const std::string in = head + " CX=" + Hex4(r.cx) + dx;
       std::size_t take = block ? std::min<std::size_t>(r.cx, block_limit) : 0;
       if (take) output.append(reinterpret_cast<const char*>(block), take);
       r.ax = static_cast<std::uint16_t>(take);
-      Log(in + (block ? "" : " (no block)") + " -> AX=" + Hex4(r.ax));
+      refused = take < r.cx;
       break;
     }
     default:
-      Log(head + " AL=" + Hex2(r.al()) + " BX=" + Hex4(r.bx) + " CX=" + Hex4(r.cx) + dx +
-          " (not supported)");
       break;
   }
-  clock_.Advance(kFossilCallMs);
+  if (recording) Log(TraceLine(in, r, block != nullptr));
+  clock_.Advance(refused ? std::max(call_ms, kFossilCallMs) : call_ms);
+}
+
+std::string VirtualFossil::TraceLine(const Regs& in, const Regs& out, bool has_block) {
+  const std::uint8_t fn = in.ah();
+  const std::string head = "INT14 AH=" + Hex2(fn);
+  const std::string dx = " DX=" + Hex4(in.dx);
+  const std::string ax = " -> AX=" + Hex4(out.ax);
+  switch (fn) {
+    case kFnReceive:
+    case kFnStatus:
+      return head + dx + ax;
+    case kFnInit:
+    case kFnInitExt:
+      return head + " BX=" + Hex4(in.bx) + dx + ax;
+    case kFnDeinit:
+    case kFnDeinitExt:
+      return head + dx;
+    case kFnTransmitNoWait:
+      return head + " AL=" + Hex2(in.al()) + dx + ax;
+    case kFnFlowControl:
+      return head + " AL=" + Hex2(in.al()) + dx;
+    case kFnWriteBlock:
+      return head + " CX=" + Hex4(in.cx) + dx + (has_block ? "" : " (no block)") + ax;
+    default:
+      return head + " AL=" + Hex2(in.al()) + " BX=" + Hex4(in.bx) + " CX=" + Hex4(in.cx) + dx +
+             " (not supported)";
+  }
 }
 
 }  // namespace platform

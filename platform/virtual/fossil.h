@@ -12,13 +12,16 @@
 // signature 1954h, the carrier (and a time it drops), refusing single
 // characters, short block writes and the output-buffer-empty bit.
 //
-// Time: every call moves the virtual clock on by kFossilCallMs, as a real
-// call takes time too. A kit loop that polls a driver which never gives in
-// (a refused character, a buffer that never drains, a block nobody takes)
-// therefore sees the clock move and reaches its own time limit instead of
+// Time: a call that does its work costs no virtual time, so a whole call of
+// the door runs in microseconds. A call that refuses (0Bh taking nothing,
+// 19h taking less than offered, 03h while the output buffer is not empty)
+// moves the clock on by kFossilCallMs, as a driver that keeps refusing keeps
+// the kit waiting: its loops see the clock move and reach their own limits
+// (the 61-second CTS time-out, the carrier, the time limit) instead of
 // spinning for ever. Function 02h with nothing typed waits like the real one:
 // the clock jumps to the next scripted byte, or runs away (VirtualRunaway)
-// when no byte will ever come.
+// when no byte will ever come. Waits elsewhere (the time-slice release) ask
+// the driver, as a WakeSource, when its next byte or carrier drop is due.
 #pragma once
 
 #include <cstddef>
@@ -35,12 +38,12 @@
 
 namespace platform {
 
-inline constexpr std::int64_t kFossilCallMs = 1;             // clock advance per call
+inline constexpr std::int64_t kFossilCallMs = 1;             // clock advance per refused call
 inline constexpr std::size_t kFossilTraceLimit = 1'000'000;  // calls recorded at most
 inline constexpr std::uint16_t kFossilSignature = 0x1954;
 inline constexpr std::int64_t kFossilNever = std::numeric_limits<std::int64_t>::max();
 
-class VirtualFossil : public Fossil {
+class VirtualFossil : public Fossil, public WakeSource {
  public:
   // Which initialise call answers the signature.
   enum class Signature {
@@ -59,6 +62,9 @@ class VirtualFossil : public Fossil {
   std::int64_t refuse_chars_until = 0;          // 0Bh also refuses while the clock is before this
   std::size_t block_limit = std::numeric_limits<std::size_t>::max();  // 19h takes at most this
   bool output_empty = true;                                           // status AH bit 6
+  // Virtual milliseconds an ordinary call takes (0: none; a refused call
+  // always takes kFossilCallMs at least).
+  std::int64_t call_ms = 0;
 
   // --- scripting the caller -------------------------------------------------
   void Type(std::string_view bytes);                              // readable now
@@ -70,7 +76,14 @@ class VirtualFossil : public Fossil {
   bool HasCarrier() const;
   std::size_t Pending() const { return input_.size(); }  // scripted bytes not yet read
 
+  // --- WakeSource ------------------------------------------------------------
+  bool InputWaiting() const override { return DataReady(); }
+  std::uint64_t InputTaken() const override { return taken_; }
+  std::int64_t NextEventAfter(std::int64_t now) const override;
+
   // --- what happened -------------------------------------------------------
+  // Off: calls and trace stay empty (a fuzzer's machine makes no strings).
+  bool recording = true;
   std::string output;  // every byte the caller received, in order
   // Registers as each call passed them, and one trace line per call; both
   // keep the first kFossilTraceLimit calls, so a test that waits for ever
@@ -98,9 +111,11 @@ class VirtualFossil : public Fossil {
   bool RefusesChar() const;
   void Log(std::string line);
   static int FunctionOf(const std::string& line);  // AH of a trace line
+  static std::string TraceLine(const Regs& in, const Regs& out, bool has_block);
 
   VirtualClock& clock_;
   std::deque<Typed> input_;  // ordered by time, then by scripting order
+  std::uint64_t taken_ = 0;  // bytes read by 02h
 };
 
 }  // namespace platform

@@ -14,6 +14,8 @@ VirtualMachine::VirtualMachine()
   disk().MakeDirs("/DOOR");
   disk().MakeDirs("/NODE");
   disk().ChangeDir("/NODE");
+  multiplex.AddWakeSource(&fossil);
+  multiplex.AddWakeSource(&console);
   Install();
 }
 

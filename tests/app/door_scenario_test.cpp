@@ -26,6 +26,9 @@ class CallTest : public DoorTest {
  protected:
   // A caller without ANSI on COM1 and thirty numbered taglines.
   CallTest() {
+    // A time of day whose first gathering draws no 0, so every digit is
+    // listed and the calls below may type any of them ahead.
+    vm().clock.SetTime(12, 0, 0, 15);
     RemoteCaller(false);
     WriteDoorFile("TAGLINES.TXT", NumberedTaglines(30));
   }

@@ -278,7 +278,14 @@ TEST_F(Startup, TimeSliceGoesToDesqviewOrWindowsAndOs2OrNowhere) {
     if (c.int2f) {
       EXPECT_EQ(vm().multiplex.int2f_calls[0].ax, 0x1680);
     }
-    EXPECT_EQ(vm().clock.millis() - before, c.int15 + c.int2f ? platform::kTimerTickMs : 0);
+    // Nothing comes: INT 15h waits one timer tick, INT 2Fh until the kit's
+    // watch has something to do (CX), the next minute here.
+    std::int64_t waited = c.int15 ? platform::kTimerTickMs : 0;
+    if (c.int2f) {
+      waited = vm().multiplex.int2f_calls[0].cx;
+      EXPECT_GT(waited, 0);
+    }
+    EXPECT_EQ(vm().clock.millis() - before, waited);
   }
 }
 

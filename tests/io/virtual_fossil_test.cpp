@@ -35,14 +35,50 @@ TEST_F(VirtualFossilTest, ReceiveWithNothingScriptedRunsAway) {
   EXPECT_THROW(Call(0x02), platform::VirtualRunaway);
 }
 
-TEST_F(VirtualFossilTest, CarrierDropsAtItsTimeAndCallsTakeTime) {
+// A release waits for the next thing that can happen: input no release has
+// returned for ends it at once, else the clock jumps to the first of its
+// deadline, a byte or key falling due and the carrier going. Input nobody
+// reads holds no later release, so a local call's ignored port lets time move.
+TEST_F(VirtualFossilTest, ReleaseWaitsForTheNextThingThatCanHappen) {
+  auto release = [&](std::uint16_t cx) {
+    platform::Regs r;
+    r.ax = 0x1680;
+    r.cx = cx;
+    const std::int64_t before = vm().clock.millis();
+    vm().multiplex.Int2F(r);
+    return vm().clock.millis() - before;
+  };
+  auto& f = vm().fossil;
+  f.TypeAfter(300, "a");
+  EXPECT_EQ(release(5'000), 300);
+  EXPECT_EQ(release(5'000), 0);      // "a" has come
+  EXPECT_EQ(release(5'000), 5'000);  // nobody read it: the deadline
+  EXPECT_EQ(Call(0x02).al(), 'a');
+  EXPECT_EQ(release(0), platform::kTimerTickMs);  // no deadline given: one tick
+  vm().console.PushKeysAt(vm().clock.millis() + 200, "k");
+  f.DropCarrierAfter(1'000);
+  EXPECT_EQ(release(60'000), 200);
+  EXPECT_EQ(release(60'000), 0);
+  EXPECT_EQ(vm().console.ReadKey(), 'k');
+  EXPECT_EQ(release(60'000), 800);  // the carrier goes
+  EXPECT_EQ(release(60'000), 60'000);
+}
+
+// A call that does its work costs nothing; one the driver refuses costs a
+// millisecond, so a kit loop over a refusing driver sees time pass.
+TEST_F(VirtualFossilTest, CarrierDropsAtItsTimeAndOnlyRefusedCallsTakeTime) {
   auto& f = vm().fossil;
   f.DropCarrierAfter(3);
-  EXPECT_EQ(Call(0x03).al() & 0x80, 0x80);
-  EXPECT_EQ(Call(0x03).al() & 0x80, 0x80);
-  EXPECT_EQ(Call(0x03).al() & 0x80, 0x80);
-  EXPECT_EQ(Call(0x03).al() & 0x80, 0);  // three calls took 3 ms
+  const std::int64_t start = vm().clock.millis();
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Call(0x03).al() & 0x80, 0x80);
+  EXPECT_EQ(vm().clock.millis(), start);
+  f.refuse_chars = true;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Call(0x0B).ax, 0);
+  EXPECT_EQ(Call(0x03).al() & 0x80, 0);  // three refusals took 3 ms
   EXPECT_EQ(f.trace.back(), "INT14 AH=03 DX=0000 -> AX=6008");
+  f.call_ms = 2;  // a slower driver
+  Call(0x03);
+  EXPECT_EQ(vm().clock.millis(), start + 5);
 }
 
 }  // namespace
