@@ -56,6 +56,17 @@ struct DosFault {
   std::uint16_t code = kDosAccessDenied;
   std::size_t bytes = 0;
   std::string path;
+
+  static DosFault Error(std::uint64_t call, std::uint16_t code) {
+    return {Kind::kError, call, code, 0, {}};
+  }
+  static DosFault ShortWrite(std::uint64_t call, std::size_t bytes) {
+    return {Kind::kShortWrite, call, 0, bytes, {}};
+  }
+  static DosFault Vanish(std::uint64_t call, std::string path) {
+    return {Kind::kVanish, call, 0, 0, std::move(path)};
+  }
+  static DosFault UntoldDir(std::uint64_t call) { return {Kind::kUntoldDir, call, 0, 0, {}}; }
 };
 
 class DosFs {

@@ -66,11 +66,33 @@ void VirtualFossil::RefuseCharsFor(std::int64_t ms) {
 }
 
 bool VirtualFossil::HasCarrier() const {
-  return carrier && clock_.millis() < carrier_drop_at;
+  return carrier && clock_.millis() < carrier_drop_at && output.size() < carrier_drop_at_output &&
+         taken_ < carrier_drop_at_input;
 }
 
+void VirtualFossil::SpeakTelnet() {
+  telnet_ = std::make_unique<TelnetCodec>(&wire_, &decoded_);
+  telnet_->Start();
+  output += wire_;
+  wire_.clear();
+}
+
+void VirtualFossil::Decode() {
+  while (!input_.empty() && input_.front().at <= clock_.millis()) {
+    const char c = static_cast<char>(input_.front().byte);
+    input_.pop_front();
+    telnet_->Receive(std::string_view(&c, 1));
+  }
+  // Answers to the client's negotiation go out on the wire.
+  output += wire_;
+  wire_.clear();
+}
+
+// With telnet, wire bytes due but not yet decoded count too (they may turn
+// out to be a command): each call decodes them first, so its answer is exact.
 bool VirtualFossil::DataReady() const {
-  return !input_.empty() && input_.front().at <= clock_.millis();
+  const bool due = !input_.empty() && input_.front().at <= clock_.millis();
+  return due || decoded_at_ < decoded_.size();
 }
 
 bool VirtualFossil::RefusesChar() const {
@@ -79,6 +101,16 @@ bool VirtualFossil::RefusesChar() const {
 
 void VirtualFossil::Log(std::string line) {
   if (trace.size() < kFossilTraceLimit) trace.push_back(std::move(line));
+}
+
+void VirtualFossil::Send(std::string_view data) {
+  if (!telnet_) {
+    output.append(data);
+    return;
+  }
+  telnet_->Send(data);
+  output += wire_;
+  wire_.clear();
 }
 
 std::int64_t VirtualFossil::NextEventAfter(std::int64_t now) const {
@@ -124,20 +156,32 @@ void VirtualFossil::Int14(Regs& r, const std::uint8_t* block) {
   const std::uint8_t fn = r.ah();
   const Regs in = r;
   bool refused = false;  // the call did not do its work: it costs time
+  if (telnet_) Decode();
 
   switch (fn) {
     case kFnReceive: {
-      if (!DataReady()) {
-        // The real call waits for a character: jump to the next one typed,
-        // or run away when none will ever come.
+      // The real call waits for a character: jump to the next one typed
+      // (telnet: until the wire has given one), or run away when none will
+      // ever come.
+      for (;;) {
+        if (telnet_) Decode();
+        if (DataReady()) break;
         if (input_.empty()) {
           if (recording) Log("INT14 AH=02 DX=" + Hex4(in.dx) + " -> waits for ever");
           clock_.Advance(kRunawayMs + 1);
         }
         clock_.Advance(std::max<std::int64_t>(0, input_.front().at - clock_.millis()));
       }
-      r.ax = input_.front().byte;
-      input_.pop_front();
+      if (telnet_) {
+        r.ax = static_cast<std::uint8_t>(decoded_[decoded_at_++]);
+        if (decoded_at_ == decoded_.size()) {
+          decoded_.clear();
+          decoded_at_ = 0;
+        }
+      } else {
+        r.ax = input_.front().byte;
+        input_.pop_front();
+      }
       ++taken_;
       break;
     }
@@ -171,7 +215,8 @@ void VirtualFossil::Int14(Regs& r, const std::uint8_t* block) {
         r.ax = 0;
         refused = true;
       } else {
-        output += static_cast<char>(r.al());
+        const char c = static_cast<char>(r.al());
+        Send(std::string_view(&c, 1));
         r.ax = 1;
       }
       break;
@@ -182,7 +227,7 @@ void VirtualFossil::Int14(Regs& r, const std::uint8_t* block) {
       break;
     case kFnWriteBlock: {
       std::size_t take = block ? std::min<std::size_t>(r.cx, block_limit) : 0;
-      if (take) output.append(reinterpret_cast<const char*>(block), take);
+      if (take) Send(std::string_view(reinterpret_cast<const char*>(block), take));
       r.ax = static_cast<std::uint16_t>(take);
       refused = take < r.cx;
       break;

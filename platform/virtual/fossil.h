@@ -8,6 +8,11 @@
 // (`trace`), e.g. "INT14 AH=1C BX=0000 DX=00FF -> AX=1954", so tests can
 // compare traces with a short table.
 //
+// A telnet caller (SpeakTelnet): scripted bytes are then what the client
+// puts on the wire, decoded by the host's own telnet codec as they fall due,
+// and `output` holds the wire bytes the door sends (0xFF doubled, the
+// door's option requests first).
+//
 // The driver's answers are configurable: which initialise function answers the
 // signature 1954h, the carrier (and a time it drops), refusing single
 // characters, short block writes and the output-buffer-empty bit.
@@ -29,11 +34,13 @@
 #include <deque>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/host/telnet.h"
 #include "platform/services.h"
 
 namespace platform {
@@ -71,7 +78,13 @@ class VirtualFossil : public Fossil, public WakeSource {
   void TypeAfter(std::int64_t delay_ms, std::string_view bytes);  // clock now + delay
   void TypeAt(std::int64_t clock_ms, std::string_view bytes);     // at that clock millis
   void DropCarrierAfter(std::int64_t delay_ms);  // carrier goes at clock now + delay
-  void RefuseCharsFor(std::int64_t ms);          // 0Bh refuses until clock now + ms
+  void SpeakTelnet();                            // before the door's first call
+  // The carrier goes once the caller has received this many bytes in all
+  // (output), or once this many of its bytes have been read (02h): a
+  // hang-up at any byte of the call.
+  std::size_t carrier_drop_at_output = std::numeric_limits<std::size_t>::max();
+  std::uint64_t carrier_drop_at_input = std::numeric_limits<std::uint64_t>::max();
+  void RefuseCharsFor(std::int64_t ms);  // 0Bh refuses until clock now + ms
 
   bool HasCarrier() const;
   std::size_t Pending() const { return input_.size(); }  // scripted bytes not yet read
@@ -116,6 +129,13 @@ class VirtualFossil : public Fossil, public WakeSource {
   VirtualClock& clock_;
   std::deque<Typed> input_;  // ordered by time, then by scripting order
   std::uint64_t taken_ = 0;  // bytes read by 02h
+  // Telnet: the codec, the data it decoded from the wire bytes due so far,
+  // and the wire bytes it produces for the client.
+  std::unique_ptr<TelnetCodec> telnet_;
+  std::string decoded_, wire_;
+  std::size_t decoded_at_ = 0;       // read position in decoded_
+  void Decode();                     // feeds the due wire bytes to the codec
+  void Send(std::string_view data);  // door data to the caller
 };
 
 }  // namespace platform

@@ -78,6 +78,27 @@ TEST_F(Node, LocateDirFailureShowsTheDirectoryAndEndsWithCode6) {
   EXPECT_EQ(Here(), NodeDir());
 }
 
+// A directory the machine cannot name is never taken for another: testing
+// one from there, or finding a relative name missing there, ends with 6 and
+// a line for the sysop. What is found there is still found, and names that
+// do not depend on it still answer.
+TEST_F(Node, ACurrentDirectoryThatCannotBeToldEndsWithCode6) {
+  vm().WriteFile("NODE/MSGTMP", "m");
+  auto& fs = vm().dos.fs();
+  fs.Schedule(platform::DosFault::UntoldDir(fs.calls() + 1));
+  EXPECT_EQ(kit::LocateDir(""), "\\");  // changes nothing, so asks nothing
+  EXPECT_TRUE(kit::FileExists("MsgTmp."));
+  EXPECT_FALSE(kit::FileExists("C:\\NODE\\NOSUCH"));
+  vm().console.ResetScreen();
+  EXPECT_EQ(Run([] { kit::LocateDir("C:\\BBS"); }), kit::kExitDirectoryError);
+  EXPECT_EQ(bbstest::ScreenLines(vm()),
+            (std::vector<std::string>{"A Directory Change error has occured trying to locate",
+                                      "C:\\BBS"}));
+  EXPECT_EQ(Run([] { kit::FileExists("Dorinfo1.def"); }), kit::kExitDirectoryError);
+  ASSERT_EQ(vm().dos.stderr_lines.size(), 2u);
+  EXPECT_EQ(vm().dos.stderr_lines[0].find("cannot tell the current directory"), 0u);
+}
+
 TEST_F(Node, SysDirWithoutBbsSwitchIsTheCurrentDirectory) {
   vm().console.ResetScreen();
   EXPECT_EQ(kit::GetSysDir(), ".\\");

@@ -64,6 +64,52 @@ TEST_F(VirtualFossilTest, ReleaseWaitsForTheNextThingThatCanHappen) {
   EXPECT_EQ(release(60'000), 60'000);
 }
 
+// A hang-up at any byte: once the caller has received n bytes, or once n
+// of its own have been read.
+TEST_F(VirtualFossilTest, CarrierCanGoAtAByteEitherWay) {
+  auto& f = vm().fossil;
+  auto carrier = [&] { return (Call(0x03).al() & 0x80) != 0; };
+  f.carrier_drop_at_output = 3;
+  auto send = [&] {
+    platform::Regs r;
+    r.set_ah(0x0B);
+    r.set_al('x');
+    f.Int14(r);
+  };
+  send();
+  send();
+  EXPECT_TRUE(carrier());
+  send();
+  EXPECT_FALSE(carrier());
+
+  f.carrier_drop_at_output = SIZE_MAX;
+  f.carrier_drop_at_input = 1;
+  f.Type("ab");
+  EXPECT_TRUE(carrier());
+  EXPECT_EQ(Call(0x02).al(), 'a');
+  EXPECT_FALSE(carrier());
+}
+
+// A telnet caller: the door reads what the client's wire bytes decode to,
+// and what it sends goes out in telnet form.
+TEST_F(VirtualFossilTest, TelnetCallersBytesAreDecodedAndTheDoorsEncoded) {
+  auto& f = vm().fossil;
+  f.SpeakTelnet();
+  EXPECT_EQ(f.output.substr(0, 3), "\xFF\xFB\x01");  // WILL ECHO first
+  f.output.clear();
+  f.Type(std::string("\xFF\xFD\x03") + "a\r\n");
+  f.TypeAfter(500, "\xFF\xFF");
+  EXPECT_EQ(Call(0x02).al(), 'a');
+  EXPECT_EQ(Call(0x02).al(), '\r');  // CR LF from the client is CR
+  EXPECT_FALSE(DataReady());
+  EXPECT_EQ(Call(0x02).al(), 0xFF);  // waits for the doubled 0xFF
+  platform::Regs r;
+  r.set_ah(0x0B);
+  r.set_al(0xFF);
+  f.Int14(r);
+  EXPECT_EQ(f.output.substr(f.output.size() - 2), "\xFF\xFF");
+}
+
 // A call that does its work costs nothing; one the driver refuses costs a
 // millisecond, so a kit loop over a refusing driver sees time pass.
 TEST_F(VirtualFossilTest, CarrierDropsAtItsTimeAndOnlyRefusedCallsTakeTime) {

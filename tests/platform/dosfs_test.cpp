@@ -316,10 +316,10 @@ TEST_P(DosFsTest, ScheduledFaultsStrikeTheirCall) {
   Put("NODE/MSGTMP", "m");
   Put("NODE/SUB/X", "x");
   const std::uint64_t at = dos().calls();
-  dos().Schedule({DosFault::Kind::kError, at + 1, platform::kDosAccessDenied, 0, ""});
-  dos().Schedule({DosFault::Kind::kVanish, at + 3, 0, 0, "msgtmp."});
-  dos().Schedule({DosFault::Kind::kShortWrite, at + 5, 0, 2, ""});
-  dos().Schedule({DosFault::Kind::kUntoldDir, at + 8, 0, 0, ""});
+  dos().Schedule(DosFault::Error(at + 1, platform::kDosAccessDenied));
+  dos().Schedule(DosFault::Vanish(at + 3, "msgtmp."));
+  dos().Schedule(DosFault::ShortWrite(at + 5, 2));
+  dos().Schedule(DosFault::UntoldDir(at + 8));
   int h = -1;
   platform::DirEntry e;
   EXPECT_EQ(dos().Open("MSGTMP", platform::kOpenRead, h), platform::kDosAccessDenied);  // 1
