@@ -52,12 +52,19 @@ class VirtualClock {
   // past its last Set: a test that waits for a key nobody sends fails instead
   // of spinning for ever.
   void Advance(std::int64_t ms);
-  DateTime Now() const { return FromMillis(ms_); }
+  DateTime Now() const;
   std::int64_t millis() const { return ms_; }
+  // How far past its last Set the clock may run (kRunawayMs by default).
+  void set_runaway_limit(std::int64_t ms) { runaway_ms_ = ms; }
 
  private:
   std::int64_t ms_ = ToMillis(DateTime{2026, 12, 22, 2, 12, 0, 0, 0});
   std::int64_t set_at_ = ms_;
+  std::int64_t runaway_ms_ = kRunawayMs;
+  // The calendar date of the last day Now() saw: the time of day is read far
+  // more often than the day changes.
+  mutable std::int64_t cached_day_ = INT64_MIN;
+  mutable DateTime cached_date_;
 };
 
 }  // namespace platform

@@ -12,7 +12,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/services.h"
@@ -42,8 +44,10 @@ class Disk {
   // The entry at `path`, following symbolic links; an entry whose link leads
   // nowhere is kOther.
   virtual DiskStat Stat(const std::string& path) = 0;
-  // The names in a directory, without "." and "..", in no particular order.
-  virtual std::uint16_t List(const std::string& dir, std::vector<std::string>& names) = 0;
+  // Calls `each` with the names in a directory, without "." and "..", in no
+  // particular order, until it returns false.
+  using NameVisitor = std::function<bool(std::string_view)>;
+  virtual std::uint16_t List(const std::string& dir, const NameVisitor& each) = 0;
 
   virtual std::uint16_t Open(const std::string& path, std::uint32_t flags, int& fd) = 0;
   virtual DiskStat FileStat(int fd) = 0;

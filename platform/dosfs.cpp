@@ -173,11 +173,11 @@ DosFs::Split DosFs::SplitName(std::string_view name) const {
 // spelling first, then the first in sorted order; nullopt when none is.
 std::optional<std::string> DosFs::FindNoCase(const std::string& dir, const std::string& name) {
   if (Exists(Join(dir, name))) return name;
-  std::vector<std::string> names;
-  if (disk_->List(dir, names) != kDosOk) return std::nullopt;
   std::optional<std::string> best;
-  for (std::string& n : names)
-    if (EqualNoCase(n, name) && (!best || n < *best)) best = std::move(n);
+  disk_->List(dir, [&](std::string_view n) {
+    if (EqualNoCase(n, name) && (!best || n < *best)) best = std::string(n);
+    return true;
+  });
   return best;
 }
 
@@ -321,10 +321,14 @@ std::uint16_t DosFs::FindFirst(std::string_view pattern, std::uint8_t attr_mask,
     return admit(*name) ? kDosOk : kDosFileNotFound;
   }
   std::vector<std::string> names;
-  if (std::uint16_t e = disk_->List(dir, names)) return e;
+  if (std::uint16_t e = disk_->List(dir, [&](std::string_view n) {
+        if (WildcardMatch(last, n)) names.emplace_back(n);
+        return true;
+      }))
+    return e;
   std::sort(names.begin(), names.end());
   for (const auto& n : names)
-    if (WildcardMatch(last, n) && admit(n)) return kDosOk;
+    if (admit(n)) return kDosOk;
   return kDosNoMoreFiles;
 }
 

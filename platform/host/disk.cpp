@@ -44,14 +44,13 @@ DiskStat PosixDisk::Stat(const std::string& path) {
   return d;
 }
 
-std::uint16_t PosixDisk::List(const std::string& dir, std::vector<std::string>& names) {
-  names.clear();
+std::uint16_t PosixDisk::List(const std::string& dir, const NameVisitor& each) {
   DIR* d = ::opendir(Sys(dir));
   if (!d) return Errno();
   errno = 0;
   while (dirent* e = ::readdir(d)) {
-    std::string n = e->d_name;
-    if (n != "." && n != "..") names.push_back(std::move(n));
+    std::string_view n = e->d_name;
+    if (n != "." && n != ".." && !each(n)) break;
   }
   std::uint16_t e = errno ? Errno() : std::uint16_t{kDosOk};
   ::closedir(d);

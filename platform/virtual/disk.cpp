@@ -7,9 +7,9 @@ namespace platform {
 
 struct MemoryDisk::Node {
   bool dir = false;
-  std::string data;                        // a file's bytes
-  std::map<std::string, NodePtr> entries;  // a directory's
-  std::weak_ptr<Node> parent;              // none for the root and for removed nodes
+  std::string data;                                     // a file's bytes
+  std::map<std::string, NodePtr, std::less<>> entries;  // a directory's
+  std::weak_ptr<Node> parent;                           // none for the root and for removed nodes
   std::string name;
   bool read_only = false;
   bool removed = false;
@@ -72,7 +72,7 @@ MemoryDisk::NodePtr MemoryDisk::Walk(std::string_view path, bool parent_only, st
       if (NodePtr up = at->parent.lock()) at = up;  // the root's ".." is the root
       continue;
     }
-    auto it = at->entries.find(std::string(parts[i]));
+    auto it = at->entries.find(parts[i]);
     if (it == at->entries.end()) {
       *error = kDosFileNotFound;
       return nullptr;
@@ -106,14 +106,14 @@ DiskStat MemoryDisk::StatOf(std::string_view path) const {
   return st;
 }
 
-std::uint16_t MemoryDisk::List(const std::string& dir, std::vector<std::string>& names) {
-  names.clear();
+std::uint16_t MemoryDisk::List(const std::string& dir, const NameVisitor& each) {
   std::uint16_t e = 0;
   NodePtr n = Walk(dir, false, nullptr, &e);
   if (!n) return e;
   if (!n->dir) return kDosPathNotFound;
   if (n->removed) return kDosFileNotFound;  // a removed directory cannot be read
-  for (const auto& [name, node] : n->entries) names.push_back(name);
+  for (const auto& [name, node] : n->entries)
+    if (!each(name)) break;
   return kDosOk;
 }
 

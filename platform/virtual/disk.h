@@ -33,7 +33,7 @@ class MemoryDisk : public Disk {
 
   // --- Disk ----------------------------------------------------------------
   DiskStat Stat(const std::string& path) override;
-  std::uint16_t List(const std::string& dir, std::vector<std::string>& names) override;
+  std::uint16_t List(const std::string& dir, const NameVisitor& each) override;
   std::uint16_t Open(const std::string& path, std::uint32_t flags, int& fd) override;
   DiskStat FileStat(int fd) override;
   std::uint16_t Read(int fd, void* buf, std::size_t n, std::size_t& got) override;

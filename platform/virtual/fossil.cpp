@@ -213,7 +213,11 @@ void VirtualFossil::Int14(Regs& r, const std::uint8_t* block) {
     case kFnTransmitNoWait: {
       if (RefusesChar()) {
         r.ax = 0;
-        refused = true;
+        // A character refused waits until the refusal ends, a second at most:
+        // the kit counts seconds, so its 61-second limit takes 61 tries.
+        std::int64_t wait = kFossilRefusedCharMs;
+        if (!refuse_chars) wait = std::min(wait, refuse_chars_until - clock_.millis());
+        clock_.Advance(std::max<std::int64_t>(wait, 0));
       } else {
         const char c = static_cast<char>(r.al());
         Send(std::string_view(&c, 1));

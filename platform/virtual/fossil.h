@@ -17,13 +17,14 @@
 // signature 1954h, the carrier (and a time it drops), refusing single
 // characters, short block writes and the output-buffer-empty bit.
 //
-// Time: a call that does its work costs no virtual time, so a whole call of
-// the door runs in microseconds. A call that refuses (0Bh taking nothing,
-// 19h taking less than offered, 03h while the output buffer is not empty)
-// moves the clock on by kFossilCallMs, as a driver that keeps refusing keeps
-// the kit waiting: its loops see the clock move and reach their own limits
-// (the 61-second CTS time-out, the carrier, the time limit) instead of
-// spinning for ever. Function 02h with nothing typed waits like the real one:
+// Time: a call that does its work costs no virtual time (call_ms, 0 by
+// default), so a whole call of the door runs in microseconds. A call that
+// refuses moves the clock on, as a driver that keeps refusing keeps the kit
+// waiting: 0Bh taking nothing until the refusal ends (a second at most), 19h
+// taking less than offered and 03h while the output buffer is not empty by
+// kFossilCallMs. The kit's loops over such a driver see the clock move and
+// reach their own limits (the 61-second CTS time-out, the carrier, the time
+// limit) instead of spinning for ever. Function 02h with nothing typed waits like the real one:
 // the clock jumps to the next scripted byte, or runs away (VirtualRunaway)
 // when no byte will ever come. Waits elsewhere (the time-slice release) ask
 // the driver, as a WakeSource, when its next byte or carrier drop is due.
@@ -46,6 +47,7 @@
 namespace platform {
 
 inline constexpr std::int64_t kFossilCallMs = 1;             // clock advance per refused call
+inline constexpr std::int64_t kFossilRefusedCharMs = 1000;   // 0Bh refused: at most this long
 inline constexpr std::size_t kFossilTraceLimit = 1'000'000;  // calls recorded at most
 inline constexpr std::uint16_t kFossilSignature = 0x1954;
 inline constexpr std::int64_t kFossilNever = std::numeric_limits<std::int64_t>::max();

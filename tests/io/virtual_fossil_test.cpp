@@ -110,21 +110,35 @@ TEST_F(VirtualFossilTest, TelnetCallersBytesAreDecodedAndTheDoorsEncoded) {
   EXPECT_EQ(f.output.substr(f.output.size() - 2), "\xFF\xFF");
 }
 
-// A call that does its work costs nothing; one the driver refuses costs a
-// millisecond, so a kit loop over a refusing driver sees time pass.
+// A call that does its work costs nothing; one the driver refuses costs
+// time, so a kit loop over a refusing driver sees time pass: a short block a
+// millisecond, a refused character until the refusal ends (a second at most).
 TEST_F(VirtualFossilTest, CarrierDropsAtItsTimeAndOnlyRefusedCallsTakeTime) {
   auto& f = vm().fossil;
   f.DropCarrierAfter(3);
   const std::int64_t start = vm().clock.millis();
   for (int i = 0; i < 5; ++i) EXPECT_EQ(Call(0x03).al() & 0x80, 0x80);
   EXPECT_EQ(vm().clock.millis(), start);
-  f.refuse_chars = true;
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(Call(0x0B).ax, 0);
-  EXPECT_EQ(Call(0x03).al() & 0x80, 0);  // three refusals took 3 ms
+  f.block_limit = 1;
+  const std::uint8_t block[2] = {'a', 'b'};
+  for (int i = 0; i < 3; ++i) {
+    platform::Regs r;
+    r.set_ah(0x19);
+    r.cx = 2;
+    f.Int14(r, block);
+    EXPECT_EQ(r.ax, 1);
+  }
+  EXPECT_EQ(Call(0x03).al() & 0x80, 0);  // three short blocks took 3 ms
   EXPECT_EQ(f.trace.back(), "INT14 AH=03 DX=0000 -> AX=6008");
+  f.RefuseCharsFor(300);
+  EXPECT_EQ(Call(0x0B).ax, 0);
+  EXPECT_EQ(vm().clock.millis(), start + 303);
+  f.refuse_chars = true;
+  EXPECT_EQ(Call(0x0B).ax, 0);
+  EXPECT_EQ(vm().clock.millis(), start + 1303);
   f.call_ms = 2;  // a slower driver
   Call(0x03);
-  EXPECT_EQ(vm().clock.millis(), start + 5);
+  EXPECT_EQ(vm().clock.millis(), start + 1305);
 }
 
 }  // namespace
