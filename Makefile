@@ -1,25 +1,35 @@
 # The two commands a fresh machine needs: `make check` and `make demo`.
-# `make` alone builds the door into build/.
+# `make` alone builds the door into build/; `make install` and `make deb`
+# build an optimized one in build-release/ and install or package it.
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 BENCH_BUILD ?= build-bench
+RELEASE_BUILD ?= build-release
+DEB_DIR    ?= build-deb
+PREFIX     ?= /usr/local
+DESTDIR    ?=
 FUZZ_SECONDS ?= 60
 FUZZ_CHECK_SECONDS ?= 4
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
-DEB_PACKAGES = cmake ninja-build g++ pkg-config clang-format libgtest-dev libgmock-dev \
-               libtelnet-dev libtermkey-dev libncurses-dev tmux telnet luit python3-pyte \
-               clang libclang-rt-14-dev
+# What building the door needs (make install, make deb), and everything the
+# tests need besides.
+BUILD_PACKAGES = cmake ninja-build g++ pkg-config libtelnet-dev libtermkey-dev libncurses-dev \
+                 dpkg-dev
+DEB_PACKAGES = $(BUILD_PACKAGES) clang-format libgtest-dev libgmock-dev \
+               tmux telnet luit python3-pyte clang libclang-rt-14-dev man-db groff-base
 
-.PHONY: all deps configure check format-check test test-asan fuzz fuzz-build fuzz-check demo format clean bench
+.PHONY: all deps deps-build configure check format-check test test-asan fuzz fuzz-build fuzz-check \
+        demo format clean bench release install deb install-check
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Installs what is missing on a Debian machine (as root); does nothing when all is there.
-deps:
-	@missing=""; for p in $(DEB_PACKAGES); do \
+# $(call apt_install,packages): installs those of the Debian packages that
+# are missing (as root, or through sudo); does nothing when all are there.
+define apt_install
+	@missing=""; for p in $(1); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "ok installed" || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -27,6 +37,15 @@ deps:
 	  if [ "$$(id -u)" = 0 ]; then SUDO=""; else SUDO=sudo; fi; \
 	  $$SUDO apt-get update && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y $$missing; \
 	fi
+endef
+
+# Everything the build and the tests need.
+deps:
+	$(call apt_install,$(DEB_PACKAGES))
+
+# Only what building and packaging the door needs.
+deps-build:
+	$(call apt_install,$(BUILD_PACKAGES))
 
 configure: deps
 	@test -f $(BUILD)/build.ninja || cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -63,7 +82,7 @@ fuzz-check: fuzz-build
 format-check: deps
 	find app kit platform tests fuzz bench -name '*.cpp' -o -name '*.h' | xargs clang-format --dry-run --Werror
 
-check: format-check test test-asan fuzz-check
+check: format-check test test-asan fuzz-check install-check
 
 # The door in this terminal on a copy of the sample node in demo/, then the
 # message file it wrote.
@@ -80,8 +99,30 @@ $(BENCH_BUILD)/build.ninja:
 bench: deps $(BENCH_BUILD)/build.ninja
 	cmake --build $(BENCH_BUILD) --target bench
 
+# The door as installed: a Release build of its own without the tests; -O2
+# for the same reason as the benchmarks' build.
+$(RELEASE_BUILD)/build.ninja:
+	cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DTV_TESTS=OFF
+
+release: deps-build $(RELEASE_BUILD)/build.ninja
+	cmake --build $(RELEASE_BUILD) -j $(JOBS)
+
+# The stripped door into $(DESTDIR)$(PREFIX)/bin, tvtag(1) into
+# share/man/man1, the sample TAGLINES.TXT and filters into share/doc/tvtag.
+install: release
+	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_BUILD) --prefix "$(PREFIX)" --strip
+
+# The same files under /usr as a Debian package: $(DEB_DIR)/tvtag_<version>_<arch>.deb.
+deb: release
+	packaging/build-deb.sh $(RELEASE_BUILD) $(DEB_DIR)
+
+# make install into a scratch DESTDIR and make deb, and what they made.
+install-check: deps release
+	tests/install/install_test.sh
+
 format:
 	find app kit platform tests -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(RELEASE_BUILD) $(DEB_DIR)

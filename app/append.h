@@ -4,12 +4,16 @@
 
 namespace app {
 
-// Opens "MsgTmp." for appending (a Ctrl-Z in its last 128 bytes cuts it
-// there); ExitReason 32 when it cannot be opened.
+// Opens "MsgTmp." for the append (App.Message): the lines will go at the
+// first Ctrl-Z of its last 128 bytes, or at its end. ExitReason 32 when it
+// cannot be opened.
 void OpenMessageFile();
 
-// Shows what is being added, appends ChosenTag and the signature line, and
-// pauses 5 seconds so the caller can read the screen.
+// Shows what is being added, appends ChosenTag and the signature line in the
+// message's line-end style (LF when its line ends are LF alone, else CR LF),
+// and pauses 5 seconds so the caller can read the screen (less when the
+// caller hangs up). A failed write or close leaves the message exactly as it
+// was and ends the run as a run-time error.
 void AppendTag();
 
 }  // namespace app

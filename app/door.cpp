@@ -4,10 +4,13 @@
 
 #include "app/append.h"
 #include "app/boxes.h"
+#include "app/cli.h"
 #include "app/menu.h"
 #include "app/state.h"
 #include "app/taglines.h"
 #include "app/termination.h"
+#include "kit/bbs/debuglog.h"
+#include "kit/bbs/door32.h"
 #include "kit/bbs/door_info.h"
 #include "kit/bbs/dropfile.h"
 #include "kit/bbs/run.h"
@@ -15,6 +18,7 @@
 #include "kit/console/ansi.h"
 #include "kit/console/textutil.h"
 #include "kit/io/fossil.h"
+#include "kit/io/fossil_ext.h"
 #include "kit/io/input.h"
 #include "kit/io/output.h"
 #include "platform/services.h"
@@ -61,8 +65,19 @@ void ShowTitle() {
 
 void KitSetup() {
   App.AppDir = OwnDirectory();
-  if (!kit::FileExists("Dorinfo1.def")) kit::EndRun(kit::kExitCarrierLost);
   auto& d = kit::DoorInfo;
+  // The drop file: DORINFO1.DEF first, then DOOR32.SYS, then DOOR.SYS.
+  if (!kit::FileExists("Dorinfo1.def")) {
+    if (kit::FileExists("Door32.sys")) {
+      d.UseDoor32 = true;
+    } else if (kit::FileExists("Door.sys")) {
+      d.UseDoorSys = true;
+    } else {
+      kit::SysopNotice("no DORINFO1.DEF, DOOR32.SYS or DOOR.SYS in " +
+                       platform::dos().LinuxPath(".") + ", ending with exit code 1");
+      kit::EndRun(kit::kExitCarrierLost);
+    }
+  }
   d.ReadExitInfo = false;
   d.OnExitHook = TerminationHook;
   d.InactivityMinutes = kInactivityMinutes;
@@ -71,12 +86,21 @@ void KitSetup() {
   d.Snoop = true;
   d.StatusPage = kStatusPage;
   kit::GetDorinfo("1", ".\\");
-  if (!kit::FossilStart()) ExitWithReason(kit::kExitNoFossil);
+  kit::HandOverDoor32Handle(".\\");
+  if (!kit::FossilStart()) {
+    const std::string com = std::to_string(d.ComPort + 1);
+    kit::SysopNotice("COM" + com + " has no connection; set MX_COM" + com + " (see README)");
+    ExitWithReason(kit::kExitNoFossil);
+  }
+  kit::FossilWaitForCaller();
 }
 
 void RunDoor() {
   ResetAppState();
-  if (!kit::FileExists("MsgTmp.")) ExitWithReason(kit::kExitNormal);
+  if (!kit::FileExists("MsgTmp.")) {
+    kit::SysopNotice("no MSGTMP in " + platform::dos().LinuxPath(".") + ", nothing to do");
+    ExitWithReason(kit::kExitNormal);
+  }
   KitSetup();
   if (AskAddTagline()) {
     GatherTags();
@@ -92,6 +116,7 @@ int RunProgramMain() {
     kit::KitBaseStartup();
     kit::AnsiStartup();
     kit::KitStartup();
+    NoteUnknownParams();
     RunDoor();
   });
 }

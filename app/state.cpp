@@ -1,12 +1,16 @@
 #include "app/state.h"
 
+#include "platform/services.h"
+
 namespace app {
 
 AppState App;
 
 void ResetAppState() {
-  for (auto* f : {&App.TaglineFile, &App.PFilterFile, &App.FFilterFile, &App.MessageFile})
+  for (auto* f : {&App.TaglineFile, &App.PFilterFile, &App.FFilterFile})
     if (f->is_open()) f->Close();
+  if (App.Message.is_open()) platform::dos().Close(App.Message.handle);
+  App.Message = MessageFile{};
   App.AppDir.clear();
   App.ChosenTag.clear();
   App.TagAccepted = false;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "platform/text.h"
 #include "platform/textfile.h"
@@ -15,6 +16,18 @@ using platform::Text;
 
 inline constexpr int kTagSlots = 10;
 inline constexpr std::size_t kTagWidth = 70;  // characters kept of a tagline
+
+// MSGTMP while the append has it open. The two lines go in at `cut`, over the
+// bytes a Ctrl-Z cut gives up (`tail`), which stay on disk until the lines
+// are in: a failed append writes them back and the message is as it was.
+struct MessageFile {
+  int handle = -1;        // DOS handle; open exactly while >= 0
+  std::int64_t cut = 0;   // where the lines go: the first Ctrl-Z of the last 128 bytes, or the end
+  std::int64_t size = 0;  // the file's size when it was opened
+  std::string tail;       // the bytes from cut to size
+  bool lf_only = false;   // the message ends its lines with LF alone
+  bool is_open() const { return handle >= 0; }
+};
 
 struct AppState {
   Text<255> AppDir;  // the program's own directory, up to its last backslash
@@ -29,7 +42,7 @@ struct AppState {
   platform::TextFile TaglineFile;  // open flag: TaglineFile.is_open()
   platform::TextFile PFilterFile;
   platform::TextFile FFilterFile;
-  platform::TextFile MessageFile;
+  MessageFile Message;  // MSGTMP, open only inside AppendTag
 };
 
 extern AppState App;

@@ -45,6 +45,8 @@ constexpr Reason kReasons[] = {
     {32, "Error opening MSGTMP file.", "Error opening MSGTMP", false},
     {34, "PFILTER.TXT is missing.", "PFILTER.TXT is defective.", true},
     {35, "FFILTER.TXT is missing.", "FFILTER.TXT is defective.", true},
+    {kit::kExitInterrupted, nullptr, "Interrupted by SIGINT", false},
+    {kit::kExitTerminated, nullptr, "Terminated by SIGTERM", false},
 };
 
 constexpr const char* kTaglinesEmptyScreen = "TAGLINES.TXT holds no taglines.";
@@ -132,21 +134,28 @@ void ScreenLine(std::string_view line) {
 }
 
 // Opens the log, shows the entry's lines on the local screen, then writes
-// them (after `header` in a file this run created) and an empty line. The log
-// is opened first: when it cannot be written the run ends at once. The entry
-// goes out in one write, so entries of nodes ending at the same moment never
-// interleave; the file is created when missing, never emptied.
+// them (after `header` in a file this run created) and an empty line. The
+// entry goes out in one write, so entries of nodes ending at the same moment
+// never interleave; the file is created when missing, never emptied. The log
+// is best effort: when it cannot be written, the sysop is told on standard
+// error (with the entry's reason) and the run ends as it was ending.
 void WriteEntry(const std::vector<std::string>& lines, const std::string& header) {
   std::string entry;
   for (const auto& l : lines) entry += l + "\r\n";
   entry += "\r\n";
   platform::TextFile log;
   bool created = false;
-  kit::CheckIo(log.AppendShared(kErrorLogName, created));
+  std::uint16_t e = log.AppendShared(kErrorLogName, created);
   for (const auto& l : lines) ScreenLine(l);
-  if (created && !header.empty()) kit::CheckIo(log.Write(header));
-  kit::CheckIo(log.Write(entry));
-  kit::CheckIo(log.Close());
+  if (!e && created && !header.empty()) e = log.Write(header);
+  if (!e) e = log.Write(entry);
+  if (log.is_open()) {
+    const std::uint16_t c = log.Close();
+    if (!e) e = c;
+  }
+  if (e)
+    kit::SysopNotice("cannot write the error log " + platform::dos().LinuxPath(kErrorLogName) +
+                     " (" + kit::DosErrorWords(e) + "); lost entry: " + lines[1] + ": " + lines[3]);
 }
 
 void LogRunTimeError() {

@@ -3,6 +3,13 @@
 # the sample node, then shows the message file it left behind.
 # Usage: demo/run-demo.sh [build directory]   (default: build)
 set -euo pipefail
+# The door waits for the sysop's keys at the local console: without a
+# terminal on both sides nobody could ever answer it.
+if [ ! -t 0 ] || [ ! -t 1 ]; then
+  echo "make demo: the door runs in your terminal as a local call, but standard input or" \
+    "output is not a terminal; run it from an interactive terminal" >&2
+  exit 1
+fi
 src="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:-build}" && pwd)"
 work="$build/demo"

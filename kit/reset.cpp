@@ -1,5 +1,7 @@
 #include "kit/reset.h"
 
+#include "kit/bbs/debuglog.h"
+#include "kit/bbs/door32.h"
 #include "kit/bbs/door_info.h"
 #include "kit/bbs/run.h"
 #include "kit/bbs/startup.h"
@@ -25,6 +27,8 @@ void ResetKit() {
   ResetStatusState();
   ResetStartupState();
   ResetDetectState();
+  ResetDebugLogState();
+  ResetDoor32State();
 }
 
 }  // namespace kit

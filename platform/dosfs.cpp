@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <filesystem>
 
 namespace platform {
 
@@ -206,6 +207,17 @@ std::string DosFs::ResolveParts(const Split& s, std::size_t count) {
 std::string DosFs::Resolve(std::string_view dos_name) {
   Split s = SplitName(dos_name);
   return ResolveParts(s, s.parts.size());
+}
+
+std::string DosFs::LinuxPath(std::string_view dos_name) {
+  std::string path = Resolve(dos_name);
+  std::string here;
+  if (path.empty() || path[0] != '/') {
+    if (disk_->CurrentDir(here) == kDosOk) path = Join(here, path);
+  }
+  path = std::filesystem::path(path.empty() ? "." : path).lexically_normal().string();
+  if (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
 }
 
 std::string DosFs::ToDosForm(std::string_view linux_path) {

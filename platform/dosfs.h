@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -80,6 +81,10 @@ class DosFs {
 
   // The disk path a DOS name stands for (components matched as above).
   std::string Resolve(std::string_view dos_name);
+  // The Linux path a DOS name stands for, absolute where the current
+  // directory can be told, without "." components and doubled slashes: how
+  // the sysop knows the file, for messages.
+  std::string LinuxPath(std::string_view dos_name);
   // The DOS form of a Linux path: backslashes, no drive letter.
   static std::string ToDosForm(std::string_view linux_path);
 
@@ -105,8 +110,11 @@ class DosFs {
   void set_write_error(std::uint16_t code) { write_error_ = code; }
   // Writes succeed for that many more bytes; the write that crosses the limit
   // is cut short there and fails with 101, and every later one fails with
-  // 101, as on a disk that has just filled.
-  void set_write_limit(std::uint64_t bytes) { write_room_ = bytes; }
+  // 101, as on a disk that has just filled. kNoWriteLimit lifts it.
+  static constexpr std::uint64_t kNoWriteLimit = std::numeric_limits<std::uint64_t>::max();
+  void set_write_limit(std::uint64_t bytes) {
+    write_room_ = bytes == kNoWriteLimit ? std::nullopt : std::optional<std::uint64_t>(bytes);
+  }
   void Schedule(DosFault fault);
   // File calls made so far (the count the schedule goes by).
   std::uint64_t calls() const { return calls_; }
@@ -171,6 +179,7 @@ class FileSystemDos : public Dos {
   std::uint16_t ChangeDir(std::string_view dir) override { return fs_.ChangeDir(dir); }
   std::uint16_t HoldCurrentDir(int& hold) override { return fs_.HoldCurrentDir(hold); }
   std::uint16_t ReturnToDir(int hold) override { return fs_.ReturnToDir(hold); }
+  std::string LinuxPath(std::string_view dos_name) override { return fs_.LinuxPath(dos_name); }
 
  private:
   DosFs fs_;

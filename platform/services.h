@@ -115,6 +115,15 @@ class Dos {
   // end. Never reaches the caller: the host leaves it off standard error when
   // that is the caller's connection, and copies it to MX_LOG.
   virtual void StdErrLine(std::string_view line) = 0;
+
+  // The Linux path a DOS name stands for, as the sysop knows the file ("."
+  // is the current directory); for messages only.
+  virtual std::string LinuxPath(std::string_view dos_name) = 0;
+
+  // Whether someone outside the door asked it to end (the host: SIGINT or
+  // SIGTERM): the exit code to end with, 0 when nobody asked. The host ends
+  // a door that does not look within a few seconds by itself.
+  virtual std::uint8_t EndRequested() { return 0; }
 };
 
 // A FOSSIL driver (INT 14h). Function 19h (write block) takes its characters

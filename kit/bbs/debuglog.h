@@ -4,6 +4,8 @@
 // lines of nodes sharing one program directory never interleave.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/text.h"
@@ -16,14 +18,22 @@ inline constexpr std::size_t kLogLineMax = 255;  // a stamped line without its C
 
 // When DebugLog is on, appends " % " + DateText + 2 blanks + LogTimeText +
 // 3 blanks + text (cut to 255) and CR LF to ProgramDir + "DEBUG" + THISNODE +
-// ".MXD", creating the file only when it does not exist. A file that exists
-// but cannot be appended to is a run-time I/O error.
+// ".MXD", creating the file only when it does not exist. The log is best
+// effort: when the line cannot be written, the first such failure of the run
+// is told on standard error and the run goes on.
 void LogDebug(const Text<255>& text);
 
 // A line for the sysop that the door's screens have no room for (what a
 // silent end looked for, a setting it could not use): on standard error, and
 // in the debug log when that is on. Never shown to the caller.
 void SysopNotice(std::string_view line);
+
+// A DOS error code in the words of a sysop's message ("access denied",
+// "disk full"; "DOS error 87" for the rest).
+std::string DosErrorWords(std::uint16_t code);
+
+// Back to the start: no failure told yet.
+void ResetDebugLogState();
 
 // Today's date as MM-DD-YY, from INT 21h function 2Ah.
 Text<8> DateText();

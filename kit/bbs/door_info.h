@@ -63,6 +63,7 @@ struct DoorInfoRecord {
 
   // Drop-file control.
   bool UseDoorSys = false;
+  bool UseDoor32 = false;  // read DOOR32.SYS (kit/bbs/door32.h) instead of DORINFO1.DEF
   bool UseDorinfo1 = false;
   bool ReadExitInfo = false;
   Text<79> ExitPath;  // empty or ending in a backslash

@@ -48,12 +48,7 @@ void SetNames(const Text<255>& user) {
   DoorInfo.SysopLastName.clear();
   DoorInfo.SysopName = "Sysop";
   DoorInfo.UserName = user;
-  std::string_view name = DoorInfo.UserName;
-  std::size_t blank = name.find(' ');
-  DoorInfo.UserLastName = blank == std::string_view::npos ? name : name.substr(blank);
-  std::string_view first =
-      blank == std::string_view::npos ? std::string_view() : name.substr(0, blank);
-  DoorInfo.UserFirstName = first.empty() ? name : first;
+  SplitUserName();
 }
 
 void ReadGap(platform::TextFile& f, Lines& line) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kit/bbs/debuglog.h"
+#include "kit/bbs/door32.h"
 #include "kit/bbs/door_info.h"
 #include "kit/bbs/doorsys.h"
 #include "kit/bbs/node.h"
@@ -58,6 +59,18 @@ void ReadExitInfoRecord(const Text<255>& name) {
   std::uint16_t lines =
       static_cast<std::uint16_t>(rec[kScreenLinesAt] | (rec[kScreenLinesAt + 1] << 8));
   if (lines > 0) DoorInfo.ScreenLines = static_cast<std::uint8_t>(lines & 0xFF);
+}
+
+// A drop file that ends before its twelfth line reads the lines it lacks as
+// empty; the sysop learns of it on standard error.
+void TellShortDorinfo(const Text<255>& name, std::size_t lines_there) {
+  const std::string path = platform::dos().LinuxPath(name);
+  if (lines_there == 0) {
+    SysopNotice(path + " is empty; every line of it is taken as empty");
+  } else {
+    SysopNotice(path + " has " + std::to_string(lines_there) + " lines, not " +
+                std::to_string(kDorinfoLines) + "; the missing ones are taken as empty");
+  }
 }
 
 // Name + " " + more when more is not empty, proper-cased.
@@ -145,6 +158,11 @@ void GetDorinfo(const Text<2>& node, const Text<255>& path) {
     FinishDorinfo();
     return;
   }
+  if (DoorInfo.UseDoor32) {
+    ReadDoor32(path);
+    FinishDorinfo();
+    return;
+  }
 
   Text<255> name = "dorinfo" + DoorInfo.Node + ".def";
   if (DoorInfo.UseDorinfo1) name = "dorinfo1.def";
@@ -163,17 +181,22 @@ void GetDorinfo(const Text<2>& node, const Text<255>& path) {
   }
 
   std::array<Text<255>, kDorinfoLines> line;
+  std::size_t lines_there = 0;  // lines the file has, up to the twelve read
   {
     platform::TextFile f;
     CheckIo(f.Reset(name));
     LogDebug("Reading Dorinfo");
     std::string s;
     for (auto& l : line) {
+      bool eof = false;
+      CheckIo(f.Eof(eof));
+      if (!eof) ++lines_there;
       CheckIo(f.ReadLine(s, kLineKeep));
       l = s;
     }
     CheckIo(f.Close());
   }
+  if (lines_there < kDorinfoLines) TellShortDorinfo(name, lines_there);
   for (auto& l : line) l = TrimLeft(TrimRight(l));
 
   if (DoorInfo.ReadExitInfo) {
@@ -225,6 +248,15 @@ std::int32_t NumOf(const Text<255>& text) {
   std::uint16_t e = 0;
   StrToNum(text, v, e);
   return v;
+}
+
+void SplitUserName() {
+  std::string_view name = DoorInfo.UserName;
+  std::size_t blank = name.find(' ');
+  DoorInfo.UserLastName = blank == std::string_view::npos ? name : name.substr(blank);
+  std::string_view first =
+      blank == std::string_view::npos ? std::string_view() : name.substr(0, blank);
+  DoorInfo.UserFirstName = first.empty() ? name : first;
 }
 
 Text<255> TrimLeft(const Text<255>& s) {

@@ -1,8 +1,9 @@
 // Reading the drop file into DoorInfo: DORINFO1.DEF (or DORINFOn.DEF) and, when
 // asked, EXITINFO.BBS from the same directory; DOOR.SYS (kit/bbs/doorsys.h)
-// when UseDoorSys is set. Both end in the same closing steps: the sysop
-// window, the status line, the online message file name, the port's flow
-// control and the status texts. Every step leaves its line in the debug log.
+// when UseDoorSys is set, DOOR32.SYS (kit/bbs/door32.h) when UseDoor32 is.
+// All end in the same closing steps: the sysop window, the status line, the
+// online message file name, the port's flow control and the status texts.
+// Every step leaves its line in the debug log.
 //
 // Also the kit's small text and number functions: the number rule for drop
 // files (StrToNum), TrimLeft, TrimRight, LastPos and NumToStr.
@@ -32,6 +33,12 @@ void GetDorinfo(const Text<2>& node, const Text<255>& path);
 bool StrToNum(const Text<255>& text, std::int32_t& value, std::uint16_t& errpos);
 // StrToNum's value alone (0 when the text is no number).
 std::int32_t NumOf(const Text<255>& text);
+
+// UserFirstName and UserLastName from UserName, split at its first blank, as
+// DOOR.SYS and DOOR32.SYS give them: the last name from the blank on (the
+// blank included), the first name before it; each is the whole name when
+// that part is empty.
+void SplitUserName();
 
 Text<255> TrimLeft(const Text<255>& s);   // without leading blanks (20h only)
 Text<255> TrimRight(const Text<255>& s);  // without trailing blanks (20h only)

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/services.h"
+
 namespace kit {
 
 std::uint8_t ExitCode = 0;
@@ -20,6 +22,16 @@ void EndRun(std::uint8_t code) {
   ExitCode = code;
   ErrorAddr = FaultLocation{};
   throw RunEnded{};
+}
+
+void EndRunIfAsked() {
+  if (g_ending) return;
+  if (const std::uint8_t code = platform::dos().EndRequested()) EndRun(code);
+}
+
+void Pause(std::uint32_t ms) {
+  platform::console().Delay(ms);
+  EndRunIfAsked();
 }
 
 FaultLocation FaultAt(const std::source_location& where) {

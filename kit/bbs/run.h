@@ -33,6 +33,10 @@ enum ExitReason : std::uint8_t {
   kExitMsgTmp = 32,
   kExitPFilter = 34,
   kExitFFilter = 35,
+  // Ends asked from outside the door, with the codes the machine names for
+  // them (the host: the shell's 128 + signal number).
+  kExitInterrupted = 130,  // SIGINT
+  kExitTerminated = 143,   // SIGTERM
 };
 
 // Where a run-time error arose, as two 16-bit numbers; `set` tells a
@@ -69,6 +73,16 @@ inline void CheckIo(std::uint16_t code,
 // The fault location of a source place: the segment is a 16-bit hash of the
 // file name, the offset its line.
 FaultLocation FaultAt(const std::source_location& where);
+
+// When the machine says that an end was asked from outside the door
+// (Dos::EndRequested: the host's SIGINT or SIGTERM), ends the run with the
+// code it names, through the normal end. Does nothing otherwise, nor while
+// the run is already ending. The watch calls it, and so does Pause.
+void EndRunIfAsked();
+
+// A plain wait of `ms` milliseconds that no key ends; an end asked from
+// outside ends the run after it (the host cuts the wait short for it).
+void Pause(std::uint32_t ms);
 
 // Runs `body` as the program, then the exit chain; returns the exit code.
 int RunProgram(const std::function<void()>& body);

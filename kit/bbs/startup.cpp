@@ -221,7 +221,7 @@ void InitMubrix() {
 
   if (DoorInfo.DebugLog) {
     DoorLocalPrintLn(0, 15, 0, "Debugging Log enabled - DEBUG" + DoorInfo.THISNODE + ".MXD");
-    platform::console().Delay(kDebugNoticeMs);
+    Pause(kDebugNoticeMs);
   }
   LogDebug("InitMubrix End");
 }

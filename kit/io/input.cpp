@@ -124,6 +124,7 @@ void DoorWatch() {
     DoorInfo.LocalMode = true;  // whatever the end prints goes to the console only
     EndRun(kExitCarrierLost);
   }
+  EndRunIfAsked();
 }
 
 std::uint16_t WatchIdleMs() {
@@ -151,7 +152,7 @@ void MinutePassed() {
     FossilSendChar(kBel);
   } else if (DoorInfo.InactivityLeft == 0) {
     for (int i = 0; i < kHangUpBells; ++i) FossilSendChar(kBel);
-    platform::console().Delay(kHangUpPauseMs);
+    Pause(kHangUpPauseMs);
     EndRun(kExitInactivity);
   }
 }

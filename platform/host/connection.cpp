@@ -20,11 +20,6 @@ namespace {
 
 constexpr std::string_view kLoopback = "127.0.0.1";
 
-bool IsSocket(int fd) {
-  struct stat st {};
-  return ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
-}
-
 // "HOST:PORT", "[V6]:PORT", ":PORT" or "PORT".
 bool SplitHostPort(std::string_view s, std::string& host, std::string& port) {
   if (!s.empty() && s.front() == '[') {
@@ -95,35 +90,52 @@ int ConnectTo(const ConnectionSetting& setting, std::string* error) {
   return -1;
 }
 
-int AcceptOne(const ConnectionSetting& setting, std::string* error) {
-  AddrList addrs;
-  if (!Resolve(setting, true, addrs, error)) return -1;
-  for (addrinfo* a = addrs.list; a; a = a->ai_next) {
-    int lfd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-    if (lfd < 0) continue;
-    int one = 1;
-    ::setsockopt(lfd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (::bind(lfd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(lfd, kListenBacklog) != 0) {
-      if (error) *error = Reason("listen");
-      ::close(lfd);
-      continue;
-    }
-    int fd;
-    do fd = ::accept4(lfd, nullptr, nullptr, SOCK_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0 && error) *error = Reason("accept");
-    if (fd >= 0) Interactive(fd);
-    ::close(lfd);  // one caller only
-    return fd;
+// "HOST:PORT", or "[HOST]:PORT" for IPv6.
+std::string AddressText(const sockaddr* sa) {
+  char host[NI_MAXHOST], serv[NI_MAXSERV];
+  socklen_t len = sa->sa_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+  if (::getnameinfo(sa, len, host, sizeof host, serv, sizeof serv,
+                    NI_NUMERICHOST | NI_NUMERICSERV) != 0)
+    return "?";
+  return sa->sa_family == AF_INET6 ? "[" + std::string(host) + "]:" + serv
+                                   : std::string(host) + ":" + serv;
+}
+
+// A serial device, opened without waiting for DCD and without becoming the
+// door's controlling terminal (whose hang-up would be a signal).
+int OpenSerial(const std::string& device, std::string* error) {
+  int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (error) *error = Reason(device.c_str());
+    return -1;
   }
-  return -1;
+  if (!::isatty(fd)) {
+    if (error) *error = device + ": not a serial line";
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool AllDigits(std::string_view s) {
+  return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 }  // namespace
 
+bool IsSocket(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+bool StdioIsSocket() {
+  return IsSocket(STDIN_FILENO) && IsSocket(STDOUT_FILENO);
+}
+
 std::optional<ConnectionSetting> ParseConnection(std::string_view value, std::string* error) {
   ConnectionSetting setting;
   std::optional<bool> telnet;
+  bool line_option = false;  // a speed or ",local": for serial lines only
   auto bad = [&](const std::string& why) -> std::optional<ConnectionSetting> {
     if (error) *error = why;
     return std::nullopt;
@@ -136,6 +148,15 @@ std::optional<ConnectionSetting> ParseConnection(std::string_view value, std::st
       telnet = option == "telnet";
     } else if (option == "utf8") {
       setting.utf8 = true;
+    } else if (option == "local") {
+      setting.serial.local = line_option = true;
+    } else if (AllDigits(option)) {
+      unsigned bps = 0;
+      auto [end, ec] = std::from_chars(option.data(), option.data() + option.size(), bps);
+      if (ec != std::errc{} || !SpeedCode(bps)) return bad("no line speed " + std::string(option));
+      if (setting.serial.speed != 0) return bad("more than one speed");
+      setting.serial.speed = bps;
+      line_option = true;
     } else {
       return bad("unknown option \"" + std::string(option) + "\"");
     }
@@ -143,7 +164,7 @@ std::optional<ConnectionSetting> ParseConnection(std::string_view value, std::st
   }
   if (value == "stdio") {
     setting.kind = ConnectionSetting::Kind::kStdio;
-    setting.telnet = telnet.value_or(false);
+    setting.telnet = telnet.value_or(StdioIsSocket());
   } else if (value.starts_with("fd:")) {
     std::string_view n = value.substr(3);
     auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), setting.fd);
@@ -158,13 +179,22 @@ std::optional<ConnectionSetting> ParseConnection(std::string_view value, std::st
     if (!SplitHostPort(value.substr(listen ? 7 : 8), setting.host, setting.port))
       return bad("wants HOST:PORT");
     setting.telnet = telnet.value_or(true);
+  } else if (value.starts_with("serial:")) {
+    setting.kind = ConnectionSetting::Kind::kSerial;
+    setting.device = std::string(value.substr(7));
+    if (setting.device.empty()) return bad("serial: wants a device (serial:/dev/ttyS0)");
+    if (telnet.value_or(false)) return bad("no telnet on a serial line");
   } else {
-    return bad("not stdio, fd:N, connect:HOST:PORT or listen:HOST:PORT");
+    return bad("not stdio, fd:N, connect:HOST:PORT, listen:HOST:PORT or serial:DEVICE");
   }
+  if (line_option && setting.kind != ConnectionSetting::Kind::kSerial &&
+      setting.kind != ConnectionSetting::Kind::kFd)
+    return bad("a speed and \"local\" are for serial lines");
   return setting;
 }
 
-std::unique_ptr<Connection> Connection::Open(const ConnectionSetting& setting, std::string* error) {
+std::unique_ptr<Connection> Connection::Open(const ConnectionSetting& setting, std::string* error,
+                                             const ModemLines& lines) {
   std::unique_ptr<Connection> c(new Connection());
   c->telnet_ = setting.telnet;
   switch (setting.kind) {
@@ -185,13 +215,31 @@ std::unique_ptr<Connection> Connection::Open(const ConnectionSetting& setting, s
       c->in_fd_ = c->out_fd_ = ConnectTo(setting, error);
       break;
     case ConnectionSetting::Kind::kListen:
-      c->in_fd_ = c->out_fd_ = AcceptOne(setting, error);
+      if (error) *error = "listen: takes its caller through a Listener";
+      return nullptr;
+    case ConnectionSetting::Kind::kSerial:
+      c->in_fd_ = c->out_fd_ = OpenSerial(setting.device, error);
       break;
   }
   if (c->in_fd_ < 0) return nullptr;
   c->close_fds_ = true;
   ::fcntl(c->in_fd_, F_SETFD, FD_CLOEXEC);
   c->Prepare(c->in_fd_);
+  // A serial line, named or handed over: its own settings and the DCD watch.
+  if (setting.kind == ConnectionSetting::Kind::kSerial ||
+      (setting.kind == ConnectionSetting::Kind::kFd && !c->in_socket_ &&
+       HasModemLines(c->in_fd_, lines))) {
+    std::string why;
+    c->serial_ = SerialLine::Open(c->in_fd_, setting.serial, lines, &why);
+    if (!c->serial_) {
+      if (error)
+        *error = (setting.kind == ConnectionSetting::Kind::kSerial
+                      ? setting.device
+                      : "fd:" + std::to_string(setting.fd)) +
+                 ": " + why;
+      return nullptr;
+    }
+  }
   return c;
 }
 
@@ -245,6 +293,58 @@ ssize_t Connection::Write(const void* buf, std::size_t n) {
   if (r >= 0) return r;
   if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
   return -1;
+}
+
+std::unique_ptr<Listener> Listener::Open(const ConnectionSetting& setting, std::string* error) {
+  AddrList addrs;
+  if (!Resolve(setting, true, addrs, error)) return nullptr;
+  for (addrinfo* a = addrs.list; a; a = a->ai_next) {
+    int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+    if (fd < 0) continue;
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, kListenBacklog) != 0) {
+      if (error) *error = Reason("listen");
+      ::close(fd);
+      continue;
+    }
+    std::unique_ptr<Listener> l(new Listener());
+    l->fd_ = fd;
+    l->telnet_ = setting.telnet;
+    sockaddr_storage bound{};
+    socklen_t len = sizeof bound;
+    l->address_ = ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len) == 0
+                      ? AddressText(reinterpret_cast<sockaddr*>(&bound))
+                      : "?";
+    return l;
+  }
+  return nullptr;
+}
+
+Listener::~Listener() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::unique_ptr<Connection> Listener::Accept(std::string* peer, std::string* error) {
+  sockaddr_storage from{};
+  socklen_t len = sizeof from;
+  int fd;
+  do fd = ::accept4(fd_, reinterpret_cast<sockaddr*>(&from), &len, SOCK_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    // Nothing waiting, or a caller who went away before we took the call.
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != ECONNABORTED && error)
+      *error = Reason("accept");
+    return nullptr;
+  }
+  Interactive(fd);
+  if (peer) *peer = AddressText(reinterpret_cast<sockaddr*>(&from));
+  std::unique_ptr<Connection> c(new Connection());
+  c->telnet_ = telnet_;
+  c->in_fd_ = c->out_fd_ = fd;
+  c->close_fds_ = true;
+  c->Prepare(fd);
+  return c;
 }
 
 }  // namespace platform

@@ -5,12 +5,19 @@
 // Values: "stdio" (the caller on standard input and output), "fd:N" (an
 // inherited socket or terminal), "connect:HOST:PORT" (a socket the BBS
 // opened), "listen:HOST:PORT" (wait for one caller on that address; an empty
-// HOST, or "listen:PORT", means loopback). ",telnet" or ",raw" chooses the
-// protocol; sockets default to telnet, stdio and terminals to raw. ",utf8"
+// HOST, or "listen:PORT", means loopback; see Listener). ",telnet" or ",raw"
+// chooses the protocol; every socket defaults to telnet (standard I/O that
+// is a socket included), pipes and terminals to raw. ",utf8"
 // (alone or beside ",telnet"/",raw", in any order) is for a caller whose
 // terminal speaks UTF-8: code page 437 goes out as UTF-8 and typed UTF-8
 // comes back as code page 437 (fossil.h). An IPv6 host goes in brackets
 // ("[::1]:2323").
+//
+// "serial:DEVICE" is a serial line the door opens itself (serial.h), raw and
+// never telnet; after it, and after "fd:N" when N is a serial line, a speed
+// in bits per second (",38400") and ",local" (a line without modem control:
+// no DCD, no RTS/CTS) may follow, e.g. "serial:/dev/ttyUSB0,115200,local".
+// An "fd:N" terminal with modem lines gets the same DCD watch as "serial:".
 //
 // Manners towards a stream someone else handed over: it is never shut down
 // (closing our descriptor is enough, and standard input and output are not
@@ -28,16 +35,26 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host/serial.h"
+
 namespace platform {
 
 inline constexpr int kListenBacklog = 1;  // one caller
 
+// True when fd is an open socket.
+bool IsSocket(int fd);
+// Standard input and output are both sockets: a BBS handed the caller over
+// on them.
+bool StdioIsSocket();
+
 struct ConnectionSetting {
-  enum class Kind { kStdio, kFd, kConnect, kListen };
+  enum class Kind { kStdio, kFd, kConnect, kListen, kSerial };
   Kind kind = Kind::kStdio;
-  int fd = -1;       // kFd
-  std::string host;  // kConnect, kListen; empty = loopback
-  std::string port;  // kConnect, kListen: number or service name
+  int fd = -1;           // kFd
+  std::string device;    // kSerial
+  SerialOptions serial;  // kSerial, and kFd on a serial line
+  std::string host;      // kConnect, kListen; empty = loopback
+  std::string port;      // kConnect, kListen: number or service name
   bool telnet = false;
   bool utf8 = false;  // the caller's terminal speaks UTF-8, not code page 437
 };
@@ -48,9 +65,11 @@ std::optional<ConnectionSetting> ParseConnection(std::string_view value, std::st
 
 class Connection {
  public:
-  // Opens the stream (connecting or waiting for the caller as the setting says);
-  // nullptr with a reason when that fails.
-  static std::unique_ptr<Connection> Open(const ConnectionSetting& setting, std::string* error);
+  // Opens the stream of a stdio, fd:, connect: or serial: setting; nullptr
+  // with a reason when that fails (a listen: setting goes through Listener).
+  // `lines` reaches a serial line's modem controls.
+  static std::unique_ptr<Connection> Open(const ConnectionSetting& setting, std::string* error,
+                                          const ModemLines& lines = HostModemLines());
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -65,8 +84,11 @@ class Connection {
   int in_fd() const { return in_fd_; }
   int out_fd() const { return out_fd_; }
   bool telnet() const { return telnet_; }
+  // The serial line under the stream, or nullptr when it is none.
+  SerialLine* serial() const { return serial_.get(); }
 
  private:
+  friend class Listener;
   Connection() = default;
   void Prepare(int fd);
 
@@ -76,6 +98,32 @@ class Connection {
   bool telnet_ = false;
   int restore_ids_[4] = {-1, -1, -1, -1};
   int restores_ = 0;
+  std::unique_ptr<SerialLine> serial_;
+};
+
+// The door's own listening socket of a "listen:" setting. It never blocks:
+// Accept takes a caller who is waiting and answers nullptr when none is.
+class Listener {
+ public:
+  // Binds and listens; nullptr with a reason when that fails.
+  static std::unique_ptr<Listener> Open(const ConnectionSetting& setting, std::string* error);
+  ~Listener();
+  Listener(const Listener&) = delete;
+  Listener& operator=(const Listener&) = delete;
+
+  int fd() const { return fd_; }
+  // The address listened on, as bound: "127.0.0.1:2323", "[::1]:2323".
+  const std::string& address() const { return address_; }
+  // The next caller waiting, as a connection with the setting's protocol, and
+  // the peer's address in *peer; nullptr when none is waiting (or the accept
+  // failed: then *error says why).
+  std::unique_ptr<Connection> Accept(std::string* peer, std::string* error);
+
+ private:
+  Listener() = default;
+  int fd_ = -1;
+  bool telnet_ = false;
+  std::string address_;
 };
 
 }  // namespace platform

@@ -33,6 +33,20 @@ constexpr std::array<char16_t, 128> kHigh = {
 
 constexpr char16_t kHouse = u'\u2302';  // 7Fh
 
+// ASCII stand-ins, in the order of the tables above: 00h-1Fh, 7Fh, 80h-FFh.
+constexpr char kLowAscii[] = " oo*****#oooo!!*><|!PS-|^v><L-^v";
+constexpr char kHouseAscii = '^';
+constexpr char kHighAscii[] =
+    "CueaaaaceeeiiiAA"   // 80h
+    "EaAooouuyOUcLYPf"   // 90h
+    "aiounNao?--%%!<>"   // A0h
+    "###|++++++|+++++"   // B0h
+    "++++-++++++++=++"   // C0h
+    "+++++++++++#####"   // D0h
+    "aBGpSsutFTOd8fen"   // E0h
+    "=+><||/~o..vn2# ";  // F0h
+static_assert(sizeof kLowAscii - 1 == 32 && sizeof kHighAscii - 1 == 128);
+
 }  // namespace
 
 char32_t Cp437ToUnicode(std::uint8_t c) {
@@ -44,6 +58,13 @@ char32_t Cp437ToUnicode(std::uint8_t c) {
 
 void AppendCp437AsUtf8(std::uint8_t c, std::string& out) {
   AppendUtf8(Cp437ToUnicode(c), out);
+}
+
+char Cp437ToAscii(std::uint8_t c) {
+  if (c < 0x20) return kLowAscii[c];
+  if (c < 0x7F) return static_cast<char>(c);
+  if (c == 0x7F) return kHouseAscii;
+  return kHighAscii[c - 0x80];
 }
 
 void AppendUtf8(char32_t u, std::string& out) {

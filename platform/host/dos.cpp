@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "platform/host/disk.h"
+#include "platform/host/restore.h"
 
 namespace platform {
 
@@ -20,14 +21,28 @@ HostDos::HostDos(std::string program_path, std::vector<std::string> params, Line
     std::string name = std::string("MX_DRIVE_") + c;
     if (const char* v = std::getenv(name.c_str()); v && *v) fs().set_drive_root(c, v);
   }
+  if (const char* v = std::getenv("MX_TEST_CLOCK_RATE")) {
+    long rate = std::strtol(v, nullptr, 10);
+    if (rate > 1 && rate <= kMaxClockRate) clock_rate_ = rate;
+  }
+  ::gettimeofday(&started_, nullptr);
+}
+
+timeval HostDos::Now() const {
+  timeval tv;
+  ::gettimeofday(&tv, nullptr);
+  if (clock_rate_ == 1) return tv;
+  constexpr long long kUs = 1'000'000;
+  long long since = (tv.tv_sec - started_.tv_sec) * kUs + (tv.tv_usec - started_.tv_usec);
+  long long at = started_.tv_sec * kUs + started_.tv_usec + since * clock_rate_;
+  return timeval{static_cast<time_t>(at / kUs), static_cast<suseconds_t>(at % kUs)};
 }
 
 void HostDos::Int21(Regs& r) {
   switch (r.ah()) {
     case 0x2A:
     case 0x2C: {
-      timeval tv;
-      ::gettimeofday(&tv, nullptr);
+      timeval tv = Now();
       std::tm tm;
       time_t secs = tv.tv_sec;
       ::localtime_r(&secs, &tm);
@@ -60,6 +75,10 @@ void HostDos::Int21(Regs& r) {
     default:
       break;
   }
+}
+
+std::uint8_t HostDos::EndRequested() {
+  return static_cast<std::uint8_t>(EndAsked());
 }
 
 std::optional<std::string> HostDos::GetEnv(std::string_view name) {

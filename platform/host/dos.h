@@ -2,7 +2,14 @@
 // process's environment, its own executable and its arguments. Relative names
 // reach the process's current directory itself, never a path taken for it. It answers as
 // a DOS 6.22 machine without DESQview, NetWare or a sharing driver to set.
+//
+// For tests only, MX_TEST_CLOCK_RATE=N (2 to kMaxClockRate) makes the date
+// and time of INT 21h 2Ah and 2Ch run N times as fast as the real clock from
+// the moment the machine starts, so the kit's minute limits (inactivity,
+// time left) come within seconds. Pauses and waits keep real time.
 #pragma once
+
+#include <sys/time.h>
 
 #include <functional>
 #include <string>
@@ -12,6 +19,8 @@
 #include "platform/services.h"
 
 namespace platform {
+
+inline constexpr long kMaxClockRate = 3600;
 
 class HostDos : public FileSystemDos {
  public:
@@ -27,9 +36,14 @@ class HostDos : public FileSystemDos {
   void StdErrLine(std::string_view line) override {
     if (stderr_line_) stderr_line_(line);
   }
+  std::uint8_t EndRequested() override;  // SIGINT or SIGTERM arrived (restore.h)
 
  private:
+  timeval Now() const;  // the clock as DOS tells it
+
   std::string program_path_;
+  long clock_rate_ = 1;
+  timeval started_{};
   std::vector<std::string> params_;
   LineSink stderr_line_;
 };

@@ -1,6 +1,9 @@
 #include "platform/host/fossil.h"
 
+#include <fcntl.h>
+
 #include <chrono>
+#include <cstdint>
 
 #include "platform/host/cp437.h"
 #include "platform/host/restore.h"
@@ -78,8 +81,9 @@ void FromUtf8(std::string& in, std::string& out) {
 
 }  // namespace
 
-HostFossil::HostFossil(Env env, Log log) : env_(std::move(env)), log_(std::move(log)) {
-  if (env_("MX_COM")) {
+HostFossil::HostFossil(Env env, Log log, bool stdio_socket, const ModemLines& lines)
+    : env_(std::move(env)), log_(std::move(log)), lines_(lines), stdio_socket_(stdio_socket) {
+  if (env_("MX_COM") || stdio_socket_) {
     loaded_ = true;
   } else {
     // Any MX_COM<n> loads the driver too; the ports a PC has are few.
@@ -99,33 +103,112 @@ std::optional<ConnectionSetting> HostFossil::SettingFor(int port) const {
     name = "MX_COM";
     value = env_(name);
   }
-  if (!value) return std::nullopt;
-  std::string why;
-  std::optional<ConnectionSetting> setting = ParseConnection(*value, &why);
-  if (!setting && log_) log_(name + "=" + *value + ": " + why);
-  return setting;
+  if (value) {  // a setting always wins, even one that is not understood
+    std::string why;
+    std::optional<ConnectionSetting> setting = ParseConnection(*value, &why);
+    if (!setting && log_) log_(name + "=" + *value + ": " + why);
+    return setting;
+  }
+  ConnectionSetting s;
+  if (auto h = handed_.find(port); h != handed_.end()) {
+    s.kind = ConnectionSetting::Kind::kFd;
+    s.fd = h->second.fd;
+    s.telnet = IsSocket(s.fd);
+    return s;
+  }
+  if (stdio_socket_) {
+    s.kind = ConnectionSetting::Kind::kStdio;
+    s.telnet = true;
+    return s;
+  }
+  return std::nullopt;
 }
 
 bool HostFossil::OpenPort(int port) {
   if (ports_.count(port)) return true;
   std::optional<ConnectionSetting> setting = SettingFor(port);
   if (!setting) return false;
+  const std::string name = "COM" + std::to_string(port + 1);
   std::string why;
-  std::unique_ptr<Connection> conn = Connection::Open(*setting, &why);
-  if (!conn) {
-    if (log_) log_("COM" + std::to_string(port + 1) + ": " + why);
+  std::unique_ptr<Listener> listener;
+  std::unique_ptr<Connection> conn;
+  if (setting->kind == ConnectionSetting::Kind::kListen) {
+    listener = Listener::Open(*setting, &why);
+  } else {
+    conn = Connection::Open(*setting, &why, lines_);
+  }
+  if (!listener && !conn) {
+    if (log_) log_(name + ": " + why);
     return false;
   }
   Port& p = ports_[port];
-  p.conn = std::move(conn);
+  p.name = name;
   p.carrier = true;
   p.utf8 = setting->utf8;
+  if (listener) {
+    p.listener = std::move(listener);
+    if (show_) show_("Waiting for a caller on " + p.listener->address());
+    return true;
+  }
+  p.conn = std::move(conn);
+  StartCall(p);
+  auto h = handed_.find(port);
+  if (h != handed_.end() && setting->kind == ConnectionSetting::Kind::kFd &&
+      setting->fd == h->second.fd && on_handed_over_)
+    on_handed_over_(setting->fd);
+  return true;
+}
+
+void HostFossil::StartCall(Port& p) {
+  p.telnet.reset();
   if (p.conn->telnet()) {
     p.telnet = std::make_unique<TelnetCodec>(&p.tx, p.utf8 ? &p.utf8_in : &p.rx);
     p.telnet->Start();
   }
   FlushOut(p);
-  return true;
+}
+
+void HostFossil::Listen(Port& p) {
+  while (Waiting(p)) {
+    if (!p.conn) {
+      std::string why;
+      p.conn = p.listener->Accept(&p.peer, &why);
+      if (!p.conn) {
+        if (!why.empty() && log_) log_(p.name + ": " + why);
+        return;
+      }
+      p.received = 0;
+      p.accepted_at = Clock::now();
+      p.rx.clear();
+      p.tx.clear();
+      p.utf8_in.clear();
+      StartCall(p);
+    }
+    ReadIn(p);
+    FlushOut(p);
+    if (!p.carrier && p.received == 0) {
+      // Gone before a byte: a port scan, not the call.
+      if (log_)
+        log_(p.name + ": a connection from " + p.peer +
+             " closed before sending anything; still waiting");
+      p.conn.reset();
+      p.telnet.reset();
+      p.rx.clear();
+      p.tx.clear();
+      p.carrier = true;
+      continue;
+    }
+    if (p.carrier && p.received == 0 &&
+        Clock::now() - p.accepted_at < std::chrono::milliseconds(kListenTrialMs))
+      return;  // still on trial
+    // The call: one caller per run; what the door said so far goes to it.
+    p.listener.reset();
+    p.arrived = true;
+    std::string held = std::move(p.held);
+    p.held.clear();
+    if (p.carrier) Queue(p, held);
+    FlushOut(p);
+  }
 }
 
 HostFossil::Port* HostFossil::Opened(int port) {
@@ -138,16 +221,22 @@ bool HostFossil::Carrier(const Port& p) const {
 }
 
 std::size_t HostFossil::Room(const Port& p) const {
-  return p.tx.size() >= kFossilTxCapacity ? 0 : kFossilTxCapacity - p.tx.size();
+  const std::size_t used = Waiting(p) ? p.held.size() : p.tx.size();
+  return used >= kFossilTxCapacity ? 0 : kFossilTxCapacity - used;
 }
 
 std::size_t HostFossil::WireSize(const Port& p, std::string_view data) {
+  if (Waiting(p)) return data.size();  // held as the door sent it
   if (!p.utf8) return p.telnet ? TelnetCodec::WireSize(data) : data.size();
   std::string wire = ToUtf8(data);  // UTF-8 never holds 0xFF: telnet adds nothing
   return wire.size();
 }
 
 void HostFossil::Queue(Port& p, std::string_view data) {
+  if (Waiting(p)) {
+    p.held.append(data);
+    return;
+  }
   std::string utf8;
   if (p.utf8) {
     utf8 = ToUtf8(data);
@@ -171,6 +260,7 @@ void HostFossil::ReadIn(Port& p) {
       return;
     }
     if (n == 0) return;
+    p.received += static_cast<std::uint64_t>(n);
     std::string_view got(buf, static_cast<std::size_t>(n));
     if (p.telnet) {
       p.telnet->Receive(got);  // data to rx, or to utf8_in on a UTF-8 port
@@ -198,13 +288,30 @@ void HostFossil::FlushOut(Port& p) {
 }
 
 void HostFossil::PumpPort(Port& p) {
+  if (Waiting(p)) {
+    Listen(p);
+    if (Waiting(p)) return;
+  }
+  if (p.carrier && p.conn->serial() && !p.conn->serial()->Carrier()) {
+    p.carrier = false;  // DCD dropped: the caller's modem has hung up
+    p.tx.clear();
+  }
   ReadIn(p);
   FlushOut(p);
 }
 
+// The descriptor to wait on for `events`: while a port waits for its call,
+// its connection on trial or else its listening socket.
+int HostFossil::PollFd(const Port& p, short events) const {
+  if (!p.conn) return p.listener ? p.listener->fd() : -1;
+  return events == POLLOUT ? p.conn->out_fd() : p.conn->in_fd();
+}
+
 void HostFossil::WaitFor(Port& p, short events, int ms) {
   if (!p.carrier) return;
-  pollfd fd{events == POLLOUT ? p.conn->out_fd() : p.conn->in_fd(), events, 0};
+  pollfd fd{PollFd(p, events), events, 0};
+  if (fd.fd < 0) return;
+  if (!p.conn) fd.events = POLLIN;  // a caller to accept
   ::poll(&fd, 1, ms);
 }
 
@@ -217,7 +324,8 @@ std::uint16_t HostFossil::Status(Port& p) {
   std::uint8_t ah = 0, al = kAlAlwaysSet;
   if (!p.rx.empty()) ah |= kAhDataReady;
   if (Room(p) > 0) ah |= kAhRoom;
-  if (p.tx.empty() || !Carrier(p)) ah |= kAhOutputEmpty;
+  // Output held for a caller still to come is parked, not waiting to leave.
+  if (p.tx.empty() || !Carrier(p) || Waiting(p)) ah |= kAhOutputEmpty;
   if (Carrier(p)) al |= kAlCarrier;
   return static_cast<std::uint16_t>(ah << 8 | al);
 }
@@ -229,13 +337,39 @@ void HostFossil::Drain(Port& p, int ms) {
     int left = ms < 0 ? kWaitSliceMs : std::min(kWaitSliceMs, MsLeft(deadline));
     if (ms >= 0 && left == 0) return;
     WaitFor(p, POLLOUT, left);
-    FlushOut(p);
+    PumpPort(p);  // a serial line's DCD ends the wait too
   }
+}
+
+void HostFossil::HandOver(Regs& r) {
+  const std::uint32_t handle = static_cast<std::uint32_t>(r.cx) << 16 | r.bx;
+  const std::uint8_t kind = r.al();
+  const std::string what = "COM" + std::to_string(r.dx + 1) + ": handle " + std::to_string(handle);
+  const int fd = handle <= static_cast<std::uint32_t>(INT32_MAX) ? static_cast<int>(handle) : -1;
+  // Inherited: open and not close-on-exec, as the door's own descriptors all are.
+  const int flags = fd >= 0 ? ::fcntl(fd, F_GETFD) : -1;
+  const bool open = flags >= 0 && !(flags & FD_CLOEXEC);
+  bool takes = false;
+  if (kind == kHandedSocket) {
+    takes = open && IsSocket(fd);
+    if (!takes && log_) log_(what + " is not an open socket");
+  } else if (kind == kHandedSerial) {
+    takes = open;
+    if (!takes && log_) log_(what + " is not an open inherited descriptor");
+  }
+  if (!takes) return;
+  handed_[r.dx] = Handed{fd, kind};
+  loaded_ = true;
+  r.ax = kFossilAnswer;
 }
 
 void HostFossil::Int14(Regs& r, const std::uint8_t* block) {
   const int port = r.dx;
   const std::uint8_t fn = r.ah();
+  if (fn == kFossilHandOver) {
+    HandOver(r);
+    return;
+  }
   if (fn == 0x1C || fn == 0x04) {
     bool answers = port == kFossilPresenceDx ? loaded_ : loaded_ && OpenPort(port);
     if (answers) {
@@ -249,15 +383,19 @@ void HostFossil::Int14(Regs& r, const std::uint8_t* block) {
     if (fn == 0x03) r.ax = kNoPortStatus;
     return;
   }
+  p->arrived = false;  // the door is looking at the port again
   switch (fn) {
-    case 0x00:  // set the speed: a socket has none
+    case 0x00:  // set the speed: a serial line's (a socket has none)
+      if (p->conn && p->conn->serial()) p->conn->serial()->SetFossilSpeed(r.al());
+      r.ax = Status(*p);
+      break;
     case 0x03:
       r.ax = Status(*p);
       break;
     case 0x01:  // transmit, waiting for room
       while (Carrier(*p) && Room(*p) < 2) {
         WaitFor(*p, POLLOUT, kWaitSliceMs);
-        FlushOut(*p);
+        PumpPort(*p);
       }
       if (Carrier(*p)) Queue(*p, std::string(1, static_cast<char>(r.al())));
       FlushOut(*p);
@@ -285,6 +423,7 @@ void HostFossil::Int14(Regs& r, const std::uint8_t* block) {
       break;
     case 0x09:
       p->tx.clear();
+      p->held.clear();
       break;
     case 0x0A:
       PumpPort(*p);
@@ -316,7 +455,8 @@ void HostFossil::Int14(Regs& r, const std::uint8_t* block) {
       PumpPort(*p);
       r.ax = p->rx.empty() ? kPeekEmpty : static_cast<std::uint8_t>(p->rx.front());
       break;
-    case 0x0F:  // flow control: the socket has its own
+    case 0x0F:  // flow control: a serial line's (a socket has its own)
+      if (p->conn && p->conn->serial()) p->conn->serial()->SetFlowControl(r.al());
       break;
     case 0x19: {  // write block
       std::size_t n = block ? r.cx : 0;
@@ -331,7 +471,7 @@ void HostFossil::Int14(Regs& r, const std::uint8_t* block) {
       }
       std::string_view data(reinterpret_cast<const char*>(block), n);
       std::size_t room = Room(*p), take = 0, wire = 0;
-      if (!p->telnet && !p->utf8) {
+      if (Waiting(*p) || (!p->telnet && !p->utf8)) {
         take = std::min(n, room);
       } else {
         while (take < n) {
@@ -346,6 +486,11 @@ void HostFossil::Int14(Regs& r, const std::uint8_t* block) {
       r.ax = static_cast<std::uint16_t>(take);
       break;
     }
+    case kFossilCallerThere:
+      PumpPort(*p);
+      r.ax = kFossilAnswer;
+      r.bx = Waiting(*p) ? 0 : 1;
+      break;
     default:
       break;
   }
@@ -354,6 +499,11 @@ void HostFossil::Int14(Regs& r, const std::uint8_t* block) {
 void HostFossil::AddPollFds(std::vector<pollfd>& fds) const {
   for (const auto& [n, p] : ports_) {
     if (!Carrier(p)) continue;
+    if (Waiting(p)) {  // a caller to accept, or the one on trial to hear from
+      fds.push_back({PollFd(p, POLLIN), POLLIN, 0});
+      if (p.conn && !p.tx.empty()) fds.push_back({p.conn->out_fd(), POLLOUT, 0});
+      continue;
+    }
     if (p.rx.size() < kFossilRxCapacity) fds.push_back({p.conn->in_fd(), POLLIN, 0});
     if (!p.tx.empty()) fds.push_back({p.conn->out_fd(), POLLOUT, 0});
   }
@@ -365,7 +515,7 @@ void HostFossil::Pump() {
 
 bool HostFossil::InputWaiting() const {
   for (const auto& [n, p] : ports_)
-    if (!p.rx.empty()) return true;
+    if (!p.rx.empty() || p.arrived) return true;
   return false;
 }
 

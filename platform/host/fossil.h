@@ -1,28 +1,63 @@
-// The host FOSSIL driver: INT 14h over the caller's connection, one per port
-// as the environment names it (MX_COM<n> for COM n, port n - 1; MX_COM for
-// every port not named). With no setting at all no driver is loaded and no
-// call answers the signature 1954h; a port whose setting is missing or whose
-// connection cannot be opened answers its initialise call without it, so the
-// kit ends with "no FOSSIL".
+// The host FOSSIL driver: INT 14h over the caller's connection, one per port.
+//
+// Which connection a port gets, first match wins:
+//   1. its setting: MX_COM<n> for COM n (port n - 1), else MX_COM; a setting
+//      that is not understood leaves the port without a connection;
+//   2. a descriptor the BBS handed over for it (function E0h below, from
+//      DOOR32.SYS): a socket speaks telnet, anything else is raw;
+//   3. standard input and output, when both are sockets (telnet).
+// With none of them the port has no connection, and with none for any port
+// no driver is loaded and no call answers the signature 1954h; a port whose
+// connection is missing or cannot be opened answers its initialise call
+// without it, so the kit ends with "no FOSSIL".
 //
 // The connection opens on the port's initialise call (1Ch or 04h with the
-// port in DX), so a "listen:" port waits for its caller there. Every other
-// call is non-blocking over two bounded buffers: input read from the
-// connection as it arrives, output written out as fast as it drains. A call
-// that finds the output buffer full waits a few milliseconds for room before
-// answering "not taken", so the kit's retry loops do not spin. Carrier is
-// "the connection is open"; SIGHUP drops it on every port. At the end
-// pending output gets a short time to leave (Shutdown).
+// port in DX). A "listen:" port starts listening there and answers at once;
+// its caller comes later (see "Waiting for the caller"). Every other call is
+// non-blocking over two bounded buffers: input read from the connection as
+// it arrives, output written out as fast as it drains. A call that finds the
+// output buffer full waits a few milliseconds for room before answering "not
+// taken", so the kit's retry loops do not spin. Carrier is "the connection
+// is open", and on a serial line with modem control also DCD (serial.h);
+// SIGHUP drops it on every port. At the end pending output gets a short
+// time to leave (Shutdown).
 //
-// Functions: 00h (baud; status only), 01h (transmit, waiting), 02h (receive,
+// Functions: 00h (baud: a serial line's speed, then status; on a socket
+// status only), 01h (transmit, waiting), 02h (receive,
 // waiting), 03h (status: AH bit 0 data ready, bit 5 room for output, bit 6
 // output empty; AL bit 7 carrier, bit 3 always set), 04h/1Ch (initialise;
 // AX = 1954h, BH = revision 5, BL = highest function 1Bh), 05h/1Dh
 // (deinitialise: output is sent out, the connection stays for the BBS), 08h
 // (wait for the output to leave), 09h and 0Ah (purge output, input), 0Bh
 // (transmit without waiting; AX = 1 taken, 0 not), 0Ch (peek; AX = FFFFh when
-// empty), 0Fh (flow control; nothing to do on a socket), 19h (block write;
+// empty), 0Fh (flow control: a serial line's RTS/CTS and XON/XOFF; nothing
+// to do on a socket), 19h (block write;
 // AX = characters taken). Other functions leave the registers alone.
+//
+// Two functions of this driver's own, far above the FOSSIL set (00h-1Dh,
+// 7Eh-7Fh and the external-application range 80h-BFh). A real driver leaves
+// AX alone on them, so a kit that finds no 1954h in AX knows they are not
+// there:
+//   E0h  hand over a descriptor: DX = port, AL = its kind (1 a serial line
+//        or terminal, 2 a socket), CX:BX = the descriptor (CX the high
+//        word). AX = 1954h when the port takes it: the descriptor is open,
+//        inherited (not close-on-exec, so never one of the door's own) and,
+//        for kind 2, a socket. Call it before the port's initialise call;
+//        the port uses it only when no setting names the port.
+//   E1h  is the caller there: DX = port. AX = 1954h and BX = 1 when the
+//        port's caller is connected, BX = 0 while a listen: port still waits.
+//
+// Waiting for the caller. A listen: port answers its initialise call as soon
+// as it listens, shows "Waiting for a caller on ADDRESS" on the sysop's
+// screen (Show) and then takes its caller from the calls that follow, never
+// blocking. While it waits the carrier counts as present, its status says
+// "output empty", no input comes, and output the door sends is held and goes
+// to the caller after the telnet negotiation. An accepted connection is on
+// trial until it sends its first byte (a telnet client answers the
+// negotiation at once) or kListenTrialMs pass with it open; one that closes
+// before that is a port scan, not the call: it is dropped (logged) and the
+// port goes on listening. Once the call counts the listening socket closes
+// (one caller per run) and E1h answers BX = 1.
 //
 // A ",utf8" port (connection.h) speaks UTF-8 to its caller: bytes 80h-FFh of
 // the door's output go out as the UTF-8 form of their code page 437
@@ -37,6 +72,7 @@
 
 #include <poll.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -59,6 +95,13 @@ inline constexpr int kFossilExitFlushMs = 2000;              // output's time to
 inline constexpr std::uint16_t kFossilAnswer = 0x1954;
 inline constexpr std::uint16_t kFossilInfo = 0x051B;  // BH revision 5, BL highest function 1Bh
 inline constexpr std::uint16_t kFossilPresenceDx = 0x00FF;
+inline constexpr int kListenTrialMs = 250;  // a silent new connection counts as the call after this
+
+// This driver's own functions (above) and the kinds of descriptor E0h takes.
+inline constexpr std::uint8_t kFossilHandOver = 0xE0;
+inline constexpr std::uint8_t kFossilCallerThere = 0xE1;
+inline constexpr std::uint8_t kHandedSerial = 1;
+inline constexpr std::uint8_t kHandedSocket = 2;
 
 class HostFossil : public Fossil {
  public:
@@ -67,19 +110,33 @@ class HostFossil : public Fossil {
   // Where diagnostics go (a line without its newline); may be empty.
   using Log = std::function<void(const std::string&)>;
 
-  HostFossil(Env env, Log log);
+  // `stdio_socket`: whether standard input and output are sockets (the
+  // third choice above); the host machine passes StdioIsSocket(). `lines`
+  // reaches the modem controls of serial lines (serial.h).
+  HostFossil(Env env, Log log, bool stdio_socket = false,
+             const ModemLines& lines = HostModemLines());
   ~HostFossil() override;
 
   void Int14(Regs& r, const std::uint8_t* block = nullptr) override;
 
-  // True when some MX_COM setting exists, i.e. the driver is loaded.
+  // True when some port may have a connection (a setting, a descriptor
+  // handed over, a socket on standard I/O), i.e. the driver is loaded.
   bool Loaded() const { return loaded_; }
-  // The setting of a port's setting (nullopt: none, or not understood).
+  bool StdioSocket() const { return stdio_socket_; }
+  // The connection a port gets, as a setting (nullopt: none, or its setting
+  // is not understood).
   std::optional<ConnectionSetting> SettingFor(int port) const;
+
+  // A line for the sysop's screen (what a listen: port waits for).
+  void SetShow(Log show) { show_ = std::move(show); }
+  // Called with the descriptor when a port opens on one the BBS handed over
+  // (E0h), so the machine can keep its own lines off the caller's stream.
+  void SetOnHandedOver(std::function<void(int fd)> f) { on_handed_over_ = std::move(f); }
 
   // For the idle wait: the descriptors of the open ports with the events
   // worth waking for; then Pump() after the wait. InputWaiting: some open
-  // port has input for the door or has just lost its carrier.
+  // port has input for the door, has just lost its carrier, or a listen:
+  // port's call has just begun.
   void AddPollFds(std::vector<pollfd>& fds) const;
   void Pump();
   bool InputWaiting() const;
@@ -88,17 +145,34 @@ class HostFossil : public Fossil {
 
  private:
   struct Port {
-    std::unique_ptr<Connection> conn;
-    std::string rx;  // data for the door
-    std::string tx;  // wire bytes for the peer
+    std::string name;                  // "COM1", for diagnostics
+    std::unique_ptr<Connection> conn;  // while listening: the connection on trial, if any
+    std::string rx;                    // data for the door
+    std::string tx;                    // wire bytes for the peer
     std::unique_ptr<TelnetCodec> telnet;
     bool carrier = false;
     bool utf8 = false;
     std::string utf8_in;  // UTF-8 from the caller not yet decoded (an incomplete tail)
+    // A listen: port until its call counts (Waiting).
+    std::unique_ptr<Listener> listener;
+    std::string held;            // the door's output while waiting, for the caller
+    std::uint64_t received = 0;  // bytes read from the connection
+    std::chrono::steady_clock::time_point accepted_at{};
+    std::string peer;
+    bool arrived = false;  // the call has just begun: wakes the idle wait once
+  };
+  struct Handed {
+    int fd = -1;
+    std::uint8_t kind = 0;  // kHandedSerial, kHandedSocket
   };
 
   Port* Opened(int port);  // nullptr unless initialised and open
   bool OpenPort(int port);
+  void StartCall(Port& p);  // the protocol's start on a new connection
+  static bool Waiting(const Port& p) { return p.listener != nullptr; }
+  void Listen(Port& p);
+  void HandOver(Regs& r);
+  int PollFd(const Port& p, short events) const;
   void PumpPort(Port& p);
   void ReadIn(Port& p);
   void FlushOut(Port& p);
@@ -112,8 +186,13 @@ class HostFossil : public Fossil {
 
   Env env_;
   Log log_;
+  ModemLines lines_;
+  Log show_;
+  std::function<void(int)> on_handed_over_;
+  bool stdio_socket_ = false;
   bool loaded_ = false;
   std::map<int, Port> ports_;
+  std::map<int, Handed> handed_;  // by port
 };
 
 }  // namespace platform

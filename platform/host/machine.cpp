@@ -2,9 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,15 +66,43 @@ bool SameFile(int a, int b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// The device number of the process's controlling terminal (0: none), from
+// /proc/self/stat's tty_nr.
+dev_t ControllingTerminal() {
+  char buf[1024];
+  int fd = ::open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  ssize_t n = ::read(fd, buf, sizeof buf - 1);
+  ::close(fd);
+  if (n <= 0) return 0;
+  buf[n] = '\0';
+  const char* p = std::strrchr(buf, ')');  // after the command name, which may hold anything
+  char state = 0;
+  long ppid = 0, pgrp = 0, session = 0;
+  unsigned long tty = 0;
+  if (!p || std::sscanf(p + 1, " %c %ld %ld %ld %lu", &state, &ppid, &pgrp, &session, &tty) != 5)
+    return 0;
+  return makedev((tty >> 8) & 0xFFF, (tty & 0xFF) | ((tty >> 12) & 0xFFF00));
+}
+
+// The device number of terminal descriptor fd (0: not a terminal). A
+// descriptor opened through /dev/tty shows /dev/tty itself to fstat; it is
+// the controlling terminal's.
+dev_t TerminalDevice(int fd) {
+  struct stat st {};
+  if (!::isatty(fd) || ::fstat(fd, &st) != 0) return 0;
+  if (st.st_rdev == makedev(5, 0)) return ControllingTerminal();
+  return st.st_rdev;
+}
+
 bool SameTerminal(int a, int b) {
-  struct stat sa {
-  }, sb{};
-  return ::isatty(a) && ::isatty(b) && ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 &&
-         sa.st_rdev == sb.st_rdev;
+  const dev_t da = TerminalDevice(a);
+  return da != 0 && da == TerminalDevice(b);
 }
 
 // Whether some port's caller is on standard input and output or on the
 // terminal standard output shows, and whether standard error is the caller's.
+// A socket on standard I/O counts whenever some port may fall back to it.
 void CallerPlace(const HostFossil& fossil, bool& on_stdio, bool& on_terminal,
                  bool& stderr_is_caller) {
   on_stdio = on_terminal = stderr_is_caller = false;
@@ -92,6 +123,75 @@ void CallerPlace(const HostFossil& fossil, bool& on_stdio, bool& on_terminal,
   for (int p = 0; p < kPortsScanned; ++p) {
     if (p == 0 || Env("MX_COM" + std::to_string(p + 1))) look(fossil.SettingFor(p));
   }
+  // Without MX_COM, every port no MX_COM<n> names falls back to it.
+  if (fossil.StdioSocket() && !Env("MX_COM")) look(ConnectionSetting{});
+}
+
+// Standard error goes to MX_LOG or /dev/null, so that nothing can reach the
+// caller's stream through it.
+void KeepStderrOffCaller() {
+  g_host.stderr_is_caller = true;
+  g_host.diagnostics_to_stderr = false;
+  int fd = g_host.log_file.empty()
+               ? ::open("/dev/null", O_WRONLY | O_CLOEXEC)
+               : ::open(g_host.log_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    ::dup2(fd, STDERR_FILENO);
+    ::close(fd);
+  }
+}
+
+// `fd` is a terminal and `device` names that same terminal.
+bool IsDevice(int fd, const std::string& device) {
+  struct stat sd {};
+  const dev_t d = TerminalDevice(fd);
+  return d != 0 && ::stat(device.c_str(), &sd) == 0 && S_ISCHR(sd.st_mode) && sd.st_rdev == d;
+}
+
+// Whether terminal descriptor fd is the caller's: a port's standard I/O,
+// inherited descriptor or serial device, or the same terminal as one of
+// them. The settings are read again without their diagnostics (CallerPlace
+// has given those).
+
+bool CallersTerminal(int fd) {
+  HostFossil settings(Env, nullptr);
+  bool theirs = false;
+  auto look = [&](const std::optional<ConnectionSetting>& s) {
+    if (!s) return;
+    if (s->kind == ConnectionSetting::Kind::kStdio)
+      theirs = theirs || SameTerminal(fd, STDIN_FILENO) || SameTerminal(fd, STDOUT_FILENO);
+    if (s->kind == ConnectionSetting::Kind::kFd)
+      theirs = theirs || s->fd == fd || SameTerminal(fd, s->fd);
+    if (s->kind == ConnectionSetting::Kind::kSerial) theirs = theirs || IsDevice(fd, s->device);
+  };
+  for (int p = 0; p < kPortsScanned; ++p) {
+    if (p == 0 || Env("MX_COM" + std::to_string(p + 1))) look(settings.SettingFor(p));
+  }
+  return theirs;
+}
+
+// The controlling terminal, opened, when the door runs in its foreground
+// (a door in a background process group would be stopped by its first
+// terminal call) and it is not the caller's; -1 otherwise.
+int OwnTerminal() {
+  int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::isatty(fd) && ::tcgetpgrp(fd) == ::getpgrp() && !CallersTerminal(fd)) return fd;
+  ::close(fd);
+  return -1;
+}
+
+// The sysop's terminal: standard output when it is a terminal that is not
+// the caller's, with keys from standard input on the same terminal or else
+// from the controlling terminal; otherwise the controlling terminal for both.
+// screen_fd stays -1 when there is none (headless).
+void SysopTerminal(int& screen_fd, int& key_fd) {
+  if (::isatty(STDOUT_FILENO) && !CallersTerminal(STDOUT_FILENO)) {
+    screen_fd = STDOUT_FILENO;
+    key_fd = SameTerminal(STDIN_FILENO, STDOUT_FILENO) ? STDIN_FILENO : OwnTerminal();
+    return;
+  }
+  screen_fd = key_fd = OwnTerminal();
 }
 
 void AppendToLogFile(const std::string& line) {
@@ -159,34 +259,36 @@ void InstallHost(int argc, char** argv) {
   g_host.log_file = Env("MX_LOG").value_or("");
   g_host.diagnostics_to_stderr = false;
 
-  auto fossil = std::make_unique<HostFossil>(Env, Log);
+  auto fossil = std::make_unique<HostFossil>(Env, Log, StdioIsSocket());
   bool on_stdio = false, on_terminal = false;
   CallerPlace(*fossil, on_stdio, on_terminal, g_host.stderr_is_caller);
   if (g_host.stderr_is_caller) {
-    // Nothing may reach the caller's stream through standard error: it goes to
-    // the log or nowhere.
-    int fd = g_host.log_file.empty()
-                 ? ::open("/dev/null", O_WRONLY | O_CLOEXEC)
-                 : ::open(g_host.log_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-      ::dup2(fd, STDERR_FILENO);
-      ::close(fd);
-    }
+    KeepStderrOffCaller();
   } else {
     g_host.diagnostics_to_stderr = true;
   }
+  // A descriptor from the drop file, known only once the kit has read it.
+  fossil->SetOnHandedOver([](int fd) {
+    if (!g_host.stderr_is_caller && SameFile(STDERR_FILENO, fd)) KeepStderrOffCaller();
+  });
+  // What a listen: port waits for: on the sysop's screen, or on standard
+  // error when there is none.
+  fossil->SetShow([](const std::string& line) {
+    if (g_host.console && !g_host.console->headless()) {
+      g_host.console->Write(line + "\r\n");
+    } else {
+      StdErrLine(line);
+    }
+  });
 
-  const bool headless =
-      on_stdio || on_terminal || Env("MX_CONSOLE") == "none" || !::isatty(STDOUT_FILENO);
-  g_host.stderr_on_console = !headless && SameTerminal(STDERR_FILENO, STDOUT_FILENO);
+  int screen_fd = -1, key_fd = -1;
+  if (Env("MX_CONSOLE") != "none") SysopTerminal(screen_fd, key_fd);
+  g_host.stderr_on_console = screen_fd >= 0 && SameTerminal(STDERR_FILENO, screen_fd);
   std::unique_ptr<HostConsole> console;
-  if (headless) {
+  if (screen_fd < 0) {
     console = std::make_unique<HostConsole>(fossil.get());
   } else {
-    int key_fd = SameTerminal(STDIN_FILENO, STDOUT_FILENO)
-                     ? STDIN_FILENO
-                     : ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    console = std::make_unique<HostConsole>(fossil.get(), key_fd, STDOUT_FILENO, nullptr);
+    console = std::make_unique<HostConsole>(fossil.get(), key_fd, screen_fd, nullptr);
   }
 
   g_host.console = std::move(console);

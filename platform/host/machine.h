@@ -3,9 +3,11 @@
 // installs them; the program calls it once, first thing in main.
 //
 // Environment: MX_COM<n> / MX_COM choose the caller's connection of each
-// port (fossil.h, connection.h); MX_CONSOLE=none makes the console headless,
-// as it is anyway when standard output is no terminal or the caller is on
-// it (stdio, or fd:N naming the same terminal); MX_LOG names a file that
+// port (fossil.h, connection.h); the sysop's screen is standard output when
+// that is a terminal, else the door's controlling terminal (/dev/tty) when
+// the door runs in its foreground, but never a terminal the caller is on
+// (stdio, or fd:N naming the same terminal); with none of them, or with
+// MX_CONSOLE=none, the console is headless; MX_LOG names a file that
 // gets the host's diagnostics (otherwise they go to standard error after the
 // terminal is restored).
 //

@@ -1,7 +1,9 @@
 #include "platform/host/restore.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -26,7 +28,17 @@ Entry g_entries[kRestoreSlots];
 unsigned long g_seq = 0;
 volatile sig_atomic_t g_hangup = 0;
 volatile sig_atomic_t g_resize = 0;
+volatile sig_atomic_t g_end_asked = 0;  // kExitOnInterrupt or kExitOnTerminate, once asked
+timer_t g_end_timer{};                  // the forced end after an asked one
+bool g_end_timer_made = false;
+volatile sig_atomic_t g_sysop_hangup = 0;
+volatile sig_atomic_t g_sysop_fds[2] = {-1, -1};
 bool g_installed = false;
+
+// The forced end's timer signal.
+int EndTimerSignal() {
+  return SIGRTMIN;
+}
 
 int Claim() {
   for (int i = 0; i < kRestoreSlots; ++i)
@@ -76,12 +88,38 @@ void UndoAll() {
   }
 }
 
+// The first SIGINT or SIGTERM asks for the end and starts the grace time;
+// later ones change nothing. Without a timer the end comes at once.
 void OnEndSignal(int sig) {
+  if (g_end_asked) return;
+  g_end_asked = sig == SIGINT ? kExitOnInterrupt : kExitOnTerminate;
+  struct itimerspec grace {};
+  grace.it_value.tv_sec = kEndGraceSeconds;
+  if (!g_end_timer_made || ::timer_settime(g_end_timer, 0, &grace, nullptr) != 0) {
+    UndoAll();
+    ::_exit(g_end_asked);
+  }
+}
+
+void OnEndGraceOver(int) {
+  if (!g_end_asked) return;
   UndoAll();
-  ::_exit(sig == SIGINT ? kExitOnInterrupt : kExitOnTerminate);
+  ::_exit(g_end_asked);
+}
+
+// A terminal that has hung up reports it at once, whatever is asked.
+bool HungUp(int fd) {
+  pollfd p{fd, 0, 0};
+  return ::poll(&p, 1, 0) == 1 && (p.revents & POLLHUP);
 }
 
 void OnHangup(int) {
+  for (int fd : g_sysop_fds) {
+    if (fd >= 0 && HungUp(fd)) {
+      g_sysop_hangup = 1;
+      return;
+    }
+  }
   g_hangup = 1;
   ::alarm(kHangupGraceSeconds);
 }
@@ -103,6 +141,7 @@ void Handle(int sig, void (*fn)(int)) {
   sigaddset(&sa.sa_mask, SIGTERM);
   sigaddset(&sa.sa_mask, SIGHUP);
   sigaddset(&sa.sa_mask, SIGALRM);
+  sigaddset(&sa.sa_mask, EndTimerSignal());
   sa.sa_flags = SA_RESTART;
   ::sigaction(sig, &sa, nullptr);
 }
@@ -156,6 +195,11 @@ void RestoreAll() {
 void InstallSignalHandlers() {
   if (g_installed) return;
   g_installed = true;
+  Handle(EndTimerSignal(), OnEndGraceOver);
+  struct sigevent ev {};
+  ev.sigev_notify = SIGEV_SIGNAL;
+  ev.sigev_signo = EndTimerSignal();
+  g_end_timer_made = ::timer_create(CLOCK_MONOTONIC, &ev, &g_end_timer) == 0;
   Handle(SIGINT, OnEndSignal);
   Handle(SIGTERM, OnEndSignal);
   Handle(SIGHUP, OnHangup);
@@ -166,6 +210,21 @@ void InstallSignalHandlers() {
 
 bool HangupSeen() {
   return g_hangup != 0;
+}
+
+int EndAsked() {
+  return g_end_asked;
+}
+
+void SetSysopTerminal(int screen_fd, int keys_fd) {
+  g_sysop_fds[0] = screen_fd;
+  g_sysop_fds[1] = keys_fd;
+}
+
+bool TakeSysopHangup() {
+  if (!g_sysop_hangup) return false;
+  g_sysop_hangup = 0;
+  return true;
 }
 
 bool TakeResize() {

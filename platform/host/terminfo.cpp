@@ -13,13 +13,33 @@ namespace {
 std::string Cap(const char* name, const char* fallback) {
   char* s = tigetstr(name);
   if (s == nullptr || s == reinterpret_cast<char*>(-1)) return fallback;
-  return s;
+  return StripPadding(s);
+}
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// The length of the delay specification at the start of `s` ("$<" digits,
+// an optional "." and digit, then "*" and "/" in any order, then ">"), or 0.
+std::size_t DelayLength(std::string_view s) {
+  if (s.size() < 3 || s[0] != '$' || s[1] != '<') return 0;
+  std::size_t i = 2;
+  if (!IsDigit(s[i]) && s[i] != '.') return 0;
+  while (i < s.size() && IsDigit(s[i])) ++i;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && IsDigit(s[i])) ++i;
+  }
+  while (i < s.size() && (s[i] == '*' || s[i] == '/')) ++i;
+  return i < s.size() && s[i] == '>' ? i + 1 : 0;
 }
 
 std::string Param(const std::string& cap, int a, int b, bool loaded) {
   if (loaded) {
+    // Delays may also follow the parameters' output.
     char* s = tiparm(cap.c_str(), a, b);
-    return s ? s : "";
+    return s ? StripPadding(s) : "";
   }
   char buf[32];
   std::snprintf(buf, sizeof buf, cap.c_str(), a, b);
@@ -27,6 +47,20 @@ std::string Param(const std::string& cap, int a, int b, bool loaded) {
 }
 
 }  // namespace
+
+std::string StripPadding(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t n = DelayLength(s.substr(i));
+    if (n > 0) {
+      i += n;
+    } else {
+      out += s[i++];
+    }
+  }
+  return out;
+}
 
 std::string TermCaps::Cup(int row, int col) const {
   return terminfo ? Param(cup, row, col, true) : Param(cup, row + 1, col + 1, false);

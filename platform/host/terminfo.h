@@ -2,9 +2,17 @@
 // terminfo entry of the sysop's terminal. A capability the entry lacks, or a
 // terminal type terminfo does not know, falls back to the ECMA-48 sequence
 // every terminal in use understands.
+//
+// Terminfo strings may carry delays for slow hardware terminals, written
+// $<5> or $<2.5*/>, which tputs turns into pause characters or leaves out.
+// The sysop's screen is a terminal emulator, which needs no delays (tputs
+// too skips all but the mandatory ones on terminals with XON/XOFF flow
+// control), so every capability the console sends has its delays taken out
+// and none ever shows on the screen.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -25,6 +33,9 @@ struct TermCaps {
   std::string Fore(int n) const;
   std::string Back(int n) const;
 };
+
+// `s` without its delay specifications; a "$<" that starts none stays.
+std::string StripPadding(std::string_view s);
 
 // The capabilities of terminal type `term` (nullptr: $TERM) on descriptor fd.
 TermCaps LoadTermCaps(const char* term, int fd);

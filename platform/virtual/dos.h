@@ -47,11 +47,26 @@ class VirtualDos : public FileSystemDos {
   std::vector<std::string> Params() override { return params; }
   void StdErrLine(std::string_view line) override { stderr_lines.emplace_back(line); }
 
+  // An end asked from outside, as the host's SIGINT (130) or SIGTERM (143):
+  // from the clock millis `at` on, EndRequested() answers `code`.
+  void AskEndAt(std::int64_t at, std::uint8_t code) {
+    end_asked_at_ = at;
+    end_asked_code_ = code;
+  }
+  void AskEndAfter(std::int64_t delay_ms, std::uint8_t code) {
+    AskEndAt(clock_.millis() + delay_ms, code);
+  }
+  std::uint8_t EndRequested() override {
+    return clock_.millis() >= end_asked_at_ ? end_asked_code_ : 0;
+  }
+
  private:
   VirtualClock& clock_;
   MemoryDisk* disk_;  // owned by fs()
   std::int64_t last_read_ms_ = -1;
   std::uint64_t same_reads_ = 0;
+  std::int64_t end_asked_at_ = 0;
+  std::uint8_t end_asked_code_ = 0;
 };
 
 }  // namespace platform

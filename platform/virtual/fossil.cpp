@@ -15,6 +15,8 @@ constexpr std::uint8_t kFnFlowControl = 0x0F;
 constexpr std::uint8_t kFnWriteBlock = 0x19;
 constexpr std::uint8_t kFnInitExt = 0x1C;
 constexpr std::uint8_t kFnDeinitExt = 0x1D;
+constexpr std::uint8_t kFnHandOver = 0xE0;  // the host driver's own functions
+constexpr std::uint8_t kFnCallerThere = 0xE1;
 
 constexpr std::uint8_t kRevision = 5;            // BH after an initialise call
 constexpr std::uint8_t kHighestFunction = 0x1B;  // BL after an initialise call
@@ -120,6 +122,7 @@ std::int64_t VirtualFossil::NextEventAfter(std::int64_t now) const {
   if (due != input_.end()) next = due->at;
   if (carrier && carrier_drop_at > now) next = std::min(next, carrier_drop_at);
   if (refuse_chars_until > now) next = std::min(next, refuse_chars_until);
+  if (caller_at > now) next = std::min(next, caller_at);  // a listen: port's caller comes
   return next;
 }
 
@@ -236,6 +239,17 @@ void VirtualFossil::Int14(Regs& r, const std::uint8_t* block) {
       refused = take < r.cx;
       break;
     }
+    case kFnHandOver: {
+      if (!refuse_handles) {
+        handed.push_back(Handed{r.dx, r.al(), static_cast<std::uint32_t>(r.cx) << 16 | r.bx});
+        r.ax = kFossilSignature;
+      }
+      break;
+    }
+    case kFnCallerThere:
+      r.ax = kFossilSignature;
+      r.bx = clock_.millis() >= caller_at ? 1 : 0;
+      break;
     default:
       break;
   }
@@ -264,6 +278,10 @@ std::string VirtualFossil::TraceLine(const Regs& in, const Regs& out, bool has_b
       return head + " AL=" + Hex2(in.al()) + dx;
     case kFnWriteBlock:
       return head + " CX=" + Hex4(in.cx) + dx + (has_block ? "" : " (no block)") + ax;
+    case kFnHandOver:
+      return head + " AL=" + Hex2(in.al()) + " BX=" + Hex4(in.bx) + " CX=" + Hex4(in.cx) + dx + ax;
+    case kFnCallerThere:
+      return head + dx + ax + " BX=" + Hex4(out.bx);
     default:
       return head + " AL=" + Hex2(in.al()) + " BX=" + Hex4(in.bx) + " CX=" + Hex4(in.cx) + dx +
              " (not supported)";

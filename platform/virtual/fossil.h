@@ -17,6 +17,11 @@
 // signature 1954h, the carrier (and a time it drops), refusing single
 // characters, short block writes and the output-buffer-empty bit.
 //
+// It also answers the host driver's own two functions (platform/host/fossil.h):
+// E0h takes a handed-over descriptor (recorded in `handed`, refused with
+// refuse_handles) and E1h says whether the caller is there, which it is from
+// the clock time `caller_at` on (a listen: port whose caller comes then).
+//
 // Time: a call that does its work costs no virtual time (call_ms, 0 by
 // default), so a whole call of the door runs in microseconds. A call that
 // refuses moves the clock on, as a driver that keeps refusing keeps the kit
@@ -74,6 +79,8 @@ class VirtualFossil : public Fossil, public WakeSource {
   // Virtual milliseconds an ordinary call takes (0: none; a refused call
   // always takes kFossilCallMs at least).
   std::int64_t call_ms = 0;
+  bool refuse_handles = false;  // E0h takes no descriptor
+  std::int64_t caller_at = 0;   // E1h: the caller is there from this clock millis on
 
   // --- scripting the caller -------------------------------------------------
   void Type(std::string_view bytes);                              // readable now
@@ -107,6 +114,12 @@ class VirtualFossil : public Fossil, public WakeSource {
   std::vector<std::string> trace;
   std::size_t flow_control_calls = 0;  // 0Fh calls
   std::uint8_t flow_control = 0;       // AL of the last 0Fh call
+  struct Handed {
+    std::uint16_t port = 0;
+    std::uint8_t kind = 0;  // AL: 1 serial line, 2 socket
+    std::uint32_t handle = 0;
+  };
+  std::vector<Handed> handed;  // every E0h the driver took
 
   // The trace lines of the given functions only, in order.
   std::vector<std::string> TraceOf(std::initializer_list<std::uint8_t> functions) const;

@@ -39,6 +39,12 @@ class VirtualMachine {
   void Remove(std::string_view rel);   // a file, or a directory with all it holds
   std::vector<std::string> ListDir(std::string_view rel) const;  // sorted names
   void SetReadOnly(std::string_view rel, bool read_only = true);
+  // The disk's paths of its root and the two directories, as the machine's
+  // LinuxPath names them ("" + "/BBS" is the disk's /BBS).
+  std::string root() const { return ""; }
+  std::string door_dir() const { return "/DOOR"; }
+  std::string node_dir() const { return "/NODE"; }
+
   MemoryDisk& disk() { return dos.disk(); }
   const MemoryDisk& disk() const { return dos.disk(); }
 

@@ -62,6 +62,12 @@ TEST_F(DoorTest, StartUpEndsQuietlyWithoutMessageOrDropFile) {
   EXPECT_FALSE(HasErrorLog());
   for (const auto& r : Screen()) EXPECT_EQ(r, "");
   EXPECT_EQ(Message(), kMessage);
+
+  // Only standard error says what was missing, and where.
+  EXPECT_EQ(vm().dos.stderr_lines,
+            (std::vector<std::string>{"no MSGTMP in " + vm().node_dir() + ", nothing to do",
+                                      "no DORINFO1.DEF, DOOR32.SYS or DOOR.SYS in " +
+                                          vm().node_dir() + ", ending with exit code 1"}));
 }
 
 TEST_F(DoorTest, NoFossilDriverEndsWithReason30) {
@@ -398,17 +404,60 @@ TEST_F(CallTest, AppendCutsAtCtrlZAndContinuesAnUnendedLastLine) {
   }
 }
 
-TEST_F(CallTest, FullDiskDuringTheAppendEndsSilentlyWith101) {
-  const std::string before = Message();
-  vm().dos.fs().set_write_error(platform::kIoDiskWriteError);
-  vm().fossil.Type("Y0");
-  EXPECT_EQ(Run(), 101);
-  vm().dos.fs().set_write_error(0);
-  EXPECT_EQ(Message(), before);
-  EXPECT_FALSE(HasErrorLog());
-  for (const auto& r : Screen()) {
-    EXPECT_EQ(r.find("Run-time error"), std::string::npos) << r;
-    EXPECT_EQ(r.find("Date : "), std::string::npos) << r;
+// A write that fails, also one that fails part of the way, ends silently
+// with 101 and leaves the message exactly as it was: what a Ctrl-Z cut would
+// have removed included.
+TEST_F(CallTest, FullDiskDuringTheAppendEndsSilentlyWith101AndLeavesTheMessageAsItWas) {
+  struct Case {
+    const char* name;
+    std::string message;
+    bool write_error;        // every write fails at once
+    std::uint64_t fits = 0;  // else: the disk takes this many bytes more
+  } cases[] = {
+      {"nothing written", "Hello there.\r\n", true},
+      {"part of the lines written", "Hello there.\r\n", false, 10},
+      {"a Ctrl-Z to cut, nothing fits", "Text\r\n\x1A\x1A junk after", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetEverything();
+    vm().console.ClrScr();
+    WriteMessage(c.message);
+    vm().fossil.Type("Y0");
+    if (c.write_error) {
+      vm().dos.fs().set_write_error(platform::kIoDiskWriteError);
+    } else {
+      vm().dos.fs().set_write_limit(c.fits);
+    }
+    EXPECT_EQ(Run(), 101);
+    vm().dos.fs().set_write_error(0);
+    vm().dos.fs().set_write_limit(platform::DosFs::kNoWriteLimit);
+    EXPECT_EQ(Message(), c.message);
+    EXPECT_FALSE(HasErrorLog());
+    for (const auto& r : Screen()) {
+      EXPECT_EQ(r.find("Run-time error"), std::string::npos) << r;
+      EXPECT_EQ(r.find("Date : "), std::string::npos) << r;
+    }
+  }
+}
+
+// The two lines end as the message's lines end: LF when all of them end in
+// LF alone, CR LF otherwise (CR LF, mixed, or no line end at all).
+TEST_F(CallTest, AppendedLinesEndAsTheMessagesLinesEnd) {
+  struct Case {
+    std::string before, kept, eol;
+  } cases[] = {
+      {"One\nTwo\n", "One\nTwo\n", "\n"},   {"One\nTwo\n\x1A", "One\nTwo\n", "\n"},
+      {"One\nno end", "One\nno end", "\n"}, {"One\r\nTwo\n", "One\r\nTwo\n", "\r\n"},
+      {"One\rTwo\n", "One\rTwo\n", "\r\n"}, {"No line end", "No line end", "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    ResetEverything();
+    WriteMessage(c.before);
+    vm().fossil.Type("YWTag\rY");
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Message(), c.kept + "... Tag " + c.eol + "[+] Tessaravolin Tag v1.01" + c.eol);
   }
 }
 

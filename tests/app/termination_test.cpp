@@ -35,6 +35,8 @@ TEST(ReasonTexts, EveryExitReasonAndErrorClassByteForByte) {
       {32, "Error opening MSGTMP"},
       {34, "C:\\DOOR\\PFILTER.TXT is defective."},
       {35, "C:\\DOOR\\FFILTER.TXT is defective."},
+      {130, "Interrupted by SIGINT"},
+      {143, "Terminated by SIGTERM"},
       {12, "12"},
       {33, "33"},
       {255, "255"},
@@ -198,10 +200,33 @@ TEST_F(TerminationTest, ExistingLogKeepsItsEntries) {
   EXPECT_EQ(Log().rfind("earlier entry\r\n\r\nDate : ", 0), 0u);
 }
 
-TEST_F(TerminationTest, FailingLogWriteEndsAtOnceWithItsCode) {
-  vm().dos.fs().set_write_error(platform::kDosAccessDenied);
-  EXPECT_EQ(Run([] { kit::EndRun(2); }), 5);
-  vm().dos.fs().set_write_error(0);
+// The log is best effort: its failure is told on standard error, with the
+// entry's reason, and the run ends with its own code and screen lines.
+TEST_F(TerminationTest, FailingLogWriteIsToldAndTheRunEndsWithItsOwnCode) {
+  struct Case {
+    std::function<void()> end;
+    int code;
+    std::string lost, last_screen_line;
+  } cases[] = {
+      {[] { kit::EndRun(2); }, 2, "Program Termination: Time Limit Exceeded",
+       "Time limit exceeded"},
+      {[] { kit::RunTimeError(2); }, 2, "Run-time error occurred: Exitcode = 2", "  Offset:  "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lost);
+    vm().console.ClrScr();
+    vm().dos.stderr_lines.clear();
+    vm().dos.fs().set_write_error(platform::kDosAccessDenied);
+    EXPECT_EQ(Run(c.end), c.code);
+    vm().dos.fs().set_write_error(0);
+    EXPECT_EQ(vm().dos.stderr_lines,
+              std::vector<std::string>{"cannot write the error log " + vm().node_dir() +
+                                       "/DYRA-ERR.LOG (access denied); lost entry: " + c.lost});
+    auto lines = ScreenLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[1], c.lost.substr(0, c.lost.find(':')));
+    EXPECT_EQ(lines.back().rfind(c.last_screen_line, 0), 0u) << lines.back();
+  }
 }
 
 TEST_F(TerminationTest, EndsBeforeTheHookIsInstalledShowNothing) {

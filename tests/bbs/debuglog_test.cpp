@@ -86,28 +86,42 @@ TEST_F(DebugLog, NameFollowsThisNodeOfTheMoment) {
   EXPECT_EQ(bbstest::LogTexts(vm(), "DEBUG012.MXD"), std::vector<std::string>{"twelve"});
 }
 
-TEST_F(DebugLog, FailedAppendToAnExistingLogIsAnIoErrorAndKeepsTheTrail) {
-  vm().WriteFile("DOOR/DEBUG001.MXD", " % the trail so far\r\n");
-  vm().dos.fs().set_write_error(platform::kIoDiskWriteError);
-  int code = kit::RunProgram([] { kit::LogDebug("lost"); });
-  vm().dos.fs().set_write_error(0);
-  EXPECT_EQ(code, platform::kIoDiskWriteError);
-  EXPECT_TRUE(kit::ErrorAddr.set);
-  EXPECT_EQ(vm().ReadFile("DOOR/DEBUG001.MXD"), " % the trail so far\r\n");
-}
-
-TEST_F(DebugLog, LogThatCannotBeOpenedIsAnIoErrorNotANewEmptyFile) {
-  // Something that exists under the log's name but cannot be appended to.
-  vm().MakeDir("DOOR/DEBUG001.MXD");
-  int code = kit::RunProgram([] { kit::LogDebug("x"); });
-  EXPECT_EQ(code, platform::kDosAccessDenied);
-  EXPECT_TRUE(vm().IsDir("DOOR/DEBUG001.MXD"));
-}
-
-TEST_F(DebugLog, MissingDirectoryIsAnIoError) {
-  DoorInfo.ProgramDir = "C:\\NOWHERE\\";
-  int code = kit::RunProgram([] { kit::LogDebug("x"); });
-  EXPECT_EQ(code, platform::kDosPathNotFound);
+// The log is best effort: a line that cannot be written is lost, the sysop
+// is told once on standard error, and the run goes on.
+TEST_F(DebugLog, LineThatCannotBeWrittenIsToldOnceAndTheRunGoesOn) {
+  struct Case {
+    const char* name;
+    const char* program_dir;
+    std::uint16_t write_error;
+    const char* told;  // after "cannot write the debug log " + the vm's root
+  } cases[] = {
+      {"a full disk", "C:\\DOOR\\", platform::kIoDiskWriteError,
+       "/DOOR/DEBUG001.MXD (disk full); its lines are lost"},
+      {"no such directory", "C:\\NOWHERE\\", 0,
+       "/NOWHERE/DEBUG001.MXD (no such directory); its lines are lost"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tvtest::ResetEverything();
+    DoorInfo.ProgramDir = c.program_dir;
+    DoorInfo.THISNODE = "001";
+    DoorInfo.DebugLog = true;
+    vm().dos.stderr_lines.clear();
+    vm().WriteFile("DOOR/DEBUG001.MXD", " % the trail so far\r\n");
+    vm().dos.fs().set_write_error(c.write_error);
+    int code = kit::RunProgram([] {
+      kit::LogDebug("lost");
+      kit::SysopNotice("a notice");  // told, and lost from the log too
+      kit::EndRun(3);
+    });
+    vm().dos.fs().set_write_error(0);
+    EXPECT_EQ(code, 3);
+    EXPECT_FALSE(kit::ErrorAddr.set);
+    EXPECT_EQ(vm().dos.stderr_lines,
+              (std::vector<std::string>{"cannot write the debug log " + vm().root() + c.told,
+                                        "a notice"}));
+    EXPECT_EQ(vm().ReadFile("DOOR/DEBUG001.MXD"), " % the trail so far\r\n");
+  }
 }
 
 // Processes sharing one real file: the host's DOS under the kit, in a

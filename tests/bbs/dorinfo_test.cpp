@@ -174,6 +174,33 @@ TEST_F(Dorinfo, FourLineFileLeavesTheRestEmpty) {
   EXPECT_EQ(DoorInfo.TimeLeft, 0);
 }
 
+// A drop file that ends before its twelfth line is read all the same; the
+// sysop learns of it on standard error.
+TEST_F(Dorinfo, ShortOrEmptyFileIsToldOnStandardError) {
+  const std::vector<std::string> four(kDorinfo.begin(), kDorinfo.begin() + 4);
+  struct Case {
+    std::string bytes;
+    const char* told;  // after the file's path; nullptr: nothing told
+  } cases[] = {
+      {Lines(kDorinfo), nullptr},
+      {Lines(kDorinfo, "\n").substr(0, Lines(kDorinfo, "\n").size() - 1), nullptr},
+      {Lines(four), " has 4 lines, not 12; the missing ones are taken as empty"},
+      {Lines(four) + "\x1A" + Lines(kDorinfo),
+       " has 4 lines, not 12; the missing ones are taken as empty"},
+      {"", " is empty; every line of it is taken as empty"},
+      {"\x1A" + Lines(kDorinfo), " is empty; every line of it is taken as empty"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    vm().dos.stderr_lines.clear();
+    vm().WriteFile("NODE/DORINFO1.DEF", c.bytes);
+    EXPECT_EQ(Read(), 0);
+    std::vector<std::string> told;
+    if (c.told) told.push_back(vm().node_dir() + "/DORINFO1.DEF" + c.told);
+    EXPECT_EQ(vm().dos.stderr_lines, told);
+  }
+}
+
 TEST_F(Dorinfo, PortLine) {
   struct Case {
     const char* line;

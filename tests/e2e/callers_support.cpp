@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -177,6 +178,17 @@ int FreePort() {
   }
 }
 
+int LoopbackConnect(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
+  ::close(fd);
+  return -1;
+}
+
 bool WaitListening(int port, pid_t pid) {
   char want[32];
   std::snprintf(want, sizeof want, "0100007F:%04X", port);
@@ -240,6 +252,65 @@ pid_t Site::StartDoor(const std::string& com, Child c) const {
   return Spawn(c);
 }
 
+Peer::~Peer() {
+  HangUp();
+  if (pid_ > 0) WaitExit(pid_, 0ms);
+}
+
+bool Peer::WaitFor(const std::string& text, std::size_t from) {
+  const auto deadline = std::chrono::steady_clock::now() + kStepTimeout;
+  while (got_.find(text, from) == std::string::npos) {
+    if (fd_ < 0 || std::chrono::steady_clock::now() > deadline || !ReadSome()) return false;
+  }
+  return true;
+}
+
+void Peer::Send(const std::string& keys) {
+  ASSERT_EQ(::write(fd_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+}
+
+void Peer::HangUp() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+int Peer::Finish() {
+  const auto deadline = std::chrono::steady_clock::now() + kStepTimeout;
+  for (;;) {
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    if (std::chrono::steady_clock::now() > deadline) return -2;
+    if (fd_ < 0 || !ReadSome()) std::this_thread::sleep_for(kPollEvery);
+  }
+}
+
+std::pair<char, std::string> Peer::LastListed() const {
+  for (char d = '9'; d >= '0'; --d) {
+    const std::string head = std::string(" [") + d + "] ... ";
+    std::size_t at = got_.rfind(head);
+    if (at == std::string::npos) continue;
+    at += head.size();
+    return {d, got_.substr(at, got_.find("\r\n", at) - at)};
+  }
+  return {'?', "(nothing listed)"};
+}
+
+bool Peer::ReadSome() {
+  pollfd p{fd_, POLLIN, 0};
+  if (::poll(&p, 1, static_cast<int>(kPollEvery / 1ms)) <= 0) return true;
+  char buf[4096];
+  ssize_t n = ::read(fd_, buf, sizeof buf);
+  if (n <= 0) {
+    HangUp();
+    return false;
+  }
+  got_.append(buf, static_cast<std::size_t>(n));
+  return true;
+}
+
 // --- screens ----------------------------------------------------------------------
 
 Row Shown(const std::string& cp437) {
@@ -299,7 +370,7 @@ bool At(const Screen& s, int row, int col, const std::string& cp437) {
 
 std::vector<std::pair<char, std::string>> ListOn(const Screen& s) {
   std::vector<std::pair<char, std::string>> list;
-  for (int y = 2; y <= kRows; ++y) {
+  for (int y = 2; y <= static_cast<int>(s.size()); ++y) {
     std::string r = Cp437(s[y - 1]);
     while (!r.empty() && r.back() == ' ') r.pop_back();
     if (r.size() > 9 && r.compare(0, 2, " [") == 0 && r[2] >= '0' && r[2] <= '9' &&
@@ -319,7 +390,8 @@ bool MenuShown(const Screen& s) {
 
 // --- tmux -------------------------------------------------------------------------
 
-Tmux::Tmux(const std::string& shell, const std::vector<std::string>& env) {
+Tmux::Tmux(const std::string& shell, const std::vector<std::string>& env, int cols, int rows)
+    : cols_(cols), rows_(rows) {
   static std::atomic<int> serial{0};
   socket_ = "tvcallers-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
   std::string dir = TempDir("tvtmux");
@@ -329,8 +401,8 @@ Tmux::Tmux(const std::string& shell, const std::vector<std::string>& env) {
   env_.insert(env_.end(), env.begin(), env.end());
   int rc = -1;
   // The command waits for one Enter, so that the log sees all it shows.
-  RunProgram(Cmd({"new-session", "-d", "-s", "call", "-x", std::to_string(kCols), "-y",
-                  std::to_string(kRows), "read go; " + shell}),
+  RunProgram(Cmd({"new-session", "-d", "-s", "call", "-x", std::to_string(cols_), "-y",
+                  std::to_string(rows_), "read go; " + shell}),
              env_, &rc);
   if (rc != 0) return;
   socket_path_ = RunProgram(Cmd({"display-message", "-p", "#{socket_path}"}), env_);
@@ -366,25 +438,40 @@ void Tmux::Type(const std::string& text) {
   RunProgram(Cmd({"send-keys", "-t", "call", "-l", text}), env_);
 }
 
+void Tmux::Resize(int cols, int rows) {
+  cols_ = cols;
+  rows_ = rows;
+  RunProgram(
+      Cmd({"resize-window", "-t", "call", "-x", std::to_string(cols), "-y", std::to_string(rows)}),
+      env_);
+}
+
+void Tmux::KillWindow() {
+  RunProgram(Cmd({"kill-window", "-t", "call"}), env_);
+}
+
 Screen Tmux::Capture() {
   std::string text = RunProgram(Cmd({"capture-pane", "-p", "-t", "call"}), env_);
   Screen s;
+  const auto rows = static_cast<std::size_t>(rows_), cols = static_cast<std::size_t>(cols_);
   std::stringstream lines(text);
-  for (std::string l; s.size() < static_cast<std::size_t>(kRows) && std::getline(lines, l);) {
+  for (std::string l; s.size() < rows && std::getline(lines, l);) {
     Row r = FromUtf8(l);
-    r.resize(kCols, U' ');
+    r.resize(cols, U' ');
     s.push_back(r);
   }
-  while (s.size() < static_cast<std::size_t>(kRows)) s.push_back(Row(kCols, U' '));
+  while (s.size() < rows) s.push_back(Row(cols, U' '));
   return s;
 }
 
-std::vector<std::string> Tmux::CaptureColours() {
-  std::string text = RunProgram(Cmd({"capture-pane", "-p", "-e", "-t", "call"}), env_);
+std::vector<std::string> Tmux::CaptureColours(bool trailing) {
+  std::vector<std::string> args = {"capture-pane", "-p", "-e", "-t", "call"};
+  if (trailing) args.push_back("-N");
+  std::string text = RunProgram(Cmd(args), env_);
   std::vector<std::string> rows;
   std::stringstream lines(text);
   for (std::string l; std::getline(lines, l);) rows.push_back(l);
-  rows.resize(kRows);
+  rows.resize(static_cast<std::size_t>(rows_));
   return rows;
 }
 

@@ -61,6 +61,8 @@ std::string RunProgram(const std::vector<std::string>& argv, const std::vector<s
 
 // A loopback port free a moment ago, never the same twice in this process.
 int FreePort();
+// A connection to 127.0.0.1:port (close-on-exec), or -1 when refused.
+int LoopbackConnect(int port);
 // Waits until something listens on 127.0.0.1:port (read from /proc/net/tcp,
 // so no probe connection takes the door's one caller), or `pid` has ended.
 bool WaitListening(int port, pid_t pid);
@@ -89,6 +91,34 @@ struct Site {
 
 inline const std::string kMessage = "A message from the caller.\r\n";
 
+// The test as the caller, on its end `fd` of the connection to door process
+// `pid` (both owned: the end closes, a door still running is killed).
+class Peer {
+ public:
+  Peer(int fd, pid_t pid) : fd_(fd), pid_(pid) {}
+  ~Peer();
+  Peer(const Peer&) = delete;
+  Peer& operator=(const Peer&) = delete;
+
+  const std::string& received() const { return got_; }
+  // Reads until `text` has arrived after byte `from`; false on time-out or hang-up.
+  bool WaitFor(const std::string& text, std::size_t from = 0);
+  void Send(const std::string& keys);
+  void HangUp();
+  // The exit code (-1 for a signal, -2 when it did not end in time); keeps
+  // reading meanwhile so the door never waits on a full line.
+  int Finish();
+  // The last digit a caller without ANSI had listed and its text
+  // (" [d] ... text" lines); '?' when nothing was listed.
+  std::pair<char, std::string> LastListed() const;
+
+ private:
+  bool ReadSome();  // one wait for input; false once the line is gone
+  int fd_ = -1;
+  pid_t pid_ = -1;
+  std::string got_;
+};
+
 // --- screens ----------------------------------------------------------------------
 
 using Row = std::u32string;
@@ -114,14 +144,16 @@ std::vector<std::pair<char, std::string>> ListOn(const Screen& s);
 // The menu box of the main menu, rows 15-21 at column 24.
 bool MenuShown(const Screen& s);
 
-// A private tmux server running one shell command in an 80 x 25 window.
-// Everything the pane receives is also logged, so a test can wait for the
-// n-th appearance of a screen even when it looks like the one before.
+// A private tmux server running one shell command in an 80 x 25 window (or
+// another size). Everything the pane receives is also logged, so a test can
+// wait for the n-th appearance of a screen even when it looks like the one
+// before.
 class Tmux {
  public:
   // `shell` runs under sh -c once Start has the log attached; `env` adds to
   // the server's environment (a UTF-8 locale is always set).
-  Tmux(const std::string& shell, const std::vector<std::string>& env = {});
+  Tmux(const std::string& shell, const std::vector<std::string>& env = {}, int cols = kCols,
+       int rows = kRows);
   ~Tmux();
   Tmux(const Tmux&) = delete;
   Tmux& operator=(const Tmux&) = delete;
@@ -129,9 +161,12 @@ class Tmux {
   bool ok() const { return ok_; }
   void Keys(const std::vector<std::string>& keys);  // tmux key names (Enter, F2, M-d)
   void Type(const std::string& text);               // literal text
-  Screen Capture();
-  // The pane's rows with tmux's SGR sequences for the cells' colours (capture-pane -e).
-  std::vector<std::string> CaptureColours();
+  void Resize(int cols, int rows);                  // the window, as a sysop drags it
+  void KillWindow();                                // the window closed, its terminal gone
+  Screen Capture();                                 // rows x cols of the window's present size
+  // The pane's rows with tmux's SGR sequences for the cells' colours
+  // (capture-pane -e); with `trailing`, blanks at the ends of the rows too.
+  std::vector<std::string> CaptureColours(bool trailing = false);
   // How often `text` (UTF-8) has reached the pane so far.
   std::size_t Seen(const std::string& text) const;
   // Polls the screen until `ok` holds for it; the last screen in *last.
@@ -147,6 +182,7 @@ class Tmux {
   std::string socket_path_;  // the server's socket file
   fs::path log_;
   std::vector<std::string> env_;
+  int cols_ = kCols, rows_ = kRows;
   bool ok_ = false;
 };
 

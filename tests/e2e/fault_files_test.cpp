@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 #include "tests/e2e/fault_process.h"
 
@@ -135,60 +136,126 @@ TEST(FaultFiles, DropFileThatCannotBeReadIsARunTimeErrorWithItsDosCode) {
   }
 }
 
-// A failing write of the error log is a run-time error inside the ending
-// run: the process ends at once with that error's code (access denied, 5),
-// not with the code it was ending with, and no entry is left. The hang-up
-// case ends with TAGLINES.TXT still open (the run-time error skips the
-// closing of the reason's end): the process must still end with its code,
-// not crash closing it on the way out.
-TEST(FaultFiles, ErrorLogThatCannotBeWrittenEndsWithItsOwnError) {
+// Makes a directory read-only for the door, also for a door that runs as
+// root: a read-only bind mount of the directory onto itself (root), or its
+// write bits taken away (anyone else). Put back when it goes.
+class ReadOnlyDir {
+ public:
+  explicit ReadOnlyDir(const fs::path& dir) : dir_(dir) {
+    if (!IsRoot()) {
+      fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+      return;
+    }
+    if (::mount(dir_.c_str(), dir_.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+      why_ = std::strerror(errno);
+      return;
+    }
+    mounted_ = true;
+    if (::mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+      why_ = std::strerror(errno);
+  }
+  ~ReadOnlyDir() {
+    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+    std::error_code ec;
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
+  }
+  ReadOnlyDir(const ReadOnlyDir&) = delete;
+  ReadOnlyDir& operator=(const ReadOnlyDir&) = delete;
+  // Empty when the directory is read-only; otherwise why it is not.
+  const std::string& why() const { return why_; }
+
+ private:
+  fs::path dir_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
+// The logs are best effort: an error log or a debug log the door cannot
+// write is told on standard error, and the run goes on and ends with the
+// code it would have had. The hang-up case ends with TAGLINES.TXT still
+// open: the process must still end with its code, not crash closing it on
+// the way out.
+TEST(FaultFiles, LogsThatCannotBeWrittenAreToldAndTheRunEndsAsItWould) {
+  enum class Fault { kErrorLogIsADirectory, kNodeReadOnly, kDoorReadOnly };
+  enum class InTheMenu { kNothing, kHangUp, kPick };
   struct Case {
     const char* name;
-    bool log_is_directory;  // else the node directory is read-only (not for root)
-    bool hang_up_in_menu;   // else the run ends with 31, TAGLINES.TXT missing
+    Fault fault;
+    bool taglines;
+    InTheMenu then;
+    int code;
+    const char* lost;  // what the error log entry said, or nullptr: the debug log is told
   } cases[] = {
-      {"DYRA-ERR.LOG a directory, no taglines", true, false},
-      {"DYRA-ERR.LOG a directory, hang-up in the menu", true, true},
-      {"node directory read-only, no taglines", false, false},
+      {"DYRA-ERR.LOG a directory, no taglines", Fault::kErrorLogIsADirectory, false,
+       InTheMenu::kNothing, 31, "TAGLINES.TXT not found!"},
+      {"DYRA-ERR.LOG a directory, hang-up in the menu", Fault::kErrorLogIsADirectory, true,
+       InTheMenu::kHangUp, 1, "Carrier Lost"},
+      {"node directory read-only, no taglines", Fault::kNodeReadOnly, false, InTheMenu::kNothing,
+       31, "TAGLINES.TXT not found!"},
+      {"door directory read-only, /DEBUG, a line picked", Fault::kDoorReadOnly, true,
+       InTheMenu::kPick, 0, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (!c.log_is_directory && IsRoot()) continue;  // root writes there all the same
     Call call;
-    if (!c.hang_up_in_menu) fs::remove(call.door() / "TAGLINES.TXT");
-    if (c.log_is_directory) fs::create_directory(call.node() / "DYRA-ERR.LOG");
+    if (!c.taglines) fs::remove(call.door() / "TAGLINES.TXT");
+    if (c.fault == Fault::kErrorLogIsADirectory) fs::create_directory(call.node() / "DYRA-ERR.LOG");
+    std::unique_ptr<ReadOnlyDir> read_only;
+    if (c.fault != Fault::kErrorLogIsADirectory) {
+      read_only = std::make_unique<ReadOnlyDir>(c.fault == Fault::kNodeReadOnly ? call.node()
+                                                                                : call.door());
+      if (!read_only->why().empty())
+        GTEST_SKIP() << "no read-only bind mount: " << read_only->why();
+    }
     Door door;
-    door.Start(call);
+    door.Start(call, c.fault == Fault::kDoorReadOnly ? std::vector<std::string>{"/DEBUG"}
+                                                     : std::vector<std::string>{});
     ASSERT_TRUE(door.WaitFor("Add a TagLine to your Message?")) << door.caller_seen();
-    if (!c.log_is_directory)
-      fs::permissions(call.node(), fs::perms::owner_read | fs::perms::owner_exec);
     door.Send("Y");
-    if (c.hang_up_in_menu) {
+    if (c.then != InTheMenu::kNothing) {
       ASSERT_TRUE(door.WaitFor("Main Menu"));
-      door.HangUp();
+      if (c.then == InTheMenu::kHangUp) door.HangUp();
+      if (c.then == InTheMenu::kPick) {
+        door.Send(std::string(1, kPick));
+        // Once the lines are in, a hang-up ends the reading pause at once.
+        const auto until = Clock::now() + kStepTimeout;
+        while (call.Message() == kMessage && Clock::now() < until) door.Idle(5);
+        door.HangUp();
+      }
     }
-    EXPECT_EQ(door.WaitForExit(), 5);
-    if (c.log_is_directory) {
-      EXPECT_TRUE(fs::is_empty(call.node() / "DYRA-ERR.LOG"));
+    EXPECT_EQ(door.WaitForExit(), c.code);
+    const std::string told = call.StdErr();
+    if (c.lost) {
+      EXPECT_NE(told.find("tvtag: cannot write the error log " + call.node().string() +
+                          "/DYRA-ERR.LOG (access denied); lost entry: Program Termination: "),
+                std::string::npos)
+          << told;
+      EXPECT_NE(told.find(std::string(c.lost) + "\n"), std::string::npos) << told;
+      EXPECT_FALSE(fs::is_regular_file(call.node() / "DYRA-ERR.LOG"));
+      EXPECT_EQ(call.Message(), kMessage);
     } else {
-      EXPECT_FALSE(fs::exists(call.node() / "DYRA-ERR.LOG"));
+      EXPECT_EQ(told, "tvtag: cannot write the debug log " + call.door().string() +
+                          "/DEBUG001.MXD (access denied); its lines are lost\n");
+      std::string why;
+      EXPECT_TRUE(call.Message() != kMessage && WholeOrUntouched(call.Message(), &why))
+          << why << call.Message();
     }
-    EXPECT_EQ(call.Message(), kMessage);
   }
 }
 
-// A tiny tmpfs of its own, mounted for the test (root only, never in CI).
+// A tiny tmpfs of its own, mounted for the test (root only; skipped where
+// mounting is refused).
 class FullDisk : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::getenv("CI")) GTEST_SKIP() << "no mounting in CI";
     if (!IsRoot()) GTEST_SKIP() << "mounting a tmpfs needs root";
     std::string t = (fs::temp_directory_path() / "tvfull.XXXXXX").string();
     mnt_ = ::mkdtemp(t.data());
     if (::mount("tvfull", mnt_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k") != 0) {
+      const int e = errno;
       fs::remove(mnt_);
       mnt_.clear();
-      GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+      GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(e);
     }
   }
   void TearDown() override {
@@ -209,24 +276,41 @@ class FullDisk : public ::testing::Test {
   fs::path mnt_;
 };
 
-TEST_F(FullDisk, AppendOnAFullDiskEndsWith101WithoutLogOrScreenLines) {
-  Call call(0, mnt_ / "node");  // a local call: the console is where the lines would go
-  // A message ending exactly at a page, so the append needs a new one.
-  const std::string page(4094, 'm');
-  Write(call.node() / "MSGTMP", page + "\r\n");
-  Fill();
-  Door door;
-  door.Start(call, {}, /*on_pty=*/true);
-  ASSERT_TRUE(door.WaitFor("Add a TagLine to your Message?", Door::Side::kConsole));
-  door.Send("Y", Door::Side::kConsole);
-  ASSERT_TRUE(door.WaitFor("Main Menu", Door::Side::kConsole));
-  door.Send(std::string(1, kPick), Door::Side::kConsole);
-  EXPECT_EQ(door.WaitForExit(), 101);
-  EXPECT_FALSE(fs::exists(call.node() / "DYRA-ERR.LOG"));
-  for (const char* line : {"Run-time error", "Program Termination", "Exitcode", "Disk write"})
-    EXPECT_EQ(door.console_seen().find(line), std::string::npos) << line;
-  const std::string msg = call.Message();
-  EXPECT_EQ(msg.substr(0, page.size() + 2), page + "\r\n");  // the message itself is whole
+// The message's last page has room for part of the two lines, so the write
+// is cut short after some bytes: the message must come back exactly as it
+// was, also the bytes after a Ctrl-Z that the lines went over.
+TEST_F(FullDisk, AppendOnAFullDiskEndsWith101AndLeavesTheMessageAsItWas) {
+  constexpr std::size_t kPage = 4096;
+  constexpr std::size_t kRoomLeft = 20;  // bytes of the last page still free
+  const std::string junk = "\x1A junk 1A";
+  struct Case {
+    const char* name;
+    std::string message;
+  } cases[] = {
+      {"plain", std::string(kPage - kRoomLeft - 2, 'm') + "\r\n"},
+      {"a Ctrl-Z to cut", std::string(kPage - kRoomLeft - 2 - junk.size(), 'm') + "\r\n" + junk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Call call(0, mnt_ / c.name);  // a local call: the console is where the lines would go
+    Write(call.node() / "MSGTMP", c.message);
+    Fill();
+    Door door;
+    door.Start(call, {}, /*on_pty=*/true);
+    ASSERT_TRUE(door.WaitFor("Add a TagLine to your Message?", Door::Side::kConsole));
+    door.Send("Y", Door::Side::kConsole);
+    ASSERT_TRUE(door.WaitFor("Main Menu", Door::Side::kConsole));
+    door.Send(std::string(1, kPick), Door::Side::kConsole);
+    EXPECT_EQ(door.WaitForExit(), 101);
+    EXPECT_FALSE(fs::exists(call.node() / "DYRA-ERR.LOG"));
+    for (const char* line : {"Run-time error", "Program Termination", "Exitcode", "Disk write"})
+      EXPECT_EQ(door.console_seen().find(line), std::string::npos) << line;
+    const std::string msg = call.Message();
+    EXPECT_TRUE(msg == c.message) << msg.size() << " bytes, ending in: "
+                                  << msg.substr(msg.size() < 60 ? 0 : msg.size() - 60);
+    fs::remove(mnt_ / "filler");
+    fs::remove(mnt_ / "filler2");
+  }
 }
 
 }  // namespace

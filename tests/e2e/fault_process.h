@@ -2,6 +2,8 @@
 // directory with TAGLINES.TXT beside it, started in a node directory holding
 // DORINFO1.DEF and MSGTMP, its caller on one end of a socket pair
 // (MX_COM=fd:3,raw) or, for a local call, its console on a pseudo terminal.
+// A caller's door has its standard error in a file of the call's
+// (Call::StdErr).
 // Many calls may run at once from several threads: descriptors are made
 // close-on-exec under one lock with the fork, and the child only execs.
 #pragma once
@@ -105,6 +107,9 @@ class Call {
   const fs::path& node() const { return node_; }
   std::string Message() const { return Read(node_ / "MSGTMP"); }
   std::string ErrorLog() const { return Read(node_ / "DYRA-ERR.LOG"); }
+  // What the door of a call with a caller wrote on standard error.
+  fs::path stderr_path() const { return root_ / "stderr"; }
+  std::string StdErr() const { return Read(stderr_path()); }
 
  private:
   fs::path root_, door_, node_;
@@ -150,6 +155,7 @@ class Door {
     for (auto& e : env_s) envp.push_back(e.data());
     envp.push_back(nullptr);
     const std::string dir = call.node().string();
+    const std::string stderr_path = call.stderr_path().string();
 
     std::lock_guard<std::mutex> lock(ForkLock());
     int sv[2] = {-1, -1};
@@ -175,9 +181,10 @@ class Door {
         ::dup2(slave, 2);
       } else {
         int devnull = ::open("/dev/null", O_RDWR);
+        int err = ::open(stderr_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         ::dup2(devnull, 0);
         ::dup2(devnull, 1);
-        ::dup2(devnull, 2);
+        ::dup2(err >= 0 ? err : devnull, 2);
         if (sv[1] == 3)
           ::fcntl(3, F_SETFD, 0);  // dup2 onto itself would keep close-on-exec
         else

@@ -308,8 +308,21 @@ TEST_P(DosFsTest, WriteLimitCutsTheCrossingWriteAndFailsTheRest) {
   EXPECT_EQ(put, 2u);
   EXPECT_EQ(dos().Write(h, "h", 1, put), platform::kIoDiskWriteError);
   EXPECT_EQ(put, 0u);
+  dos().set_write_limit(platform::DosFs::kNoWriteLimit);  // lifted
+  EXPECT_EQ(dos().Write(h, "i", 1, put), 0);
   dos().Close(h);
-  EXPECT_EQ(Get("NODE/F"), "abcde");
+  EXPECT_EQ(Get("NODE/F"), "abcdei");
+}
+
+// How the sysop finds a file: the absolute Linux path, case and dots as on
+// disk, "." and ".." gone.
+TEST_P(DosFsTest, LinuxPathNamesAFileAsTheSysopFindsIt) {
+  Put("NODE/DORINFO1.DEF", "x");
+  const std::string root = memory_ ? "" : root_.string();
+  EXPECT_EQ(dos().LinuxPath("."), root + "/NODE");
+  EXPECT_EQ(dos().LinuxPath(".\\dorinfo1.def"), root + "/NODE/DORINFO1.DEF");
+  EXPECT_EQ(dos().LinuxPath("C:\\DOOR\\DEBUG001.MXD"), root + "/DOOR/DEBUG001.MXD");
+  EXPECT_EQ(dos().LinuxPath("..\\NODE\\"), root + "/NODE");
 }
 
 TEST_P(DosFsTest, ScheduledFaultsStrikeTheirCall) {

@@ -1,14 +1,19 @@
 // The host console on a pseudo-terminal: what it draws (code page 437 as
-// UTF-8, colours, only the changed cells), the keys it decodes from the
-// terminal's sequences, and the terminal put back at the end. Also the code
-// page table and the host's video and multiplex answers.
+// UTF-8 or as ASCII stand-ins, colours, only the changed cells, no terminfo
+// delays, the screen placed on terminals of any size), the keys it decodes
+// from the terminal's sequences, the terminal put back at the end, and the
+// terminal going away. Also the code page table and the host's video and
+// multiplex answers.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +21,8 @@
 #include "platform/host/cp437.h"
 #include "platform/host/keys.h"
 #include "platform/host/multiplex.h"
+#include "platform/host/restore.h"
+#include "platform/host/terminfo.h"
 #include "platform/host/video.h"
 
 namespace {
@@ -109,19 +116,48 @@ TEST(HostCp437, GraphicsLinesAndControlsShowAsTheirCharacters) {
   }
 }
 
+// The locale variables set for one test and put back after it.
+class LocaleFor {
+ public:
+  explicit LocaleFor(const char* lc_all) {
+    for (const char* name : kNames) {
+      const char* v = ::getenv(name);
+      saved_.emplace_back(v ? std::optional<std::string>(v) : std::nullopt);
+      ::unsetenv(name);
+    }
+    if (lc_all) ::setenv("LC_ALL", lc_all, 1);
+  }
+  ~LocaleFor() {
+    for (std::size_t i = 0; i < saved_.size(); ++i) {
+      if (saved_[i]) {
+        ::setenv(kNames[i], saved_[i]->c_str(), 1);
+      } else {
+        ::unsetenv(kNames[i]);
+      }
+    }
+  }
+
+ private:
+  static constexpr const char* kNames[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+  std::vector<std::optional<std::string>> saved_;
+};
+
 class HostConsoleTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Open(25, 80); }
+  void Open(int rows, int cols) {
+    if (master_ >= 0) TearDown();
     struct winsize ws {};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
     ASSERT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, &ws), 0);
     ::tcgetattr(slave_, &before_);
   }
   void TearDown() override {
     console_.reset();
-    ::close(master_);
+    if (master_ >= 0) ::close(master_);
     ::close(slave_);
+    master_ = slave_ = -1;
   }
   std::string Screen(int ms = 100) {
     std::string got;
@@ -138,6 +174,7 @@ class HostConsoleTest : public ::testing::Test {
     console_ = std::make_unique<platform::HostConsole>(nullptr, key_fd >= 0 ? key_fd : slave_,
                                                        slave_, term);
   }
+  LocaleFor utf8_{"C.UTF-8"};  // a terminal that speaks UTF-8, unless a test says otherwise
   int master_ = -1, slave_ = -1;
   struct termios before_ {};
   std::unique_ptr<platform::HostConsole> console_;
@@ -223,6 +260,206 @@ TEST_F(HostConsoleTest, KeysFromTheTerminalAndTheModesPutBack) {
   EXPECT_NE(s.find("end"), std::string::npos);        // the last drawing
   EXPECT_NE(s.find("\x1b[?25h"), std::string::npos);  // the cursor shown again
   ::close(keys);
+}
+
+TEST(HostTermCaps, DelaysAreTakenOutAndOtherDollarsStay) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"\x1b[H\x1b[J$<50>", "\x1b[H\x1b[J"},
+      {"\x1b[5;10H$<5>", "\x1b[5;10H"},
+      {"$<2.5*/>\x1b[m$<2/>\x0f", "\x1b[m\x0f"},
+      {"$<.5>a$<10*>b", "ab"},
+      {"$5 $<> $<x> $<5 $<5x>", "$5 $<> $<x> $<5 $<5x>"},  // no delay: kept as written
+      {"a$", "a$"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(platform::StripPadding(in), out) << in;
+}
+
+TEST_F(HostConsoleTest, NoTerminalTypeShowsItsDelays) {
+  // vt100 and vt220 carry delays in clear, cup, sgr0, bold and blink; the
+  // others none; the last is not known to terminfo.
+  for (const char* term : {"vt100", "vt220", "xterm", "xterm-256color", "linux", "screen",
+                           "tmux-256color", "ansi", "no-such-terminal"}) {
+    SCOPED_TRACE(term);
+    Make(term);
+    console_->SetTextAttr(0x8E);  // blinking yellow: bold and blink
+    console_->GotoXY(10, 5);
+    console_->Write("Hi");
+    console_->Render();
+    console_->Shutdown();
+    std::string s = Screen();
+    EXPECT_EQ(s.find("$<"), std::string::npos);
+    EXPECT_NE(s.find("Hi"), std::string::npos);
+    EXPECT_NE(s.find("\x1b[5;12H"), std::string::npos);  // the cursor after the text
+    console_.reset();
+  }
+}
+
+TEST_F(HostConsoleTest, ALocaleWithoutUtf8GetsAsciiStandIns) {
+  LocaleFor c_locale("C");
+  Make("xterm");
+  console_->Write("\xC9\xCD\xBB \xBA\xC4\xB3 \xB0\xDB \x82l\x8Ave \x01");
+  console_->Render();
+  std::string s = Screen();
+  EXPECT_NE(s.find("+=+ |-| ## eleve o"), std::string::npos) << s;
+  for (char c : s) EXPECT_LT(static_cast<unsigned char>(c), 0x80u);
+}
+
+TEST(HostCp437, AsciiStandInsArePrintableAndKeepTheShapes) {
+  for (int c = 0; c < 256; ++c) {
+    char a = platform::Cp437ToAscii(static_cast<std::uint8_t>(c));
+    EXPECT_TRUE(a >= 0x20 && a < 0x7F) << c;
+    if (c >= 0x20 && c < 0x7F) {
+      EXPECT_EQ(a, c);
+    }
+  }
+  const std::pair<std::uint8_t, char> shapes[] = {
+      {0xDA, '+'}, {0xC9, '+'}, {0xD6, '+'}, {0xBC, '+'}, {0xC5, '+'}, {0xC4, '-'},
+      {0xCD, '='}, {0xB3, '|'}, {0xBA, '|'}, {0xB1, '#'}, {0xDB, '#'}, {0x81, 'u'},
+      {0x9A, 'U'}, {0xA4, 'n'}, {0x00, ' '}, {0xFF, ' '}, {0x1A, '>'}, {0x18, '^'}};
+  for (const auto& [cp, ascii] : shapes)
+    EXPECT_EQ(platform::Cp437ToAscii(cp), ascii) << std::hex << int{cp};
+}
+
+TEST(HostLocale, TheEnvironmentsCharacterSetDecides) {
+  struct Case {
+    const char *lc_all, *lc_ctype, *lang;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {"C.UTF-8", nullptr, nullptr, true},
+      {"C", nullptr, "C.UTF-8", false},  // LC_ALL wins over the others
+      {nullptr, "C.UTF-8", "C", true},
+      {nullptr, nullptr, "C.utf8", true},
+      {nullptr, nullptr, nullptr, false},  // no locale at all is "C"
+      {nullptr, nullptr, "POSIX", false},
+      {nullptr, nullptr, "xx_YY.UTF-8", true},  // not installed: its name tells
+      {nullptr, nullptr, "xx_YY.ISO-8859-1", false},
+  };
+  for (const Case& c : cases) {
+    LocaleFor none(nullptr);
+    if (c.lc_all) ::setenv("LC_ALL", c.lc_all, 1);
+    if (c.lc_ctype) ::setenv("LC_CTYPE", c.lc_ctype, 1);
+    if (c.lang) ::setenv("LANG", c.lang, 1);
+    EXPECT_EQ(platform::LocaleIsUtf8(), c.utf8)
+        << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-") << " "
+        << (c.lang ? c.lang : "-");
+  }
+}
+
+// The terminal rows from the top that show screen rows, as "first-last" runs
+// ("." for a blank row), e.g. "0-22 .x15 23-24".
+std::string Placed(int rows, int cols, bool bar, int cursor, int& top) {
+  platform::ScreenPlacement p = platform::PlaceScreen(rows, cols, bar, cursor, top);
+  if (!p.fits) return "too small";
+  std::string out;
+  for (std::size_t i = 0; i < p.rows.size();) {
+    std::size_t j = i;
+    if (p.rows[i] < 0) {
+      while (j + 1 < p.rows.size() && p.rows[j + 1] < 0) ++j;
+      out += ".x" + std::to_string(j - i + 1);
+    } else {
+      while (j + 1 < p.rows.size() && p.rows[j + 1] == p.rows[j] + 1) ++j;
+      out += std::to_string(p.rows[i]) + "-" + std::to_string(p.rows[j]);
+    }
+    out += ' ';
+    i = j + 1;
+  }
+  out.pop_back();
+  return out;
+}
+
+TEST(HostScreenPlacement, TheBarOnTheLastRowsAndTheTextAboveIt) {
+  struct Case {
+    int rows, cols;
+    bool bar;
+    int cursor;
+    const char* placed;
+  };
+  const Case cases[] = {
+      {25, 80, true, 0, "0-24"},
+      {25, 80, false, 24, "0-24"},
+      {40, 100, true, 5, "0-22 .x15 23-24"},
+      {40, 100, false, 5, "0-24 .x15"},
+      {24, 80, true, 0, "0-21 23-24"},   // one text row short: the top 22 ...
+      {24, 80, true, 22, "1-24"},        // ... or those down to the cursor
+      {24, 80, true, 24, "0-21 23-24"},  // a cursor in the bar moves nothing
+      {24, 80, false, 24, "1-24"},       // without the bar all rows are text
+      {23, 80, true, 0, "too small"},    // no room for the bar and 22 rows
+      {30, 79, false, 0, "too small"},   // nor for 80 columns
+      {1000, 1000, true, 0, "0-22 .x975 23-24"},
+  };
+  for (const Case& c : cases) {
+    int top = 0;
+    EXPECT_EQ(Placed(c.rows, c.cols, c.bar, c.cursor, top), c.placed)
+        << c.rows << "x" << c.cols << " bar " << c.bar << " cursor " << c.cursor;
+  }
+}
+
+TEST(HostScreenPlacement, TheRowsShownMoveOnlyWhenTheCursorLeavesThem) {
+  int top = 0;
+  EXPECT_EQ(Placed(24, 80, true, 22, top), "1-24");
+  EXPECT_EQ(Placed(24, 80, true, 10, top), "1-24");  // still in view: no jump
+  EXPECT_EQ(Placed(24, 80, true, 0, top), "0-21 23-24");
+  EXPECT_EQ(Placed(25, 80, true, 0, top), "0-24");  // grown: all fit again
+}
+
+TEST_F(HostConsoleTest, ATerminalTooSmallGetsOneLineInsteadOfHalfAScreen) {
+  Open(20, 60);
+  Make("xterm");
+  console_->Write("Door text");
+  console_->Render();
+  std::string s = Screen();
+  EXPECT_NE(s.find("Terminal too small: 60x20, the door's screen needs 80x24"), std::string::npos)
+      << s;
+  EXPECT_EQ(s.find("Door text"), std::string::npos);
+  console_->Write(" and more");
+  console_->Render();
+  EXPECT_EQ(Screen(50), "");  // the notice stands; nothing else is sent
+}
+
+TEST_F(HostConsoleTest, OnAWideTerminalTheBarGoesToTheRightEdge) {
+  Open(30, 100);
+  Make("xterm");
+  std::uint8_t* cells = console_->cells();
+  for (int i = 23 * 160; i < 25 * 160; i += 2) cells[i + 1] = platform::kStatusBarAttr;
+  cells[24 * 160 + 2] = 'B';  // row 25, column 2
+  console_->Render();
+  std::string s = Screen();
+  // Row 25 of the screen is the terminal's row 30; after its 80 cells, 20 more blanks.
+  std::size_t row = s.find("\x1b[30;1H");
+  ASSERT_NE(row, std::string::npos) << s;
+  EXPECT_NE(s.find(" B" + std::string(78 + 20, ' '), row), std::string::npos);
+  EXPECT_EQ(s.find("\x1b[25;1H"), std::string::npos);  // nothing drawn on rows 24-28
+
+  // F10: the rows in the text colour again; the grey beyond column 80 goes too.
+  for (int i = 23 * 160; i < 25 * 160; i += 2) cells[i + 1] = 0x07;
+  console_->Render();
+  EXPECT_NE(Screen().find("\x1b[H\x1b[2J"), std::string::npos);
+}
+
+TEST_F(HostConsoleTest, ATerminalThatGoesAwayLeavesTheConsoleHeadless) {
+  Make("xterm");
+  console_->Write("before");
+  console_->Render();
+  Screen();
+  ::close(master_);  // the window holding the terminal is closed
+  master_ = -1;
+  console_->Write("after");
+  console_->Render();
+  EXPECT_TRUE(console_->headless());
+  EXPECT_FALSE(console_->KeyPressed());
+  console_->Shutdown();  // puts nothing back on the terminal that is gone
+}
+
+TEST_F(HostConsoleTest, TheSysopsTerminalHangingUpIsNoCarrierLoss) {
+  platform::InstallSignalHandlers();
+  Make("xterm");
+  ::close(master_);  // the terminal hangs up ...
+  master_ = -1;
+  ::raise(SIGHUP);  // ... and its SIGHUP arrives
+  EXPECT_FALSE(platform::HangupSeen());
+  console_->Render();
+  EXPECT_TRUE(console_->headless());
 }
 
 TEST(HostConsoleHeadless, WritesNothingAndHasNoKeys) {

@@ -1,7 +1,9 @@
 // The host FOSSIL driver over real descriptors: a socket pair stands for the
 // BBS's connection, the test holds the caller's end and checks every byte.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -42,7 +44,7 @@ class HostFossilTest : public ::testing::Test {
     if (peer_ >= 0) ::close(peer_);
   }
 
-  void Make(std::map<std::string, std::string> env) {
+  void Make(std::map<std::string, std::string> env, bool stdio_socket = false) {
     env_ = std::move(env);
     fossil_ = std::make_unique<HostFossil>(
         [this](const std::string& n) -> std::optional<std::string> {
@@ -50,13 +52,15 @@ class HostFossilTest : public ::testing::Test {
           if (it == env_.end()) return std::nullopt;
           return it->second;
         },
-        nullptr);
+        [this](const std::string& line) { log_ += line + "\n"; }, stdio_socket);
+    fossil_->SetShow([this](const std::string& line) { shown_ += line + "\n"; });
   }
   Regs Call(std::uint8_t ah, std::uint16_t dx = 0, std::uint8_t al = 0,
-            const std::string* block = nullptr) {
+            const std::string* block = nullptr, std::uint16_t bx = 0) {
     Regs r;
     r.set_ah(ah);
     r.set_al(al);
+    r.bx = bx;
     r.dx = dx;
     if (block) r.cx = static_cast<std::uint16_t>(block->size());
     fossil_->Int14(r, block ? reinterpret_cast<const std::uint8_t*>(block->data()) : nullptr);
@@ -79,8 +83,20 @@ class HostFossilTest : public ::testing::Test {
   }
   std::string FdSetting(const char* suffix = "") { return "fd:" + std::to_string(door_) + suffix; }
 
+  // E0h: hands descriptor fd of `kind` to COM1.
+  bool HandOver(int fd, std::uint8_t kind) {
+    return Call(0xE0, 0, kind, nullptr, static_cast<std::uint16_t>(fd)).ax == 0x1954;
+  }
+  // E1h on COM1: 1 when the caller is there, 0 while the port waits.
+  int CallerThere() {
+    Regs r = Call(0xE1);
+    EXPECT_EQ(r.ax, 0x1954);
+    return r.bx;
+  }
+
   int door_ = -1, peer_ = -1;
   std::map<std::string, std::string> env_;
+  std::string log_, shown_;
   std::unique_ptr<HostFossil> fossil_;
 };
 
@@ -94,7 +110,7 @@ TEST_F(HostFossilTest, WithoutASettingNoDriverAnswers) {
 }
 
 TEST_F(HostFossilTest, APortWithoutItsOwnSettingOrAWorkingOneDoesNotAnswer) {
-  Make({{"MX_COM2", FdSetting()}, {"MX_COM3", "fd:999"}, {"MX_COM4", "serial:1"}});
+  Make({{"MX_COM2", FdSetting()}, {"MX_COM3", "fd:999"}, {"MX_COM4", "modem:1"}});
   EXPECT_EQ(Call(0x1C, 0x00FF).ax, 0x1954);  // the driver is loaded
   EXPECT_NE(Call(0x1C, 0).ax, 0x1954);       // COM1 is not set
   EXPECT_NE(Call(0x1C, 2).ax, 0x1954);       // descriptor 999 is not open
@@ -218,6 +234,162 @@ TEST_F(HostFossilTest, APipeIsNonBlockingOnlyWhileTheDoorRuns) {
   EXPECT_EQ(::fcntl(keep, F_GETFL), flags_before);
   for (int fd : {keep, in[1], out[0], out[1]}) ::close(fd);
   ::close(door_);
+}
+
+// --- a connection without a setting -------------------------------------------
+
+TEST_F(HostFossilTest, AHandedOverSocketIsThePortsConnectionUnlessASettingNamesThePort) {
+  // No setting: the socket the BBS handed over, with telnet.
+  ::fcntl(door_, F_SETFD, 0);  // inherited, as a BBS passes it
+  Make({});
+  EXPECT_NE(Call(0x1C, 0x00FF).ax, 0x1954);  // nothing yet: no driver
+  ASSERT_TRUE(HandOver(door_, 2));
+  ASSERT_TRUE(Init());
+  EXPECT_EQ(Drain(peer_), kNegotiation);
+  EXPECT_EQ(CallerThere(), 1);
+  fossil_.reset();
+
+  // A setting wins: MX_COM1 names another socket, the handed one stays silent.
+  int handed[2], named[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, handed), 0);
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, named), 0);
+  Make({{"MX_COM1", "fd:" + std::to_string(named[0]) + ",raw"}});
+  ASSERT_TRUE(HandOver(handed[0], 2));
+  ASSERT_TRUE(Init());
+  std::string block = "hi";
+  Call(0x19, 0, 0, &block);
+  EXPECT_EQ(Drain(named[1]), "hi");
+  EXPECT_EQ(Drain(handed[1], 50), "");
+  fossil_.reset();
+  for (int fd : {handed[0], handed[1], named[1]}) ::close(fd);
+}
+
+TEST_F(HostFossilTest, OnlyOpenDescriptorsOfTheirKindAreTaken) {
+  int p[2];
+  ASSERT_EQ(::pipe2(p, O_CLOEXEC), 0);
+  Make({});
+  EXPECT_FALSE(HandOver(p[0], 2));  // a socket call on a pipe
+  EXPECT_FALSE(HandOver(999, 2));   // not open
+  EXPECT_FALSE(HandOver(999, 1));
+  EXPECT_FALSE(HandOver(door_, 3));  // no such kind
+  EXPECT_NE(Call(0x1C, 0x00FF).ax, 0x1954);
+  EXPECT_NE(log_.find("COM1: handle 999 is not an open inherited descriptor"), std::string::npos)
+      << log_;
+  EXPECT_FALSE(HandOver(p[0], 1));  // close-on-exec: one of the door's own
+  // A serial line's descriptor is any inherited one; a pipe is raw.
+  ::fcntl(p[0], F_SETFD, 0);
+  EXPECT_TRUE(HandOver(p[0], 1));
+  ASSERT_TRUE(Init());
+  ASSERT_EQ(::write(p[1], "\xFF\xFB\x01", 3), 3);
+  EXPECT_EQ(Receive(), "\xFF\xFB\x01");
+  fossil_.reset();
+  ::close(p[1]);
+  ::close(door_);
+}
+
+TEST_F(HostFossilTest, WithoutSettingOrHandleASocketOnStandardIoIsTheConnection) {
+  using K = platform::ConnectionSetting::Kind;
+  ::fcntl(door_, F_SETFD, 0);
+  Make({}, /*stdio_socket=*/true);
+  EXPECT_EQ(Call(0x1C, 0x00FF).ax, 0x1954);  // the driver is loaded
+  auto s = fossil_->SettingFor(2);
+  ASSERT_TRUE(s.has_value());
+  EXPECT_EQ(s->kind, K::kStdio);
+  EXPECT_TRUE(s->telnet);
+  ASSERT_TRUE(HandOver(door_, 2));  // a handed-over socket comes first ...
+  EXPECT_EQ(fossil_->SettingFor(0)->kind, K::kFd);
+  EXPECT_EQ(fossil_->SettingFor(1)->kind, K::kStdio);  // ... for its own port
+  env_ = {{"MX_COM2", "connect:127.0.0.1:23"}, {"MX_COM3", "nonsense"}};
+  EXPECT_EQ(fossil_->SettingFor(1)->kind, K::kConnect);  // a setting before both
+  EXPECT_FALSE(fossil_->SettingFor(2).has_value());      // even one not understood
+  fossil_.reset();
+  ::close(door_);
+}
+
+// --- listen: ports --------------------------------------------------------------
+
+// A connection to "127.0.0.1:PORT", or -1 when refused.
+int ConnectTo(const std::string& address) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<std::uint16_t>(std::stoi(address.substr(address.rfind(':') + 1))));
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
+  ::close(fd);
+  return -1;
+}
+
+class HostListenTest : public HostFossilTest {
+ protected:
+  void Listen(const char* options = "") {
+    ::close(door_);
+    ::close(peer_);
+    peer_ = -1;
+    Make({{"MX_COM1", std::string("listen:127.0.0.1:0") + options}});
+    ASSERT_TRUE(Init());  // at once: the port listens
+    const std::string head = "Waiting for a caller on 127.0.0.1:";
+    ASSERT_EQ(shown_.rfind(head, 0), 0u) << shown_;
+    address_ = shown_.substr(0, shown_.size() - 1);
+  }
+  // Calls E1h until it says the caller is there, at most `ms`.
+  bool CallerWithin(int ms) {
+    for (int i = 0; i < ms / 10; ++i) {
+      if (CallerThere()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  std::string address_;
+};
+
+TEST_F(HostListenTest, APortScanIsNotTheCallAndTheRealCallerGetsWhatTheDoorSaid) {
+  Listen();
+  EXPECT_EQ(CallerThere(), 0);
+  Regs s = Call(0x03);
+  EXPECT_NE(s.al() & 0x80, 0);  // waiting counts as carrier
+  EXPECT_NE(s.ah() & 0x40, 0);  // and nothing waits to leave
+  std::string block = "Hello";
+  EXPECT_EQ(Call(0x19, 0, 0, &block).ax, 5);  // held for the caller
+
+  // A scan: connected and gone before a byte, once closed and once reset.
+  int scan = ConnectTo(address_);
+  ASSERT_GE(scan, 0);
+  ::close(scan);
+  EXPECT_EQ(CallerThere(), 0);
+  int reset = ConnectTo(address_);
+  ASSERT_GE(reset, 0);
+  linger hard{1, 0};
+  ::setsockopt(reset, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+  ::close(reset);
+  EXPECT_FALSE(CallerWithin(3 * platform::kListenTrialMs));
+  EXPECT_NE(Call(0x03).al() & 0x80, 0);
+  EXPECT_NE(log_.find("closed before sending anything; still waiting"), std::string::npos) << log_;
+
+  // The caller: a telnet client answers the negotiation at once.
+  peer_ = ConnectTo(address_);
+  ASSERT_GE(peer_, 0);
+  EXPECT_EQ(CallerThere(), 0);  // taken, and on trial
+  EXPECT_EQ(Drain(peer_), kNegotiation);
+  Send("\xFF\xFD\x01");
+  ASSERT_TRUE(CallerWithin(1000));
+  EXPECT_EQ(Drain(peer_), "Hello");
+  Send("y");
+  EXPECT_EQ(Receive(), "y");
+  // One caller per run: nobody else gets in.
+  EXPECT_EQ(ConnectTo(address_), -1);
+}
+
+TEST_F(HostListenTest, ASilentConnectionIsTheCallAfterItsTrialAndItsHangUpIsCarrierLoss) {
+  Listen(",raw");
+  peer_ = ConnectTo(address_);
+  ASSERT_GE(peer_, 0);
+  EXPECT_TRUE(CallerWithin(10 * platform::kListenTrialMs));  // a raw caller who waits
+  ::close(peer_);
+  peer_ = -1;
+  for (int i = 0; i < 100 && (Call(0x03).al() & 0x80); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(Call(0x03).al() & 0x80, 0);
 }
 
 struct ParseCase {

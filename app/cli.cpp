@@ -1,0 +1,161 @@
+#include "app/cli.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "kit/bbs/debuglog.h"
+#include "platform/services.h"
+
+namespace app {
+namespace {
+
+constexpr std::size_t kNoteParamMax = 64;  // characters of an unknown parameter quoted in its note
+
+constexpr const char* kUsage =
+    R"(Usage: tvtag [/N<node>] [/DEBUG]
+       tvtag --help | --version
+
+Tessaravolin Tag, a tagline door. The BBS starts it in the node directory
+after a caller has written a message; the caller picks a tagline, and the
+door appends it and a signature line to the message file MSGTMP.
+
+Options:
+  /N<node>          node number, one to three digits (/N3 is node 003);
+                    default 001
+  /DEBUG            write the debug log (also /debug)
+  -h, --help        show this help and exit (also -? and /?)
+  --version         show the versions of the door and its kit and exit
+  Other parameters are ignored, each with a note on standard error.
+
+Node directory (the current directory):
+  MSGTMP            the message; without it the door ends at once (code 0)
+  DORINFO1.DEF      the drop file, looked for in this order: DORINFO1.DEF,
+  DOOR32.SYS        then DOOR32.SYS, then DOOR.SYS; with none of them the
+  DOOR.SYS          door ends with code 1
+  DYRA-ERR.LOG      the error log: one entry for every abnormal end
+
+Door directory (the directory the tvtag file itself is in):
+  TAGLINES.TXT      the taglines, one per line (needed)
+  FFILTER.TXT       words masked where they stand as whole words (optional)
+  PFILTER.TXT       words masked wherever they occur (optional)
+  DEBUG<node>.MXD   the debug log, with /DEBUG or MX_DEBUG=ON
+
+The caller's connection:
+  MX_COM<n>=VALUE   the connection of COM n (MX_COM1 for COM1): stdio,
+                    fd:N, serial:DEVICE[,OPTIONS], connect:HOST:PORT or
+                    listen:HOST:PORT, optionally followed by ,telnet or ,raw
+                    and by ,utf8
+  MX_COM=VALUE      the same, for every port without an MX_COM<n>
+  With no setting for the port: DOOR32.SYS comm type 2 with an open socket
+  handle is that socket (telnet), comm type 0 is a local call (as COM0 in
+  DORINFO1.DEF is), and a socket on standard input and output is that
+  socket (telnet). A setting always wins. Nothing behind the port: code 30.
+
+Other environment variables:
+  MX_CONSOLE=none   no sysop's screen; otherwise it is drawn on the terminal
+                    the door was started from, or on its controlling
+                    terminal when the caller is on standard input and output
+  MX_LOG=FILE       a file that gets the door's diagnostics too
+  MX_DEBUG=ON       the debug log, as /DEBUG
+  MX_DRIVE_<X>=DIR  the directory that drive X: stands for (default /)
+  OUTBUFF=ON        use the connection's transmit buffer freely
+  RASEM=DIR         RemoteAccess's semaphore directory
+
+Sysop's keys: F1 to F9 status bar layouts, F10 bar off, Alt-D local display.
+
+Exit codes: 0 normal end, 1 carrier lost or no drop file, 2 time limit,
+3 inactivity, 4 drop file not found where the kit looked, 6 directory error,
+7 CTS time-out, 8 RAXIT semaphore, 30 no connection for the port,
+31 TAGLINES.TXT, 32 MSGTMP, 34 PFILTER.TXT, 35 FFILTER.TXT, 130 SIGINT,
+143 SIGTERM; any other code is a DOS or I/O error (101, disk full, is silent).
+
+Diagnostics are "tvtag: ..." lines on standard error, also written to MX_LOG
+and the debug log, never to the caller. More in tvtag(1).
+)";
+
+constexpr const char* kVersion =
+    "Tessaravolin Tag v1.01\n"
+    "Door kit: Mubrix 4.1\n";
+
+bool IsHelp(std::string_view p) {
+  return p == "--help" || p == "-h" || p == "-?" || p == "/?";
+}
+
+// What the kit reads (ParseCommandLine): any "/N" or "/n" parameter, and
+// "/DEBUG" or "/debug" exactly.
+bool KitKnows(std::string_view p) {
+  return p.starts_with("/N") || p.starts_with("/n") || p == "/DEBUG" || p == "/debug";
+}
+
+}  // namespace
+
+CliAction ReadCliAction(const std::vector<std::string>& params) {
+  for (const std::string& p : params) {
+    if (IsHelp(p)) return CliAction::kHelp;
+    if (p == "--version") return CliAction::kVersion;
+  }
+  return CliAction::kRun;
+}
+
+std::vector<std::string> UnknownParams(const std::vector<std::string>& params) {
+  std::vector<std::string> unknown;
+  for (const std::string& p : params) {
+    if (!KitKnows(p) && !IsHelp(p) && p != "--version") unknown.push_back(p);
+  }
+  return unknown;
+}
+
+std::string UnknownParamNote(std::string_view param) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const bool cut = param.size() > kNoteParamMax;
+  std::string shown;
+  for (unsigned char c : param.substr(0, kNoteParamMax)) {
+    if (c >= 0x20 && c < 0x7F) {
+      shown += static_cast<char>(c);
+    } else {
+      shown += "\\x";
+      shown += kHex[c >> 4];
+      shown += kHex[c & 0xF];
+    }
+  }
+  if (cut) shown += "...";
+  return "ignoring unknown option \"" + shown + "\" (--help lists the options)";
+}
+
+std::string UsageText() {
+  return kUsage;
+}
+
+std::string VersionText() {
+  return kVersion;
+}
+
+std::optional<int> AnswerCommandLine(const std::vector<std::string>& params, std::FILE* out,
+                                     std::FILE* err) {
+  std::string text;
+  switch (ReadCliAction(params)) {
+    case CliAction::kRun:
+      return std::nullopt;
+    case CliAction::kHelp:
+      text = UsageText();
+      break;
+    case CliAction::kVersion:
+      text = VersionText();
+      break;
+  }
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0) {
+    return 0;
+  }
+  std::fprintf(err, "%s: cannot write to standard output: %s\n", program_invocation_short_name,
+               std::strerror(errno));
+  return 1;
+}
+
+void NoteUnknownParams() {
+  for (const std::string& p : UnknownParams(platform::dos().Params())) {
+    kit::SysopNotice(UnknownParamNote(p));
+  }
+}
+
+}  // namespace app

@@ -1,0 +1,29 @@
+// The kit's calls to the two functions of the host's FOSSIL driver beyond
+// the standard set (platform/host/fossil.h): handing a port the descriptor
+// the BBS passed down with the caller on it, and waiting for the caller of a
+// port that listens for one. A driver without them leaves AX as it was: the
+// descriptor is then not taken and the caller counts as there.
+#pragma once
+
+#include <cstdint>
+
+namespace kit {
+
+inline constexpr std::uint8_t kFnHandOver = 0xE0;
+inline constexpr std::uint8_t kFnCallerThere = 0xE1;
+
+// What a handed-over descriptor carries (AL of the hand-over call).
+enum class HandedKind : std::uint8_t { kSerial = 1, kSocket = 2 };
+
+// Hands `handle` to FOSSIL port `port` for its caller; true when the driver
+// takes it (an open descriptor, and a socket for kSocket).
+bool FossilHandOver(std::uint8_t port, HandedKind kind, std::uint32_t handle);
+// True unless the port's driver says it is still waiting for its caller;
+// always true in LocalMode.
+bool FossilCallerThere();
+// Returns once ComPort's caller is there. The wait is a key wait to the watch:
+// the inactivity limit counts (exit code 3 after it), as do the time limit
+// and the carrier.
+void FossilWaitForCaller();
+
+}  // namespace kit

@@ -1,0 +1,150 @@
+// Where the door finds its caller on the virtual machine: which drop file it
+// reads, how a short DOOR32.SYS ends, the sysop's line for a port with no
+// connection, and the wait for the caller of a port that listens for one.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kit/bbs/door_info.h"
+#include "kit/bbs/run.h"
+#include "platform/virtual/fossil.h"
+#include "tests/app/door_fixture.h"
+
+namespace tvtest {
+namespace {
+
+const std::string kMessage = "Hello there.\r\n";
+constexpr std::int64_t kMinuteMs = 60 * 1000;
+
+// Each drop file names a caller of its own.
+std::vector<std::string> Door32(int lines = 11) {
+  std::vector<std::string> l = {"2",  "7",  "38400", "Some BBS", "1", "Dora Thirtytwo",
+                                "dt", "10", "60",    "1",        "1"};
+  l.resize(lines);
+  return l;
+}
+std::vector<std::string> DoorSys() {
+  std::vector<std::string> l(21, "");
+  l[0] = "COM1:";
+  l[9] = "DOOR SYS";
+  l[18] = "60";
+  l[19] = "GR";
+  return l;
+}
+
+class ConnectionTest : public DoorTest {
+ protected:
+  void Write(const char* name, const std::vector<std::string>& lines) {
+    vm().WriteFile(std::string("NODE/") + name, Lines(lines));
+  }
+  // The caller's name after the kit's set-up, or the exit code set-up ended with.
+  std::string CallerAfterSetup() {
+    std::string name;
+    int rc = RunAfterSetup([&] {
+      name = kit::DoorInfo.UserName.str();
+      kit::EndRun(0);
+    });
+    return rc == 0 ? name : "exit " + std::to_string(rc);
+  }
+  bool Shown(const std::string& text) const {
+    for (const auto& r : Screen())
+      if (r.find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+TEST_F(ConnectionTest, DorinfoThenDoor32ThenDoorSysAndExitOneWithoutAny) {
+  EXPECT_EQ(CallerAfterSetup(), "exit 1");
+  ResetEverything();
+  Write("DOOR.SYS", DoorSys());
+  EXPECT_EQ(CallerAfterSetup(), "Door Sys");
+  ResetEverything();
+  Write("DOOR32.SYS", Door32());
+  EXPECT_EQ(CallerAfterSetup(), "Dora Thirtytwo");
+  ResetEverything();
+  WriteDorinfo(1, true);
+  EXPECT_EQ(CallerAfterSetup(), "Jane Caller");
+  // The caller of DORINFO1.DEF, the connection of DOOR32.SYS beside it.
+  ASSERT_EQ(vm().fossil.handed.size(), 2u);
+  EXPECT_EQ(vm().fossil.handed.back().handle, 7u);
+}
+
+// A short drop file reads on with empty lines: no minutes left, so the
+// first watch ends the call with the time limit, as a DORINFO1.DEF of four
+// lines does; DOOR32.SYS also says on standard error what is missing.
+class ShortDropFileTest : public ConnectionTest,
+                          public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ShortDropFileTest, EndsWithTheTimeLimitAsTheOtherReadersDo) {
+  const std::string name = GetParam();
+  if (name == "DORINFO1.DEF") {
+    Write("DORINFO1.DEF", {"TEST BBS", "SYSOP", "PERSON", "COM1"});
+  } else {
+    Write("DOOR32.SYS", Door32(5));
+  }
+  EXPECT_EQ(Run(), 2);
+  EXPECT_NE(ErrorLog().find("Time Limit Exceeded"), std::string::npos) << ErrorLog();
+  EXPECT_EQ(Message(), kMessage);
+  if (name == "DOOR32.SYS") {
+    EXPECT_EQ(vm().dos.stderr_lines,
+              (std::vector<std::string>{
+                  "DOOR32.SYS has 5 of its 11 lines; the missing ones read as empty"}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, ShortDropFileTest,
+                         ::testing::Values("DORINFO1.DEF", "DOOR32.SYS"),
+                         [](const auto& info) { return std::string(info.param).substr(0, 6); });
+
+TEST_F(ConnectionTest, APortWithNoConnectionTellsTheSysopWhatToSet) {
+  WriteDorinfo(2, true);
+  vm().fossil.signature = platform::VirtualFossil::Signature::kNone;
+  EXPECT_EQ(Run(), 30);
+  EXPECT_EQ(vm().dos.stderr_lines,
+            (std::vector<std::string>{"COM2 has no connection; set MX_COM2 (see README)"}));
+  EXPECT_EQ(Message(), kMessage);
+}
+
+// The clock starts 5 seconds into a minute: minutes turn 55, 115 and 175
+// seconds after the start.
+class WaitTest : public ConnectionTest {
+ protected:
+  WaitTest() {
+    RemoteCaller();
+    WriteDoorFile("TAGLINES.TXT", NumberedTaglines(20));
+    vm().clock.Set(2026, 12, 22, 10, 30, 5);
+    start_ = vm().clock.millis();
+  }
+  std::int64_t Elapsed() const { return vm().clock.millis() - start_; }
+  std::int64_t start_ = 0;
+};
+
+TEST_F(WaitTest, NobodyComingEndsWithTheInactivityLimitAndNoDoorScreen) {
+  vm().fossil.caller_at = platform::kFossilNever;
+  EXPECT_EQ(Run(), 3);
+  // Two minutes turned (the limit is 2), then the bells and their pause.
+  EXPECT_GE(Elapsed(), 115 * 1000);
+  EXPECT_LE(Elapsed(), 120 * 1000);
+  EXPECT_NE(ErrorLog().find("User Inactivity Timeout"), std::string::npos) << ErrorLog();
+  EXPECT_FALSE(Shown("Add a TagLine"));
+  EXPECT_EQ(Message(), kMessage);
+}
+
+TEST_F(WaitTest, ACallerWhoComesLateGetsTheQuestionAndAWholeLimit) {
+  // There after the first minute of waiting; answering at 2:30 is within the
+  // question's own two minutes (it would be past the wait's).
+  vm().fossil.caller_at = start_ + 60 * 1000;
+  vm().fossil.TypeAt(start_ + 150 * 1000, "N");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(Shown("Add a TagLine"));
+  EXPECT_FALSE(HasErrorLog());
+  const auto there = vm().fossil.TraceOf({0xE1});
+  ASSERT_GE(there.size(), 2u);
+  EXPECT_NE(there.front().find("BX=0000"), std::string::npos) << there.front();
+  EXPECT_NE(there.back().find("BX=0001"), std::string::npos) << there.back();
+  EXPECT_EQ(Message(), kMessage);
+}
+
+}  // namespace
+}  // namespace tvtest
