@@ -275,25 +275,6 @@ LogState CheckLog(const std::string& log, std::string* why) {
 // Faults call_fuzz found whose mends lie in another's files, reported and
 // awaited; each entry goes when its mend lands (docs/robustness.md).
 //
-// A write or close that fails during the append leaves the part of the two
-// lines that went out (and a Ctrl-Z tail that was cut stays lost), where the
-// message must go back to exactly what it was: app/append.cpp.
-bool KnownPartialAppend(const std::string& kept, const std::string& after, int code) {
-  if (code == 0 || code == 1 || after.compare(0, kept.size(), kept) != 0) return false;
-  const std::string added = after.substr(kept.size());
-  // What went out is the front of a tagline line and the signature line.
-  const std::size_t end = added.find("\r\n");
-  const std::string tag = added.substr(0, end);
-  if (tag.size() > kTagWidth || tag.find_first_of("\r\n") != std::string::npos) return false;
-  if (tag.compare(0, std::min(tag.size(), kTagPrefix.size()), kTagPrefix, 0,
-                  std::min(tag.size(), kTagPrefix.size())) != 0)
-    return false;
-  if (end == std::string::npos) return true;
-  const std::string rest = added.substr(end + 2);
-  const std::string sig = std::string(kSignature) + "\r\n";
-  return rest.size() <= sig.size() && sig.compare(0, rest.size(), rest) == 0;
-}
-
 // A write of DYRA-ERR.LOG that fails leaves the part of the entry that went
 // out, where the log must keep whole entries only: app/termination.cpp.
 bool KnownCutLogEntry(const CallSetup& c) {
@@ -420,7 +401,6 @@ std::string CheckCall(const CallSetup& c, const CallResult& r) {
   } else if (!r.message) {
     if (!msg_may_vanish) return "MSGTMP is gone";
   } else if (*r.message != *c.message) {
-    if (KnownPartialAppend(CutAtCtrlZ(*c.message), *r.message, r.code)) return "";
     if (r.waits_for_time_limit || (r.code != 0 && r.code != 1))
       return "MSGTMP changed in a run that ended with " + std::to_string(r.code);
     if (!AppendedTwoLines(CutAtCtrlZ(*c.message), *r.message, &why)) return "MSGTMP: " + why;
