@@ -64,10 +64,6 @@ def ra200(port):
     return l
 
 
-write("doorsys_fuzz", "gap", crlf(gap("COM1:")))
-write("doorsys_fuzz", "gap_local", crlf(gap("COM0:"), b"\n"))
-write("doorsys_fuzz", "ra200", crlf(ra200("COM2")))
-write("doorsys_fuzz", "ra111", crlf(["PETER PAN", "2", "2400", "15", "G", "ignored"]))
 
 
 def record(size, fields):
@@ -211,7 +207,12 @@ call("directory_untold", "fault=untold:1", b"Y3")
 call("few_taglines", "", b"Y0", tags=b"one\n  two\n\n\x1a")
 call("no_taglines", "", b"Y", tags=b"")
 call("door32", "drop=door32", b"Y3", drop=b"2\r\n5\r\n38400\r\nFuzz BBS\r\n1\r\nJane Caller\r\nJANE\r\n100\r\n60\r\n1\r\n1\r\n")
+# DOOR.SYS in each of its layouts, as the door reads it when it finds no
+# DORINFO1.DEF (the old doorsys_fuzz's seeds).
 call("door_sys", "drop=doorsys", b"Y3", drop=crlf(gap("COM1:")))
+call("door_sys_local", "drop=doorsys console", b"Y3", drop=crlf(gap("COM0:"), b"\n"))
+call("door_sys_ra200", "drop=doorsys", b"Y3", drop=crlf(ra200("COM2")))
+call("door_sys_ra111", "drop=doorsys", b"Y3", drop=crlf(["PETER PAN", "2", "2400", "15", "G", "ignored"]))
 
 # Each corpus is exactly what this script makes.
 for target, names in MADE.items():
