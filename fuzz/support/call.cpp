@@ -324,10 +324,7 @@ CallResult RunWholeCall(const CallSetup& c) {
   CallResult r;
   FreshMachine m;
   platform::VirtualMachine& vm = m.vm();
-  vm.fossil.recording = false;
   vm.fossil.call_ms = c.pace_ms;
-  vm.dos.recording = false;
-  vm.multiplex.recording = false;
   vm.clock.SetTime(c.hour, c.minute, c.second, c.hundredths);
   const std::int64_t start = vm.clock.millis();
 

@@ -116,6 +116,15 @@ TEST_F(InputTest, AnIdleWaitJumpsFromDeadlineToDeadline) {
   EXPECT_EQ(Run([] { EXPECT_EQ(kit::DoorGetKey(), 'k'); }), 0);
   EXPECT_EQ(ClockText(), "12:01:20");
   EXPECT_LE(vm().multiplex.int2f_calls.size(), 3u);
+
+  // With a slot duty on (the tick hook, as the status line), the wait stops
+  // at every 5-second slot on the way: 12:00:55 to 12:01:20, five of them.
+  kit::DoorInfo.OnTickHook = [] { ++g_calls; };
+  g_calls = 0;
+  vm().fossil.TypeAfter(25'000, "z");
+  EXPECT_EQ(Run([] { EXPECT_EQ(kit::DoorGetKey(), 'z'); }), 0);
+  EXPECT_EQ(ClockText(), "12:01:45");
+  EXPECT_EQ(g_calls, 5);
 }
 
 TEST_F(InputTest, OneInactivityMinuteHangsUpWithoutWarning) {
