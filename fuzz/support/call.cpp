@@ -273,7 +273,9 @@ LogState CheckLog(const std::string& log, std::string* why) {
 }
 
 // Faults call_fuzz found whose mends lie in another's files, reported and
-// awaited; each entry goes when its mend lands (docs/robustness.md).
+// awaited; each entry goes when its mend lands (docs/robustness.md). With
+// TV_STRICT set in the environment they fail all the same; fuzz/findings/
+// holds a reproducer of each.
 //
 // A write of DYRA-ERR.LOG that fails leaves the part of the entry that went
 // out, where the log must keep whole entries only: app/termination.cpp.
@@ -405,7 +407,7 @@ std::string CheckCall(const CallSetup& c, const CallResult& r) {
   if (r.error_log) {
     const LogState log = CheckLog(*r.error_log, &why);
     if (log == LogState::kBroken) return "DYRA-ERR.LOG: " + why;
-    if (log == LogState::kCutShort && !KnownCutLogEntry(c))
+    if (log == LogState::kCutShort && (std::getenv("TV_STRICT") || !KnownCutLogEntry(c)))
       return "DYRA-ERR.LOG: an entry cut short";
   }
   return "";
