@@ -184,6 +184,8 @@ call("search", "", b"YSnever\rN0YY")
 call("personal", "", b"YWmy own tagline here\rY")
 call("filters_confirmed", "", b"Y2YY", ffilter=b"bad\r\n", pfilter=b"ag\r\n")
 call("filters_declined", "", b"Y2N5Y", ffilter=b"bad\r\n", pfilter=b"ag\r\n")
+# A filter matches the line as it is prepared, its "... " prefix included.
+call("filter_masks_the_prefix", "", b"Y0Y", pfilter=b".\r\n")
 call("local_console", "console", b"Y1", drop=LOCAL)
 call("telnet", "telnet", b"\xff\xfd\x01\xff\xfb\x03Y\r\n\xff\xff4")
 call("ctrl_z_message", "", b"Y0", msg=b"Text\r\n\x1a\x1a junk")

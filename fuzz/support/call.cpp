@@ -178,7 +178,13 @@ bool AppendedTwoLines(const std::string& kept, const std::string& after, std::st
     if (tag.size() < end.size() || tag.compare(tag.size() - end.size(), end.size(), end) != 0)
       continue;
     tag.resize(tag.size() - end.size());
-    if (tag.compare(0, kTagPrefix.size(), kTagPrefix) != 0) {
+    // The filters mask with asterisks wherever they match, the prefix and
+    // the closing blank included.
+    auto as_prepared = [&](std::size_t i, char want) { return tag[i] == want || tag[i] == '*'; };
+    bool prefix = tag.size() >= kTagPrefix.size();
+    for (std::size_t i = 0; prefix && i < kTagPrefix.size(); ++i)
+      prefix = as_prepared(i, kTagPrefix[i]);
+    if (!prefix) {
       *why = "the tagline line lacks its prefix";
       return false;
     }
@@ -186,7 +192,7 @@ bool AppendedTwoLines(const std::string& kept, const std::string& after, std::st
       *why = "the tagline line is longer than 70";
       return false;
     }
-    if (tag.size() < kTagWidth && tag.back() != ' ') {
+    if (tag.size() < kTagWidth && !as_prepared(tag.size() - 1, ' ')) {
       *why = "the tagline line is cut short";
       return false;
     }
