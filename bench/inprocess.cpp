@@ -74,10 +74,8 @@ void RunFile(const Sizes& size, int rounds, const std::string& dir) {
                "TEST BBS\r\nSYSOP\r\nPERSON\r\nCOM0\r\n38400 BAUD,N,8,1\r\n 0\r\nJANE\r\nCALLER\r\n"
                "Testville\r\n1\r\n100\r\n60\r\n");
   vm.WriteFile("NODE/MSGTMP", bench::kMessage);
-  if (::symlink(path.c_str(), (vm.door_dir() + "/TAGLINES.TXT").c_str()) != 0) {
-    std::perror("symlink");
-    std::exit(2);
-  }
+  // The virtual machine's disk is in memory: the door reads its own copy.
+  vm.WriteFile("DOOR/TAGLINES.TXT", bench::ReadFile(path));
 
   std::printf("TAGLINES.TXT of %zu lines (%.1f MB):\n", size.lines, bytes / 1e6);
   std::vector<double> gather, plain, search, grep;

@@ -1,5 +1,6 @@
 // EXITINFO.BBS of any content beside a sound DORINFO1.DEF, read with the
-// sysop window and the debug log on.
+// sysop window and the debug log on. A kit-only target: the door never reads
+// EXITINFO.BBS (it sets ReadExitInfo false), so call_fuzz cannot reach it.
 #include "fuzz/support/fuzz_vm.h"
 #include "kit/bbs/door_info.h"
 #include "kit/bbs/dropfile.h"

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Writes the seed corpora fuzz/corpus/<target>/ from the cases of the unit
-tests: small drop files, records, sequences, key streams and tagline files.
-Run it again after changing a seed here; findings added to a corpus by hand
-stay, since each seed overwrites only its own file."""
+tests: small drop files, records, sequences, key streams, tagline files and
+whole calls. Every seed is made here, findings included (a finding is kept by
+adding it below, named for what it found), and a corpus holds nothing else:
+files this script does not make are removed. What `make fuzz` finds stays in
+the build directory (build-fuzz/fuzz-corpus/)."""
 import os
 import struct
 
@@ -14,11 +16,15 @@ def crlf(lines, end=b"\r\n"):
     return b"".join(l.encode("latin-1") + end for l in lines)
 
 
+MADE = {}
+
+
 def write(target, name, data):
     d = os.path.join(HERE, "corpus", target)
     os.makedirs(d, exist_ok=True)
     with open(os.path.join(d, name), "wb") as f:
         f.write(data)
+    MADE.setdefault(target, set()).add(name)
 
 
 DORINFO = ["my bbs", "JOHN", "SYSOP", "COM2", "2400 BAUD,N,8,1", " 0", "jane", "DOE",
@@ -58,10 +64,6 @@ def ra200(port):
     return l
 
 
-write("doorsys_fuzz", "gap", crlf(gap("COM1:")))
-write("doorsys_fuzz", "gap_local", crlf(gap("COM0:"), b"\n"))
-write("doorsys_fuzz", "ra200", crlf(ra200("COM2")))
-write("doorsys_fuzz", "ra111", crlf(["PETER PAN", "2", "2400", "15", "G", "ignored"]))
 
 
 def record(size, fields):
@@ -115,6 +117,13 @@ write("taglines_fuzz", "search", tags + SEP + SEP + b"." + SEP + b"YS0\rY1")
 write("taglines_fuzz", "few_lines", b"one\n  two\n\n\x1a" + SEP + b"*\r\n**\r\n" + SEP + b"o\n" + SEP + b"Y0")
 write("taglines_fuzz", "empty", b"")
 write("taglines_fuzz", "own_tag", tags + SEP + b"bad  \r\n" + SEP + SEP + b"YWbad bad luck\rYY")
+# The finding of the ten-minute run: a typed LF split the personal tagline.
+write("taglines_fuzz", "personal_tag_with_line_feed",
+      crlf(["Tagline %02d of the file" % i for i in (1, 2, 3, 4)] + ["iaglTne 05 of the file",
+           "Tagline 06 of theagline 08 of the file", "Tagline 18 of the file",
+           "Tagline 18 of the file"] + ["Tagline %02d of the file" % i for i in (11, 12, 13)]
+           + ["Tagline 14 of the fil%", "Tagline 15 of the file"])
+      + SEP + b"bad  \r\n" + SEP + SEP + b"YWbad\xa0bad \n~~~\nbad  \r\n\n~~~\n\n~~~\nYWbad\xa0bad luck\rYY")
 
 IAC, DO, WILL, SB, SE = 255, 253, 251, 250, 240
 write("telnet_fuzz", "negotiation", bytes([7, IAC, WILL, 1, IAC, DO, 3, IAC, WILL, 0, IAC, DO, 24, IAC, SB, 24, 0])
@@ -136,3 +145,80 @@ write("keys_fuzz", "linux_f1_f10", bytes([1 + 3 * 15]) + b"".join(LINUX_F))
 write("keys_fuzz", "alt_d", bytes([0]) + ESC + b"d" + ESC + b"D" + b"x")
 write("keys_fuzz", "cursor", bytes([1 + 3 * 2]) + CURSOR + ESC + b"[5~" + ESC + b"[6~" + ESC + b"[3~")
 write("keys_fuzz", "lone_esc_typed", bytes([2 + 3 * 4]) + b"ab" + ESC + b"\x7f\x08\r\t" + ESC)
+
+# keys_fuzz findings (docs/robustness.md): each once crashed or misread the
+# sysop's key decoder.
+write("keys_fuzz", "c1_csi_after_ff", b"\x00\x1bt\xed\xe1\r\xed\x1b\x7f\xff\x9b,\x0eD")
+write("keys_fuzz", "c1_csi_intermediate", b"\x00\x1bt\x9b,\x0eD")
+write("keys_fuzz", "csi_control_inside", b"z\x07\x1b[\x1b/H")
+write("keys_fuzz", "csi_gt_unfilled", b"\xff\x1b[>S")
+write("keys_fuzz", "csi_intermediate_crash", b"\x07\x1b[/H")
+write("keys_fuzz", "csi_u_empty_param", b"h\x1b[;u")
+write("keys_fuzz", "csi_u_overflow", b"d\x9b" + b"5" * 23 + b"u")
+write("keys_fuzz", "meta_esc_before_dropped", b"\x00\x1b\x1b[;\x0eF[,\x0eF")
+write("keys_fuzz", "buffer_full", bytes.fromhex(
+    "9d9df50000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+    "0000000000000000000000002020202020202020202020202020202020202020202020202020202020202020"
+    "20202020202020202020202020202000000000000000000000000000000000000000000000006b65795f6669"
+    "6e0000000000000000000000002b000000000000000000000000000000000000000000000000000000000000"
+    "00f5f1f57061726d5f75705f6d330000000000000000000000002b0000000000000000000000000000000000"
+    "0000000000000000000000000000f5f1f57061726d5f75705f6d33f57061726d5f75705f6d33"))
+
+# call_fuzz: whole calls. A first line of options, then the drop file,
+# TAGLINES.TXT, FFILTER.TXT, PFILTER.TXT, MSGTMP and the keys (call_fuzz.cpp).
+CALL_TAGS = crlf(["Tagline %02d of the file, a bad one" % i for i in range(1, 21)]
+                 + ["Luck is what you make of it", "Never say never"])
+MESSAGE = b"Hello there.\r\n"
+
+
+def call(name, options, keys, drop=None, tags=CALL_TAGS, ffilter=b"", pfilter=b"", msg=MESSAGE):
+    drop = crlf(DORINFO[:3] + ["COM1"] + DORINFO[4:]) if drop is None else drop
+    write("call_fuzz", name, options.encode() + b"\n" + SEP.join([drop, tags, ffilter, pfilter, msg, keys]))
+
+
+LOCAL = crlf(DORINFO[:3] + ["COM0"] + DORINFO[4:])
+call("pick", "", b"Y3")
+call("decline", "", b"N")
+call("ten_more_then_pick", "gap=50", b"yt7")
+call("search", "", b"YSnever\rN0YY")
+call("personal", "", b"YWmy own tagline here\rY")
+call("filters_confirmed", "", b"Y2YY", ffilter=b"bad\r\n", pfilter=b"ag\r\n")
+call("filters_declined", "", b"Y2N5Y", ffilter=b"bad\r\n", pfilter=b"ag\r\n")
+# A filter matches the line as it is prepared, its "... " prefix included.
+call("filter_masks_the_prefix", "", b"Y0Y", pfilter=b".\r\n")
+call("local_console", "console", b"Y1", drop=LOCAL)
+call("telnet", "telnet", b"\xff\xfd\x01\xff\xfb\x03Y\r\n\xff\xff4")
+call("ctrl_z_message", "", b"Y0", msg=b"Text\r\n\x1a\x1a junk")
+call("lf_message", "", b"Y0", msg=b"one\ntwo\n")
+call("inactive", "hangup=never", b"Y")
+call("midnight", "at=23:59:59.50 gap=700", b"Y8")
+call("standing_clock", "pace=0", b"Y3")
+call("hang_up_mid_output", "hangout=700", b"Y3")
+call("hang_up_after_y", "hangin=1", b"Y3")
+call("short_blocks", "block=3", b"Y3")
+call("cts_refused", "refuse=65000", b"Y\x08\x08WX\x08\rY")
+call("debug_rasem", "debug node=7 rasem=ok", b"Y3")
+call("rasem_missing", "rasem=missing", b"Y3")
+call("disk_full_at_append", "limit=20", b"Y3")
+call("write_error", "fault=err:40:3", b"Y3")
+call("short_write", "fault=short:45:5", b"Y3")
+call("message_vanishes", "fault=vanish:30:msgtmp", b"Y3")
+call("taglines_vanish", "fault=vanish:12:taglines", b"YT3")
+call("node_vanishes", "fault=vanish:5:node", b"Y3")
+call("directory_untold", "fault=untold:1", b"Y3")
+call("few_taglines", "", b"Y0", tags=b"one\n  two\n\n\x1a")
+call("no_taglines", "", b"Y", tags=b"")
+call("door32", "drop=door32", b"Y3", drop=b"2\r\n5\r\n38400\r\nFuzz BBS\r\n1\r\nJane Caller\r\nJANE\r\n100\r\n60\r\n1\r\n1\r\n")
+# DOOR.SYS in each of its layouts, as the door reads it when it finds no
+# DORINFO1.DEF (the old doorsys_fuzz's seeds).
+call("door_sys", "drop=doorsys", b"Y3", drop=crlf(gap("COM1:")))
+call("door_sys_local", "drop=doorsys console", b"Y3", drop=crlf(gap("COM0:"), b"\n"))
+call("door_sys_ra200", "drop=doorsys", b"Y3", drop=crlf(ra200("COM2")))
+call("door_sys_ra111", "drop=doorsys", b"Y3", drop=crlf(["PETER PAN", "2", "2400", "15", "G", "ignored"]))
+
+# Each corpus is exactly what this script makes.
+for target, names in MADE.items():
+    d = os.path.join(HERE, "corpus", target)
+    for f in os.listdir(d):
+        if f not in names:
+            os.remove(os.path.join(d, f))

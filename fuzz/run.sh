@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every fuzz target of a fuzz build for SECONDS seconds, all at once,
 # each on a working corpus seeded from fuzz/corpus/<target>/ (new inputs stay
-# in the build directory; the seeds are only read). Any crash, sanitizer
+# in the build directory, BUILD/fuzz-corpus/<target>/; the seeds are only
+# read), with fuzz/<target>.dict as its dictionary where there is one. Any crash, sanitizer
 # report, leak or hang (an input running longer than the time-out) fails the
 # run; its input is kept in BUILD/fuzz-artifacts/<target>/ and printed.
 #
@@ -21,9 +22,11 @@ for t in "${targets[@]}"; do
   work="$build/fuzz-corpus/$t"
   art="$build/fuzz-artifacts/$t"
   mkdir -p "$work" "$art" "$here/corpus/$t"
+  dict=()
+  [ -f "$here/$t.dict" ] && dict=(-dict="$here/$t.dict")
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     "$build/$t" -max_total_time="$seconds" -timeout="$per_input_timeout" -rss_limit_mb=2048 \
-    -print_final_stats=0 -artifact_prefix="$art/" "$work" "$here/corpus/$t" \
+    -print_final_stats=0 -artifact_prefix="$art/" "${dict[@]}" "$work" "$here/corpus/$t" \
     >"$build/fuzz-$t.log" 2>&1 &
   pids+=($!)
 done

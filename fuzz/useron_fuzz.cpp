@@ -1,5 +1,7 @@
 // USERON.BBS of any content in each BBS's record layout: every record read
-// by LineInfo, the count, and this caller's line looked up by name.
+// by LineInfo, the count, and this caller's line looked up by name. A
+// kit-only target: the door sets no BBS-type switch, so it never reads
+// USERON.BBS and call_fuzz cannot reach it.
 #include "fuzz/support/fuzz_vm.h"
 #include "kit/bbs/door_info.h"
 #include "kit/bbs/node.h"

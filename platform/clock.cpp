@@ -45,9 +45,25 @@ DateTime FromMillis(std::int64_t ms) {
   return t;
 }
 
+DateTime VirtualClock::Now() const {
+  constexpr std::int64_t kDayMs = 86'400'000;
+  const std::int64_t day = ms_ >= 0 ? ms_ / kDayMs : (ms_ - (kDayMs - 1)) / kDayMs;
+  if (day != cached_day_) {
+    cached_date_ = FromMillis(day * kDayMs);
+    cached_day_ = day;
+  }
+  DateTime t = cached_date_;
+  const std::int64_t rest = ms_ - day * kDayMs;
+  t.hour = static_cast<int>(rest / 3'600'000);
+  t.minute = static_cast<int>(rest / 60'000 % 60);
+  t.second = static_cast<int>(rest / 1000 % 60);
+  t.hundredths = static_cast<int>(rest / 10 % 100);
+  return t;
+}
+
 void VirtualClock::Advance(std::int64_t ms) {
   ms_ += ms;
-  if (ms_ - set_at_ > kRunawayMs) throw VirtualRunaway{};
+  if (ms_ - set_at_ > runaway_ms_) throw VirtualRunaway{};
 }
 
 void VirtualClock::Set(int year, int month, int day, int hour, int minute, int second,

@@ -1,15 +1,9 @@
 #include "platform/dosfs.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
-#include <vector>
 
 namespace platform {
 
@@ -77,41 +71,28 @@ bool MatchHere(std::string_view p, std::string_view t) {
   return t.empty();
 }
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
-bool IsDir(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 std::string Join(const std::string& dir, std::string_view name) {
   if (dir.empty()) return std::string(name);
   if (dir.back() == '/') return dir + std::string(name);
   return dir + "/" + std::string(name);
 }
 
-// The entry of `dir` whose name equals `name` without regard to case; the
-// exact spelling wins, then the first in sorted order.
-std::string FindNoCase(const std::string& dir, const std::string& name) {
-  if (name == "." || name == "..") return name;
-  if (Exists(Join(dir, name))) return name;
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return name;
-  std::vector<std::string> hits;
-  while (dirent* e = ::readdir(d)) {
-    if (EqualNoCase(e->d_name, name)) hits.emplace_back(e->d_name);
-  }
-  ::closedir(d);
-  if (hits.empty()) return name;
-  std::sort(hits.begin(), hits.end());
-  return hits.front();
+bool EndsInExtensionDot(const std::string& part) {
+  return part.size() > 1 && part.back() == '.' && part != "..";
+}
+
+// The name a missing component is created with: as written, less the dot
+// that means "no extension".
+std::string NewName(const std::string& part) {
+  return EndsInExtensionDot(part) ? part.substr(0, part.size() - 1) : part;
 }
 
 bool HasWildcards(std::string_view s) {
   return s.find_first_of("*?") != std::string_view::npos;
+}
+
+bool IsRead(std::uint32_t flags) {
+  return (flags & kOpenAccessMask) == kOpenRead;
 }
 
 }  // namespace
@@ -125,14 +106,41 @@ bool WildcardMatch(std::string_view pattern, std::string_view text) {
   return false;
 }
 
-DosFs::DosFs(std::string cwd, bool real_chdir) : cwd_(std::move(cwd)), real_chdir_(real_chdir) {}
+DosFs::DosFs(std::unique_ptr<Disk> disk) : disk_(std::move(disk)) {}
 
 DosFs::~DosFs() {
-  for (auto& [h, fd] : handles_) ::close(fd);
+  for (int h : handles_) disk_->Close(h);
 }
 
 void DosFs::set_drive_root(char letter, std::string root) {
   roots_[Fold(letter)] = std::move(root);
+}
+
+void DosFs::Schedule(DosFault fault) {
+  schedule_.push_back(std::move(fault));
+}
+
+std::uint16_t DosFs::Strike(std::size_t* short_write) {
+  ++calls_;
+  std::uint16_t fail = 0;
+  for (const DosFault& f : schedule_) {
+    if (f.call != calls_) continue;
+    switch (f.kind) {
+      case DosFault::Kind::kError:
+        fail = f.code;
+        break;
+      case DosFault::Kind::kShortWrite:
+        if (short_write) *short_write = f.bytes;
+        break;
+      case DosFault::Kind::kVanish:
+        disk_->Remove(Resolve(f.path));
+        break;
+      case DosFault::Kind::kUntoldDir:
+        untold_dir_ = true;
+        break;
+    }
+  }
+  return fail;
 }
 
 DosFs::Split DosFs::SplitName(std::string_view name) const {
@@ -143,20 +151,11 @@ DosFs::Split DosFs::SplitName(std::string_view name) const {
   if (drive) name.remove_prefix(2);
   bool absolute = !name.empty() && (name[0] == '\\' || name[0] == '/');
   if (absolute) {
-    if (drive) {
-      auto it = roots_.find(letter);
-      s.base = it != roots_.end() ? it->second : "/";
-    } else {
-      s.base = "/";
-    }
-  } else {
-    s.base = cwd_;
+    auto it = drive ? roots_.find(letter) : roots_.end();
+    s.base = it != roots_.end() ? it->second : "/";
   }
   std::string part;
   auto flush = [&] {
-    if (part.empty()) return;
-    // A trailing dot means "no extension".
-    if (part != "." && part != ".." && part.back() == '.') part.pop_back();
     if (!part.empty()) s.parts.push_back(part);
     part.clear();
   };
@@ -171,21 +170,52 @@ DosFs::Split DosFs::SplitName(std::string_view name) const {
   return s;
 }
 
-std::string DosFs::ResolveParts(const Split& s, std::size_t count) const {
+// The entry of `dir` equal to `name` without regard to case: the exact
+// spelling first, then the first in sorted order; nullopt when none is.
+std::optional<std::string> DosFs::FindNoCase(const std::string& dir, const std::string& name) {
+  if (Exists(Join(dir, name))) return name;
+  std::optional<std::string> best;
+  disk_->List(dir, [&](std::string_view n) {
+    if (EqualNoCase(n, name) && (!best || n < *best)) best = std::string(n);
+    return true;
+  });
+  return best;
+}
+
+// The on-disk name of the component `part` of `dir`: the name as written
+// (with or without case), else, for a name ending in a dot, the name without
+// it. nullopt when the directory holds neither.
+std::optional<std::string> DosFs::FindEntry(const std::string& dir, const std::string& part) {
+  if (part == "." || part == "..") return part;
+  if (auto hit = FindNoCase(dir, part)) return hit;
+  if (EndsInExtensionDot(part)) return FindNoCase(dir, part.substr(0, part.size() - 1));
+  return std::nullopt;
+}
+
+std::string DosFs::ResolveParts(const Split& s, std::size_t count) {
   std::string path = s.base;
+  bool missing = false;  // below a missing component nothing is looked up
   for (std::size_t i = 0; i < count && i < s.parts.size(); ++i) {
-    path = Join(path, FindNoCase(path, s.parts[i]));
+    std::optional<std::string> hit;
+    if (!missing) hit = FindEntry(path, s.parts[i]);
+    missing = !hit;
+    path = Join(path, hit ? *hit : NewName(s.parts[i]));
   }
   return path;
 }
 
-std::string DosFs::Resolve(std::string_view dos_name) const {
+std::string DosFs::Resolve(std::string_view dos_name) {
   Split s = SplitName(dos_name);
   return ResolveParts(s, s.parts.size());
 }
 
-std::string DosFs::LinuxPath(std::string_view dos_name) const {
-  std::string path = std::filesystem::path(Resolve(dos_name)).lexically_normal().string();
+std::string DosFs::LinuxPath(std::string_view dos_name) {
+  std::string path = Resolve(dos_name);
+  std::string here;
+  if (path.empty() || path[0] != '/') {
+    if (disk_->CurrentDir(here) == kDosOk) path = Join(here, path);
+  }
+  path = std::filesystem::path(path.empty() ? "." : path).lexically_normal().string();
   if (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
 }
@@ -198,101 +228,78 @@ std::string DosFs::ToDosForm(std::string_view linux_path) {
 
 std::uint16_t DosFs::Open(std::string_view name, std::uint32_t flags, int& handle) {
   handle = -1;
+  if (std::uint16_t e = Strike()) return e;
+  if ((flags & kOpenAccessMask) > kOpenReadWrite) return kDosBadAccessCode;
   Split s = SplitName(name);
   if (s.parts.empty()) return kDosFileNotFound;
-  std::string dir = ResolveParts(s, s.parts.size() - 1);
-  if (!IsDir(dir)) return kDosPathNotFound;
-  std::string path = ResolveParts(s, s.parts.size());
-  int oflags = O_CLOEXEC;
-  switch (flags & kOpenAccessMask) {
-    case kOpenRead:
-      oflags |= O_RDONLY;
-      break;
-    case kOpenWrite:
-      oflags |= O_WRONLY;
-      break;
-    case kOpenReadWrite:
-      oflags |= O_RDWR;
-      break;
-    default:
-      return kDosBadAccessCode;
-  }
-  if (flags & kOpenCreate) oflags |= O_CREAT;
-  if (flags & kOpenTruncate) oflags |= O_TRUNC;
-  if (flags & kOpenExclusive) oflags |= O_EXCL;
-  if (flags & kOpenAppend) oflags |= O_APPEND;
-  int fd = ::open(path.c_str(), oflags, 0666);
-  if (fd < 0) return DosErrorFromErrno(errno);
-  // DOS cannot open a directory as a file.
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
+  if (!IsDir(ResolveParts(s, s.parts.size() - 1))) return kDosPathNotFound;
+  const std::string path = ResolveParts(s, s.parts.size());
+  int fd = -1;
+  if (std::uint16_t e = disk_->Open(path, flags & ~kOpenTruncate, fd)) return e;
+  // DOS cannot open a directory as a file, nor a read-only file for writing;
+  // the file is emptied only once it may be written.
+  const DiskStat st = disk_->FileStat(fd);
+  if (st.kind == DiskStat::kDir || (!IsRead(flags) && st.kind == DiskStat::kFile && st.read_only)) {
+    disk_->Close(fd);
     return kDosAccessDenied;
   }
-  handles_[fd] = fd;
+  if (flags & kOpenTruncate) {
+    if (std::uint16_t e = disk_->Truncate(fd, 0)) {
+      disk_->Close(fd);
+      return e;
+    }
+  }
+  handles_.insert(fd);
   handle = fd;
   return kDosOk;
 }
 
 std::uint16_t DosFs::Read(int handle, void* buf, std::size_t n, std::size_t& got) {
   got = 0;
+  if (std::uint16_t e = Strike()) return e;
   if (!handles_.count(handle)) return kDosBadHandle;
-  while (got < n) {
-    ssize_t r = ::read(handle, static_cast<char*>(buf) + got, n - got);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return DosErrorFromErrno(errno);
-    }
-    if (r == 0) break;
-    got += static_cast<std::size_t>(r);
-  }
-  return kDosOk;
+  return disk_->Read(handle, buf, n, got);
 }
 
 std::uint16_t DosFs::Write(int handle, const void* buf, std::size_t n, std::size_t& put) {
   put = 0;
+  std::size_t limit = n;
+  if (std::uint16_t e = Strike(&limit)) return e;
   if (!handles_.count(handle)) return kDosBadHandle;
   if (write_error_) return write_error_;
-  const bool limited = write_limit_ != kNoWriteLimit;
-  const std::size_t take = limited && write_limit_ < n ? static_cast<std::size_t>(write_limit_) : n;
-  while (put < take) {
-    ssize_t r = ::write(handle, static_cast<const char*>(buf) + put, take - put);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      if (limited) write_limit_ -= put;
-      return DosErrorFromErrno(errno);
-    }
-    put += static_cast<std::size_t>(r);
-  }
-  if (limited) write_limit_ -= put;
-  return take < n ? kIoDiskWriteError : kDosOk;
+  if (write_room_) limit = static_cast<std::size_t>(std::min<std::uint64_t>(limit, *write_room_));
+  limit = std::min(limit, n);
+  std::uint16_t e = disk_->Write(handle, buf, limit, put);
+  if (write_room_) *write_room_ -= std::min<std::uint64_t>(*write_room_, put);
+  if (e == kDosOk && put < n) e = kIoDiskWriteError;  // cut short: the disk is full
+  return e;
 }
 
 std::uint16_t DosFs::Seek(int handle, std::int64_t offset, SeekFrom from, std::int64_t& pos) {
+  if (std::uint16_t e = Strike()) return e;
   if (!handles_.count(handle)) return kDosBadHandle;
-  int whence = from == kSeekStart ? SEEK_SET : from == kSeekCurrent ? SEEK_CUR : SEEK_END;
-  off_t r = ::lseek(handle, offset, whence);
-  if (r < 0) return DosErrorFromErrno(errno);
-  pos = r;
-  return kDosOk;
+  return disk_->Seek(handle, offset, from, pos);
 }
 
 std::uint16_t DosFs::Truncate(int handle) {
+  if (std::uint16_t e = Strike()) return e;
   if (!handles_.count(handle)) return kDosBadHandle;
-  off_t at = ::lseek(handle, 0, SEEK_CUR);
-  if (at < 0 || ::ftruncate(handle, at) != 0) return DosErrorFromErrno(errno);
-  return kDosOk;
+  std::int64_t at = 0;
+  if (std::uint16_t e = disk_->Seek(handle, 0, kSeekCurrent, at)) return e;
+  return disk_->Truncate(handle, static_cast<std::uint64_t>(at));
 }
 
 std::uint16_t DosFs::Close(int handle) {
+  std::uint16_t fail = Strike();
   auto it = handles_.find(handle);
   if (it == handles_.end()) return kDosBadHandle;
   handles_.erase(it);
-  if (::close(handle) != 0 && errno != EINTR) return DosErrorFromErrno(errno);
-  return kDosOk;
+  std::uint16_t e = disk_->Close(handle);  // a failing close still lets the handle go
+  return fail ? fail : e;
 }
 
 std::uint16_t DosFs::FindFirst(std::string_view pattern, std::uint8_t attr_mask, DirEntry& found) {
+  if (std::uint16_t e = Strike()) return e;
   Split s = SplitName(pattern);
   if (s.parts.empty()) return kDosNoMoreFiles;
   std::string dir = ResolveParts(s, s.parts.size() - 1);
@@ -300,39 +307,37 @@ std::uint16_t DosFs::FindFirst(std::string_view pattern, std::uint8_t attr_mask,
   const std::string& last = s.parts.back();
 
   auto admit = [&](const std::string& name) -> bool {
-    std::string path = Join(dir, name);
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return false;
+    // A symbolic link to nothing is still an entry of the directory (which
+    // then cannot be opened), as a file DOS cannot open is.
+    const DiskStat st = disk_->Stat(Join(dir, name));
+    if (st.kind == DiskStat::kNone) return false;
+    const bool is_dir = st.kind == DiskStat::kDir;
     std::uint8_t attr = 0;
-    if (S_ISDIR(st.st_mode)) attr |= kAttrDirectory;
+    if (is_dir) attr |= kAttrDirectory;
     if (!name.empty() && name[0] == '.' && name != "." && name != "..") attr |= kAttrHidden;
-    if (::access(path.c_str(), W_OK) != 0) attr |= kAttrReadOnly;
-    if (!S_ISDIR(st.st_mode)) attr |= kAttrArchive;
+    if (st.read_only) attr |= kAttrReadOnly;
+    if (!is_dir) attr |= kAttrArchive;
     // Hidden, system and directory entries qualify only when the mask names them.
     std::uint8_t special = attr & (kAttrHidden | kAttrSystem | kAttrDirectory);
     if ((special & attr_mask) != special) return false;
     found.name = name;
     found.attr = attr;
-    found.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size);
-    found.mtime_ns =
-        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    found.size = st.size;
+    found.mtime_ns = st.mtime_ns;
     return true;
   };
 
   if (!HasWildcards(last)) {
-    std::string name = FindNoCase(dir, last);
-    if (!Exists(Join(dir, name))) return kDosFileNotFound;
-    return admit(name) ? kDosOk : kDosFileNotFound;
+    std::optional<std::string> name = FindEntry(dir, last);
+    if (!name) return kDosFileNotFound;
+    return admit(*name) ? kDosOk : kDosFileNotFound;
   }
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return DosErrorFromErrno(errno);
   std::vector<std::string> names;
-  while (dirent* e = ::readdir(d)) {
-    std::string n = e->d_name;
-    if (n == "." || n == "..") continue;
-    if (WildcardMatch(last, n)) names.push_back(n);
-  }
-  ::closedir(d);
+  if (std::uint16_t e = disk_->List(dir, [&](std::string_view n) {
+        if (WildcardMatch(last, n)) names.emplace_back(n);
+        return true;
+      }))
+    return e;
   std::sort(names.begin(), names.end());
   for (const auto& n : names)
     if (admit(n)) return kDosOk;
@@ -343,9 +348,14 @@ void DosFs::SelectDrive(std::uint8_t drive) {
   if (drive < 26) drive_ = drive;
 }
 
-std::uint16_t DosFs::CurrentDir(std::uint8_t drive, std::string& dir) const {
-  (void)drive;  // every drive shares the one current directory of the process
-  std::string d = cwd_;
+std::uint16_t DosFs::CurrentDir(std::uint8_t drive, std::string& dir) {
+  (void)drive;  // every drive shares the one current directory
+  if (std::uint16_t e = Strike()) return e;
+  if (untold_dir_) return kDosPathNotFound;
+  // Asked each time: a directory removed under the door, or deeper than the
+  // system's path limit, has no name to tell.
+  std::string d;
+  if (std::uint16_t e = disk_->CurrentDir(d)) return e;
   while (d.size() > 1 && d.back() == '/') d.pop_back();
   if (!d.empty() && d[0] == '/') d.erase(0, 1);
   dir = ToDosForm(d);
@@ -353,35 +363,25 @@ std::uint16_t DosFs::CurrentDir(std::uint8_t drive, std::string& dir) const {
 }
 
 std::uint16_t DosFs::ChangeDir(std::string_view dir) {
+  if (std::uint16_t e = Strike()) return e;
   if (dir.empty()) return kDosOk;
   std::string path = Resolve(dir);
   if (!IsDir(path)) return kDosPathNotFound;
-  if (real_chdir_) {
-    if (::chdir(path.c_str()) != 0) return DosErrorFromErrno(errno);
-    char buf[4096];
-    if (::getcwd(buf, sizeof buf)) path = buf;
-  } else {
-    // Normalise "." and ".." so the kept directory stays readable.
-    std::vector<std::string> parts;
-    std::string part;
-    for (char c : path + "/") {
-      if (c == '/') {
-        if (part == "..") {
-          if (!parts.empty()) parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-          parts.push_back(part);
-        }
-        part.clear();
-      } else {
-        part += c;
-      }
-    }
-    path.clear();
-    for (auto& p : parts) path += "/" + p;
-    if (path.empty()) path = "/";
+  return disk_->ChangeDir(path);
+}
+
+std::uint16_t DosFs::HoldCurrentDir(int& hold) {
+  hold = -1;
+  if (std::uint16_t e = Strike()) return e;
+  return disk_->HoldDir(hold);
+}
+
+std::uint16_t DosFs::ReturnToDir(int hold) {
+  if (std::uint16_t e = Strike()) {
+    disk_->ReleaseDir(hold);  // the hold goes either way
+    return e;
   }
-  cwd_ = path;
-  return kDosOk;
+  return disk_->ReturnToDir(hold);
 }
 
 }  // namespace platform

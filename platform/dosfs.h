@@ -1,22 +1,38 @@
-// DOS names on a Linux file system: the file half of the Dos service, shared
-// by the host and the virtual machine.
+// DOS names over a disk: the file half of the Dos service, shared by the host
+// (the Linux file system) and the virtual machine (a disk in memory), so the
+// name rules live here once and the disk (disk.h) only does as it is told.
 //
 // A DOS name has an optional drive letter, components separated by "\" or
-// "/", no letter case, and a trailing dot for "no extension". Each component
-// is matched against the directory without regard to (ASCII) case; a missing
-// last component keeps the spelling it was given, so a created file gets the
+// "/", no letter case, and a trailing dot for "no extension". A component is
+// found as written when the directory holds that name; otherwise it is
+// matched without regard to (ASCII) case, and a component ending in a dot is
+// then tried without it ("MsgTmp." finds MSGTMP, while a directory really
+// named "node1." is found as it is). A missing last component keeps the
+// spelling it was given (less a trailing dot), so a created file gets the
 // name the program used. A drive letter X: maps to the directory that
-// `drive_roots` names for it, or to "/" when none is named; a name without a
-// drive letter is a Linux path, absolute or relative to the current directory.
+// `set_drive_root` names for it, or to "/" when none is named; a name without
+// a drive letter is a path on the disk, absolute or relative to its current
+// directory.
+//
+// A file with no write permission bit is read-only, as the DOS attribute is:
+// it cannot be opened for writing by anyone, root included.
+//
+// Faults for tests: every file call (Open to ReturnToDir, counted from 1)
+// can be made to fail on a schedule, and writes can be given a limit after
+// which the disk is full.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/disk.h"
 #include "platform/services.h"
 
 namespace platform {
@@ -28,24 +44,53 @@ std::uint16_t DosErrorFromErrno(int e);
 // a pattern ending in ".*" also matches a name without extension.
 bool WildcardMatch(std::string_view pattern, std::string_view text);
 
+// One fault of a schedule: it strikes the `call`-th file call (from 1).
+struct DosFault {
+  enum class Kind : std::uint8_t {
+    kError,       // the call does nothing and fails with `code`
+    kShortWrite,  // a write puts only its first `bytes` and fails with 101 (else: no fault)
+    kVanish,      // the DOS name `path` is removed before the call runs
+    kUntoldDir,   // from this call on, 47h cannot tell the current directory
+  };
+  Kind kind = Kind::kError;
+  std::uint64_t call = 1;
+  std::uint16_t code = kDosAccessDenied;
+  std::size_t bytes = 0;
+  std::string path;
+
+  static DosFault Error(std::uint64_t call, std::uint16_t code) {
+    return {Kind::kError, call, code, 0, {}};
+  }
+  static DosFault ShortWrite(std::uint64_t call, std::size_t bytes) {
+    return {Kind::kShortWrite, call, 0, bytes, {}};
+  }
+  static DosFault Vanish(std::uint64_t call, std::string path) {
+    return {Kind::kVanish, call, 0, 0, std::move(path)};
+  }
+  static DosFault UntoldDir(std::uint64_t call) { return {Kind::kUntoldDir, call, 0, 0, {}}; }
+};
+
 class DosFs {
  public:
-  // `real_chdir`: the current directory is the process's own (host); otherwise
-  // it is kept here only (virtual machine, so tests never move the process).
-  DosFs(std::string cwd, bool real_chdir);
+  explicit DosFs(std::unique_ptr<Disk> disk);
   ~DosFs();
   DosFs(const DosFs&) = delete;
   DosFs& operator=(const DosFs&) = delete;
 
-  // The Linux path a DOS name stands for (components matched without case).
-  std::string Resolve(std::string_view dos_name) const;
-  // The same without "." components and doubled slashes, for messages.
-  std::string LinuxPath(std::string_view dos_name) const;
+  Disk& disk() { return *disk_; }
+
+  // The disk path a DOS name stands for (components matched as above).
+  std::string Resolve(std::string_view dos_name);
+  // The Linux path a DOS name stands for, absolute where the current
+  // directory can be told, without "." components and doubled slashes: how
+  // the sysop knows the file, for messages.
+  std::string LinuxPath(std::string_view dos_name);
   // The DOS form of a Linux path: backslashes, no drive letter.
   static std::string ToDosForm(std::string_view linux_path);
 
   std::uint16_t Open(std::string_view name, std::uint32_t flags, int& handle);
   std::uint16_t Read(int handle, void* buf, std::size_t n, std::size_t& got);
+  // Puts all n bytes, or fails: a write that puts fewer says so with 101.
   std::uint16_t Write(int handle, const void* buf, std::size_t n, std::size_t& put);
   std::uint16_t Seek(int handle, std::int64_t offset, SeekFrom from, std::int64_t& pos);
   std::uint16_t Truncate(int handle);
@@ -53,43 +98,59 @@ class DosFs {
   std::uint16_t FindFirst(std::string_view pattern, std::uint8_t attr_mask, DirEntry& found);
   std::uint8_t CurrentDrive() const { return drive_; }
   void SelectDrive(std::uint8_t drive);
-  std::uint16_t CurrentDir(std::uint8_t drive, std::string& dir) const;
+  std::uint16_t CurrentDir(std::uint8_t drive, std::string& dir);
   std::uint16_t ChangeDir(std::string_view dir);
+  std::uint16_t HoldCurrentDir(int& hold);
+  std::uint16_t ReturnToDir(int hold);
 
-  const std::string& cwd() const { return cwd_; }
   void set_drive_root(char letter, std::string root);
 
-  // Fault injection for tests: every write fails with this DOS code (0: off).
+  // --- faults for tests ------------------------------------------------------
+  // Every write fails with this DOS code (0: off).
   void set_write_error(std::uint16_t code) { write_error_ = code; }
-  // Fault injection for tests, a disk that fills up: writes succeed for
-  // `bytes` more bytes; the write that crosses the limit is cut short there
-  // and fails with 101, and so does every write after it. kNoWriteLimit (the
-  // start value) lifts it.
+  // Writes succeed for that many more bytes; the write that crosses the limit
+  // is cut short there and fails with 101, and every later one fails with
+  // 101, as on a disk that has just filled. kNoWriteLimit lifts it.
   static constexpr std::uint64_t kNoWriteLimit = std::numeric_limits<std::uint64_t>::max();
-  void set_write_limit(std::uint64_t bytes) { write_limit_ = bytes; }
+  void set_write_limit(std::uint64_t bytes) {
+    write_room_ = bytes == kNoWriteLimit ? std::nullopt : std::optional<std::uint64_t>(bytes);
+  }
+  void Schedule(DosFault fault);
+  // File calls made so far (the count the schedule goes by).
+  std::uint64_t calls() const { return calls_; }
 
  private:
   struct Split {
-    std::string base;                // Linux directory the components start from
-    std::vector<std::string> parts;  // components, trailing dots removed
+    std::string base;  // disk directory the components start from ("": the current one)
+    std::vector<std::string> parts;  // components as written
   };
   Split SplitName(std::string_view dos_name) const;
-  std::string ResolveParts(const Split& s, std::size_t count) const;
+  std::string ResolveParts(const Split& s, std::size_t count);
+  std::optional<std::string> FindNoCase(const std::string& dir, const std::string& name);
+  std::optional<std::string> FindEntry(const std::string& dir, const std::string& part);
+  bool Exists(const std::string& path) { return disk_->Stat(path).kind != DiskStat::kNone; }
+  bool IsDir(const std::string& path) { return disk_->Stat(path).kind == DiskStat::kDir; }
+  // Counts a file call and applies what the schedule has for it: the error
+  // the call must fail with (0: none); a short write sets *short_write.
+  std::uint16_t Strike(std::size_t* short_write = nullptr);
 
-  std::string cwd_;
-  bool real_chdir_;
+  std::unique_ptr<Disk> disk_;
   std::uint8_t drive_ = 2;  // C:
   std::map<char, std::string> roots_;
-  std::map<int, int> handles_;  // open DOS handles (the descriptors themselves)
+  std::set<int> handles_;  // open DOS handles (the disk's own numbers)
+
   std::uint16_t write_error_ = 0;
-  std::uint64_t write_limit_ = kNoWriteLimit;
+  std::optional<std::uint64_t> write_room_;  // bytes writes may still put
+  std::vector<DosFault> schedule_;
+  std::uint64_t calls_ = 0;
+  bool untold_dir_ = false;
 };
 
 // The file half of a Dos service over a DosFs; the machines add the
 // register-level queries, the environment and the program's own path.
 class FileSystemDos : public Dos {
  public:
-  FileSystemDos(std::string cwd, bool real_chdir) : fs_(std::move(cwd), real_chdir) {}
+  explicit FileSystemDos(std::unique_ptr<Disk> disk) : fs_(std::move(disk)) {}
 
   DosFs& fs() { return fs_; }
 
@@ -116,6 +177,8 @@ class FileSystemDos : public Dos {
     return fs_.CurrentDir(d, dir);
   }
   std::uint16_t ChangeDir(std::string_view dir) override { return fs_.ChangeDir(dir); }
+  std::uint16_t HoldCurrentDir(int& hold) override { return fs_.HoldCurrentDir(hold); }
+  std::uint16_t ReturnToDir(int hold) override { return fs_.ReturnToDir(hold); }
   std::string LinuxPath(std::string_view dos_name) override { return fs_.LinuxPath(dos_name); }
 
  private:

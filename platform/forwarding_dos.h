@@ -40,6 +40,8 @@ class ForwardingDos : public Dos {
     return under_.CurrentDir(drive, dir);
   }
   std::uint16_t ChangeDir(std::string_view dir) override { return under_.ChangeDir(dir); }
+  std::uint16_t HoldCurrentDir(int& hold) override { return under_.HoldCurrentDir(hold); }
+  std::uint16_t ReturnToDir(int hold) override { return under_.ReturnToDir(hold); }
   std::optional<std::string> GetEnv(std::string_view name) override { return under_.GetEnv(name); }
   std::string ProgramPath() override { return under_.ProgramPath(); }
   std::vector<std::string> Params() override { return under_.Params(); }

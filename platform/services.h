@@ -97,6 +97,15 @@ class Dos {
   virtual std::uint16_t CurrentDir(std::uint8_t drive, std::string& dir) = 0;  // 47h: no drive,
                                                                                // no leading "\"
   virtual std::uint16_t ChangeDir(std::string_view dir) = 0;                   // 3Bh
+  // CurrentDir (47h) fails when the machine cannot tell its current directory
+  // (removed, or a path longer than the system allows); relative names then
+  // still reach it where it exists.
+
+  // Holds the current directory so that ReturnToDir comes back to exactly
+  // it, whatever its name is or becomes meanwhile (the host keeps it open).
+  // ReturnToDir makes it current again and lets the hold go.
+  virtual std::uint16_t HoldCurrentDir(int& hold) = 0;
+  virtual std::uint16_t ReturnToDir(int hold) = 0;
 
   virtual std::optional<std::string> GetEnv(std::string_view name) = 0;
   virtual std::string ProgramPath() = 0;  // the program's own full path, DOS form

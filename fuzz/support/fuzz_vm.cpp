@@ -26,6 +26,13 @@ void ResetAll() {
 }  // namespace
 
 FreshMachine::FreshMachine() : vm_(std::make_unique<platform::VirtualMachine>()) {
+  // No call records (a fuzzer reads none), and each driver call a
+  // millisecond, as the door's own tests have it; call_fuzz sets its pace
+  // from the input.
+  vm_->fossil.recording = false;
+  vm_->dos.recording = false;
+  vm_->multiplex.recording = false;
+  vm_->fossil.call_ms = 1;
   ResetAll();
 }
 

@@ -17,6 +17,12 @@
 namespace kit {
 namespace {
 constexpr std::uint32_t kDirErrorPauseMs = 2000;
+constexpr const char* kUntoldDirNotice =
+    "cannot tell the current directory (removed, or its path is longer than the system "
+    "allows); ending as a directory error";
+constexpr const char* kLostDirNotice =
+    "could not return to the current directory after testing another; ending as a directory "
+    "error";
 constexpr std::uint32_t kWarningPauseMs = 2000;
 constexpr char kBullet = '\xFE';
 constexpr std::int16_t kMaxLine = 255;
@@ -188,29 +194,45 @@ void ReadLayout(LineRecord& record, std::uint8_t line, bool counting, Layout lay
 }
 }  // namespace
 
+[[noreturn]] void DirectoryError(const Text<255>& dir) {
+  DoorPrintLn(0, 15, 0, "A Directory Change error has occured trying to locate");
+  DoorPrintLn(0, 10, 0, dir);
+  platform::console().Delay(kDirErrorPauseMs);
+  LogDebug("Error Locating : " + dir);
+  if (DoorInfo.DebugLog) platform::console().Delay(kDirErrorPauseMs);
+  EndRun(kExitDirectoryError);
+}
+
+[[noreturn]] void UntoldCurrentDir(const Text<255>& dir) {
+  SysopNotice(kUntoldDirNotice);
+  DirectoryError(dir);
+}
+
+bool CurrentDirKnown() {
+  std::string here;
+  return platform::dos().CurrentDir(0, here) == platform::kDosOk;
+}
+
 Text<255> LocateDir(const Text<255>& dir) {
   std::string d(dir.view());
   if (!d.empty() && (d.back() == '\\' || d.back() == '/')) d.pop_back();
+  if (d.empty()) return "\\";  // nothing changes, so there is nothing to come back to
 
   auto& dos = platform::dos();
   std::uint8_t drive = dos.CurrentDrive();
-  std::string here;
-  dos.CurrentDir(0, here);
+  int hold = -1;
+  if (!CurrentDirKnown() || dos.HoldCurrentDir(hold) != platform::kDosOk) UntoldCurrentDir(d);
 
   if (HasDrive(d))
     dos.SelectDrive(
         static_cast<std::uint8_t>(std::toupper(static_cast<unsigned char>(d[0])) - 'A'));
-  if (dos.ChangeDir(d) != platform::kDosOk) {
-    dos.SelectDrive(drive);
-    DoorPrintLn(0, 15, 0, "A Directory Change error has occured trying to locate");
-    DoorPrintLn(0, 10, 0, d);
-    platform::console().Delay(kDirErrorPauseMs);
-    LogDebug("Error Locating : " + d);
-    if (DoorInfo.DebugLog) platform::console().Delay(kDirErrorPauseMs);
-    EndRun(kExitDirectoryError);
-  }
+  const bool entered = dos.ChangeDir(d) == platform::kDosOk;
   dos.SelectDrive(drive);
-  dos.ChangeDir("\\" + here);
+  if (dos.ReturnToDir(hold) != platform::kDosOk) {
+    SysopNotice(kLostDirNotice);
+    DirectoryError(d);
+  }
+  if (!entered) DirectoryError(d);
   return d + "\\";
 }
 

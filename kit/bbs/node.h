@@ -31,9 +31,19 @@ inline constexpr std::size_t kSysDirMax = 45;
 
 // Tests that `dir` can be entered (a drive letter also selects its drive)
 // and returns it with exactly one trailing backslash; the current drive and
-// directory are restored. Ends the run with exit code 6 when it cannot be
-// entered. '' gives '\'.
+// directory are restored (the very directory, held open meanwhile). Ends the
+// run with exit code 6 when it cannot be entered, and also when the machine
+// cannot tell its current directory, since the door must never take another
+// one for its own. '' changes nothing and gives '\'.
 Text<255> LocateDir(const Text<255>& dir);
+// The directory error: the message naming `dir` on caller and console, the
+// pauses, the debug log line, and the end with exit code 6.
+[[noreturn]] void DirectoryError(const Text<255>& dir);
+// True when the machine can tell its current directory (DOS 47h answers).
+bool CurrentDirKnown();
+// The directory error for a current directory the machine cannot tell: a
+// line for the sysop saying so, then DirectoryError(dir).
+[[noreturn]] void UntoldCurrentDir(const Text<255>& dir);
 // The BBS system directory from RA or QUICK, with a trailing backslash, or
 // ".\"; warns and switches the multi-node functions off when the variable of
 // a set BBS-type switch is missing.

@@ -45,6 +45,12 @@ Text<255> EnvValue(std::string_view name) {
   auto v = platform::dos().GetEnv(name);
   return v ? Text<255>(*v) : Text<255>();
 }
+
+// No drive letter and no leading separator: looked up in the current directory.
+bool IsRelativeName(std::string_view name) {
+  if (name.size() >= 2 && name[1] == ':') return false;
+  return name.empty() || (name[0] != '\\' && name[0] != '/');
+}
 }  // namespace
 
 std::uint8_t DosMajorVersion() {
@@ -252,7 +258,12 @@ void ReleaseTimeSlice() {
 
 bool FileExists(const Text<79>& name) {
   platform::DirEntry e;
-  return platform::dos().FindFirst(name.view(), kFindAnyAttr, e) == platform::kDosOk;
+  if (platform::dos().FindFirst(name.view(), kFindAnyAttr, e) == platform::kDosOk) return true;
+  // A relative name not found where the current directory cannot be told is
+  // no answer: the door would take "missing" for a fact about a directory it
+  // cannot name (one removed under it, for instance).
+  if (IsRelativeName(name.view()) && !CurrentDirKnown()) UntoldCurrentDir(".");
+  return false;
 }
 
 void AppendTwoDigits(std::string& s, int v) {

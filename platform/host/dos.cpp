@@ -6,18 +6,13 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/host/disk.h"
 #include "platform/host/restore.h"
 
 namespace platform {
 
-std::string HostWorkingDir() {
-  char buf[4096];
-  if (::getcwd(buf, sizeof buf)) return buf;
-  return "/";
-}
-
 HostDos::HostDos(std::string program_path, std::vector<std::string> params, LineSink stderr_line)
-    : FileSystemDos(HostWorkingDir(), /*real_chdir=*/true),
+    : FileSystemDos(std::make_unique<PosixDisk>()),
       program_path_(std::move(program_path)),
       params_(std::move(params)),
       stderr_line_(std::move(stderr_line)) {

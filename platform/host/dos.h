@@ -1,5 +1,6 @@
 // The host machine's DOS: Linux files under DOS names, the real clock, the
-// process's environment, its own executable and its arguments. It answers as
+// process's environment, its own executable and its arguments. Relative names
+// reach the process's current directory itself, never a path taken for it. It answers as
 // a DOS 6.22 machine without DESQview, NetWare or a sharing driver to set.
 //
 // For tests only, MX_TEST_CLOCK_RATE=N (2 to kMaxClockRate) makes the date
@@ -46,8 +47,5 @@ class HostDos : public FileSystemDos {
   std::vector<std::string> params_;
   LineSink stderr_line_;
 };
-
-// The current directory of the process.
-std::string HostWorkingDir();
 
 }  // namespace platform

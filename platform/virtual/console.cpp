@@ -1,25 +1,60 @@
 #include "platform/virtual/console.h"
 
+#include <algorithm>
+
 namespace platform {
+namespace {
+constexpr std::int64_t kNoKeyWaitMs = 55;  // a read with nothing queued: one timer tick
+constexpr std::uint8_t kEscape = 0x1B;
+// PushKeys: pressed whatever the clock says, also after it is set back.
+constexpr std::int64_t kPressedAlready = INT64_MIN;
+}  // namespace
 
 void VirtualConsole::PushKeys(std::string_view keys) {
-  for (char c : keys) keys_.push_back(static_cast<std::uint8_t>(c));
+  PushKeysAt(kPressedAlready, keys);
 }
 
 void VirtualConsole::PushExtended(std::uint8_t scan) {
-  keys_.push_back(0);
-  keys_.push_back(scan);
+  const char pair[2] = {0, static_cast<char>(scan)};
+  PushKeys(std::string_view(pair, 2));
+}
+
+void VirtualConsole::PushKeysAt(std::int64_t clock_ms, std::string_view keys) {
+  auto pos = std::upper_bound(keys_.begin(), keys_.end(), clock_ms,
+                              [](std::int64_t t, const Key& k) { return t < k.at; });
+  std::deque<Key> add;
+  for (char c : keys) add.push_back(Key{clock_ms, static_cast<std::uint8_t>(c)});
+  keys_.insert(pos, add.begin(), add.end());
+}
+
+bool VirtualConsole::InputWaiting() const {
+  return !keys_.empty() && keys_.front().at <= clock_.millis();
+}
+
+bool VirtualConsole::KeyPressed() {
+  return InputWaiting();
+}
+
+std::int64_t VirtualConsole::NextEventAfter(std::int64_t now) const {
+  auto due = std::upper_bound(keys_.begin(), keys_.end(), now,
+                              [](std::int64_t t, const Key& k) { return t < k.at; });
+  return due == keys_.end() ? kNoEvent : due->at;
 }
 
 std::uint8_t VirtualConsole::ReadKey() {
-  // A read with nothing queued would wait for ever on a real PC; here time
-  // passes by one tick so that a test that forgot a key still ends.
-  if (keys_.empty()) {
-    clock_.Advance(55);
-    return 0x1B;
+  // A read with nothing pressed waits: for the next key queued, or on a real
+  // PC for ever; here time passes by one tick so that a test that forgot a
+  // key still ends.
+  if (!InputWaiting()) {
+    if (keys_.empty()) {
+      clock_.Advance(kNoKeyWaitMs);
+      return kEscape;
+    }
+    clock_.Advance(keys_.front().at - clock_.millis());
   }
-  std::uint8_t k = keys_.front();
+  std::uint8_t k = keys_.front().code;
   keys_.pop_front();
+  ++taken_;
   return k;
 }
 

@@ -1,5 +1,6 @@
 // The virtual machine's console: the shared cell screen, read back by tests,
-// a queue of local keys, and pauses that move the virtual clock on.
+// a queue of local keys (typed now or at a clock time), and pauses that move
+// the virtual clock on.
 #pragma once
 
 #include <cstdint>
@@ -11,24 +12,38 @@
 
 namespace platform {
 
-class VirtualConsole : public CellConsole {
+class VirtualConsole : public CellConsole, public WakeSource {
  public:
   explicit VirtualConsole(VirtualClock& clock) : clock_(clock) {}
 
-  // Queue local keys: plain bytes, or an extended key as 0 and its scan code.
+  // Queue local keys, pressed already whatever the clock is set to later:
+  // plain bytes, or an extended key as 0 and its scan code.
   void PushKeys(std::string_view keys);
   void PushExtended(std::uint8_t scan);
+  // Keys pressed once the clock reaches that millisecond, behind those due
+  // by then.
+  void PushKeysAt(std::int64_t clock_ms, std::string_view keys);
 
-  bool KeyPressed() override { return !keys_.empty(); }
+  bool KeyPressed() override;
   std::uint8_t ReadKey() override;
   void Delay(std::uint32_t ms) override;
+
+  // --- WakeSource ------------------------------------------------------------
+  bool InputWaiting() const override;
+  std::uint64_t InputTaken() const override { return taken_; }
+  std::int64_t NextEventAfter(std::int64_t now) const override;
 
   std::uint64_t total_delay_ms() const { return total_delay_ms_; }
 
  private:
+  struct Key {
+    std::int64_t at;
+    std::uint8_t code;
+  };
   VirtualClock& clock_;
-  std::deque<std::uint8_t> keys_;
+  std::deque<Key> keys_;  // ordered by time, then by queueing order
   std::uint64_t total_delay_ms_ = 0;
+  std::uint64_t taken_ = 0;
 };
 
 }  // namespace platform

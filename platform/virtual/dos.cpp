@@ -4,11 +4,13 @@
 
 namespace platform {
 
-VirtualDos::VirtualDos(VirtualClock& clock, std::string cwd)
-    : FileSystemDos(std::move(cwd), /*real_chdir=*/false), clock_(clock) {}
+VirtualDos::VirtualDos(VirtualClock& clock)
+    : FileSystemDos(std::make_unique<MemoryDisk>(clock)),
+      clock_(clock),
+      disk_(static_cast<MemoryDisk*>(&fs().disk())) {}
 
 void VirtualDos::Int21(Regs& r) {
-  int21_calls.push_back(r);
+  if (recording) int21_calls.push_back(r);
   switch (r.ah()) {
     case 0x2A: {  // get date
       DateTime t = clock_.Now();
@@ -19,6 +21,13 @@ void VirtualDos::Int21(Regs& r) {
       break;
     }
     case 0x2C: {  // get time
+      // A loop that reads the time and never lets it move spins for ever.
+      if (clock_.millis() != last_read_ms_) {
+        last_read_ms_ = clock_.millis();
+        same_reads_ = 0;
+      } else if (++same_reads_ > kSpinReads) {
+        throw VirtualSpin{};
+      }
       DateTime t = clock_.Now();
       r.set_ch(static_cast<std::uint8_t>(t.hour));
       r.set_cl(static_cast<std::uint8_t>(t.minute));

@@ -1,6 +1,6 @@
-// The virtual machine's DOS: a file tree in a temporary directory (with the
-// same DOS-name rules as the host), the virtual clock, and a settable
-// environment, command line, DOS version and network/multitasker answers.
+// The virtual machine's DOS: a disk in memory under the same DOS-name rules
+// as the host's, the virtual clock, and a settable environment, command line,
+// DOS version and network/multitasker answers.
 #pragma once
 
 #include <map>
@@ -10,12 +10,20 @@
 #include "platform/clock.h"
 #include "platform/dosfs.h"
 #include "platform/services.h"
+#include "platform/virtual/disk.h"
 
 namespace platform {
 
+// Reads of the time (2Ch) in a row that find the clock where it was, after
+// which the run counts as hung (VirtualSpin).
+inline constexpr std::uint64_t kSpinReads = 1'000'000;
+
 class VirtualDos : public FileSystemDos {
  public:
-  VirtualDos(VirtualClock& clock, std::string cwd);
+  explicit VirtualDos(VirtualClock& clock);
+
+  MemoryDisk& disk() { return *disk_; }
+  const MemoryDisk& disk() const { return *disk_; }
 
   // What the machine answers; tests change these before the kit starts.
   struct Config {
@@ -30,6 +38,7 @@ class VirtualDos : public FileSystemDos {
   std::vector<std::string> params;
   std::string program_path = "C:\\DOOR\\TVTAG.EXE";
   std::vector<Regs> int21_calls;          // every register-level call, as made
+  bool recording = true;                  // off: int21_calls stays empty
   std::vector<std::string> stderr_lines;  // what the program said on standard error
 
   void Int21(Regs& r) override;
@@ -53,6 +62,9 @@ class VirtualDos : public FileSystemDos {
 
  private:
   VirtualClock& clock_;
+  MemoryDisk* disk_;  // owned by fs()
+  std::int64_t last_read_ms_ = -1;
+  std::uint64_t same_reads_ = 0;
   std::int64_t end_asked_at_ = 0;
   std::uint8_t end_asked_code_ = 0;
 };

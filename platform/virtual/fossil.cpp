@@ -68,11 +68,33 @@ void VirtualFossil::RefuseCharsFor(std::int64_t ms) {
 }
 
 bool VirtualFossil::HasCarrier() const {
-  return carrier && clock_.millis() < carrier_drop_at;
+  return carrier && clock_.millis() < carrier_drop_at && output.size() < carrier_drop_at_output &&
+         taken_ < carrier_drop_at_input;
 }
 
+void VirtualFossil::SpeakTelnet() {
+  telnet_ = std::make_unique<TelnetCodec>(&wire_, &decoded_);
+  telnet_->Start();
+  output += wire_;
+  wire_.clear();
+}
+
+void VirtualFossil::Decode() {
+  while (!input_.empty() && input_.front().at <= clock_.millis()) {
+    const char c = static_cast<char>(input_.front().byte);
+    input_.pop_front();
+    telnet_->Receive(std::string_view(&c, 1));
+  }
+  // Answers to the client's negotiation go out on the wire.
+  output += wire_;
+  wire_.clear();
+}
+
+// With telnet, wire bytes due but not yet decoded count too (they may turn
+// out to be a command): each call decodes them first, so its answer is exact.
 bool VirtualFossil::DataReady() const {
-  return !input_.empty() && input_.front().at <= clock_.millis();
+  const bool due = !input_.empty() && input_.front().at <= clock_.millis();
+  return due || decoded_at_ < decoded_.size();
 }
 
 bool VirtualFossil::RefusesChar() const {
@@ -81,6 +103,27 @@ bool VirtualFossil::RefusesChar() const {
 
 void VirtualFossil::Log(std::string line) {
   if (trace.size() < kFossilTraceLimit) trace.push_back(std::move(line));
+}
+
+void VirtualFossil::Send(std::string_view data) {
+  if (!telnet_) {
+    output.append(data);
+    return;
+  }
+  telnet_->Send(data);
+  output += wire_;
+  wire_.clear();
+}
+
+std::int64_t VirtualFossil::NextEventAfter(std::int64_t now) const {
+  std::int64_t next = kNoEvent;
+  auto due = std::upper_bound(input_.begin(), input_.end(), now,
+                              [](std::int64_t t, const Typed& e) { return t < e.at; });
+  if (due != input_.end()) next = due->at;
+  if (carrier && carrier_drop_at > now) next = std::min(next, carrier_drop_at);
+  if (refuse_chars_until > now) next = std::min(next, refuse_chars_until);
+  if (caller_at > now) next = std::min(next, caller_at);  // a listen: port's caller comes
+  return next;
 }
 
 int VirtualFossil::FunctionOf(const std::string& line) {
@@ -112,25 +155,37 @@ void VirtualFossil::Forget() {
 }
 
 void VirtualFossil::Int14(Regs& r, const std::uint8_t* block) {
-  if (calls.size() < kFossilTraceLimit) calls.push_back(r);
+  if (recording && calls.size() < kFossilTraceLimit) calls.push_back(r);
   const std::uint8_t fn = r.ah();
-  const std::string head = "INT14 AH=" + Hex2(fn);
-  const std::string dx = " DX=" + Hex4(r.dx);
+  const Regs in = r;
+  bool refused = false;  // the call did not do its work: it costs time
+  if (telnet_) Decode();
 
   switch (fn) {
     case kFnReceive: {
-      if (!DataReady()) {
-        // The real call waits for a character: jump to the next one typed,
-        // or run away when none will ever come.
+      // The real call waits for a character: jump to the next one typed
+      // (telnet: until the wire has given one), or run away when none will
+      // ever come.
+      for (;;) {
+        if (telnet_) Decode();
+        if (DataReady()) break;
         if (input_.empty()) {
-          Log(head + dx + " -> waits for ever");
+          if (recording) Log("INT14 AH=02 DX=" + Hex4(in.dx) + " -> waits for ever");
           clock_.Advance(kRunawayMs + 1);
         }
         clock_.Advance(std::max<std::int64_t>(0, input_.front().at - clock_.millis()));
       }
-      r.ax = input_.front().byte;
-      input_.pop_front();
-      Log(head + dx + " -> AX=" + Hex4(r.ax));
+      if (telnet_) {
+        r.ax = static_cast<std::uint8_t>(decoded_[decoded_at_++]);
+        if (decoded_at_ == decoded_.size()) {
+          decoded_.clear();
+          decoded_at_ = 0;
+        }
+      } else {
+        r.ax = input_.front().byte;
+        input_.pop_front();
+      }
+      ++taken_;
       break;
     }
     case kFnStatus: {
@@ -141,12 +196,11 @@ void VirtualFossil::Int14(Regs& r, const std::uint8_t* block) {
       if (HasCarrier()) al |= kAlCarrier;
       r.set_ah(ah);
       r.set_al(al);
-      Log(head + dx + " -> AX=" + Hex4(r.ax));
+      refused = !output_empty;  // the kit is waiting for the buffer to drain
       break;
     }
     case kFnInit:
     case kFnInitExt: {
-      const std::string in = head + " BX=" + Hex4(r.bx) + dx;
       const bool answers =
           signature == Signature::kOn1C || (signature == Signature::kOnly04 && fn == kFnInit);
       if (answers) {
@@ -154,58 +208,84 @@ void VirtualFossil::Int14(Regs& r, const std::uint8_t* block) {
         r.set_bh(kRevision);
         r.set_bl(kHighestFunction);
       }
-      Log(in + " -> AX=" + Hex4(r.ax));
       break;
     }
     case kFnDeinit:
     case kFnDeinitExt:
-      Log(head + dx);
       break;
     case kFnTransmitNoWait: {
-      const std::string in = head + " AL=" + Hex2(r.al()) + dx;
       if (RefusesChar()) {
         r.ax = 0;
+        // A character refused waits until the refusal ends, a second at most:
+        // the kit counts seconds, so its 61-second limit takes 61 tries.
+        std::int64_t wait = kFossilRefusedCharMs;
+        if (!refuse_chars) wait = std::min(wait, refuse_chars_until - clock_.millis());
+        clock_.Advance(std::max<std::int64_t>(wait, 0));
       } else {
-        output += static_cast<char>(r.al());
+        const char c = static_cast<char>(r.al());
+        Send(std::string_view(&c, 1));
         r.ax = 1;
       }
-      Log(in + " -> AX=" + Hex4(r.ax));
       break;
     }
     case kFnFlowControl:
       ++flow_control_calls;
       flow_control = r.al();
-      Log(head + " AL=" + Hex2(r.al()) + dx);
       break;
     case kFnWriteBlock: {
-      const std::string in = head + " CX=" + Hex4(r.cx) + dx;
       std::size_t take = block ? std::min<std::size_t>(r.cx, block_limit) : 0;
-      if (take) output.append(reinterpret_cast<const char*>(block), take);
+      if (take) Send(std::string_view(reinterpret_cast<const char*>(block), take));
       r.ax = static_cast<std::uint16_t>(take);
-      Log(in + (block ? "" : " (no block)") + " -> AX=" + Hex4(r.ax));
+      refused = take < r.cx;
       break;
     }
     case kFnHandOver: {
-      const std::string in =
-          head + " AL=" + Hex2(r.al()) + " BX=" + Hex4(r.bx) + " CX=" + Hex4(r.cx) + dx;
       if (!refuse_handles) {
         handed.push_back(Handed{r.dx, r.al(), static_cast<std::uint32_t>(r.cx) << 16 | r.bx});
         r.ax = kFossilSignature;
       }
-      Log(in + " -> AX=" + Hex4(r.ax));
       break;
     }
     case kFnCallerThere:
       r.ax = kFossilSignature;
       r.bx = clock_.millis() >= caller_at ? 1 : 0;
-      Log(head + dx + " -> AX=" + Hex4(r.ax) + " BX=" + Hex4(r.bx));
       break;
     default:
-      Log(head + " AL=" + Hex2(r.al()) + " BX=" + Hex4(r.bx) + " CX=" + Hex4(r.cx) + dx +
-          " (not supported)");
       break;
   }
-  clock_.Advance(kFossilCallMs);
+  if (recording) Log(TraceLine(in, r, block != nullptr));
+  clock_.Advance(refused ? std::max(call_ms, kFossilCallMs) : call_ms);
+}
+
+std::string VirtualFossil::TraceLine(const Regs& in, const Regs& out, bool has_block) {
+  const std::uint8_t fn = in.ah();
+  const std::string head = "INT14 AH=" + Hex2(fn);
+  const std::string dx = " DX=" + Hex4(in.dx);
+  const std::string ax = " -> AX=" + Hex4(out.ax);
+  switch (fn) {
+    case kFnReceive:
+    case kFnStatus:
+      return head + dx + ax;
+    case kFnInit:
+    case kFnInitExt:
+      return head + " BX=" + Hex4(in.bx) + dx + ax;
+    case kFnDeinit:
+    case kFnDeinitExt:
+      return head + dx;
+    case kFnTransmitNoWait:
+      return head + " AL=" + Hex2(in.al()) + dx + ax;
+    case kFnFlowControl:
+      return head + " AL=" + Hex2(in.al()) + dx;
+    case kFnWriteBlock:
+      return head + " CX=" + Hex4(in.cx) + dx + (has_block ? "" : " (no block)") + ax;
+    case kFnHandOver:
+      return head + " AL=" + Hex2(in.al()) + " BX=" + Hex4(in.bx) + " CX=" + Hex4(in.cx) + dx + ax;
+    case kFnCallerThere:
+      return head + dx + ax + " BX=" + Hex4(out.bx);
+    default:
+      return head + " AL=" + Hex2(in.al()) + " BX=" + Hex4(in.bx) + " CX=" + Hex4(in.cx) + dx +
+             " (not supported)";
+  }
 }
 
 }  // namespace platform

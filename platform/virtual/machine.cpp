@@ -1,36 +1,25 @@
 #include "platform/virtual/machine.h"
 
-#include <stdlib.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
-
 namespace platform {
+namespace {
 
-std::string VirtualMachine::MakeRoot() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "tvvm.XXXXXX").string();
-  if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  std::filesystem::create_directories(tmpl + "/DOOR");
-  std::filesystem::create_directories(tmpl + "/NODE");
-  return tmpl;
+std::string Abs(std::string_view rel) {
+  return "/" + std::string(rel);
 }
 
+}  // namespace
+
 VirtualMachine::VirtualMachine()
-    : root_(MakeRoot()),
-      console(clock),
-      dos(clock, root_ + "/NODE"),
-      fossil(clock),
-      video(console),
-      multiplex(clock) {
-  dos.fs().set_drive_root('C', root_);
+    : console(clock), dos(clock), fossil(clock), video(console), multiplex(clock) {
+  disk().MakeDirs("/DOOR");
+  disk().MakeDirs("/NODE");
+  disk().ChangeDir("/NODE");
+  multiplex.AddWakeSource(&fossil);
+  multiplex.AddWakeSource(&console);
   Install();
 }
 
 VirtualMachine::~VirtualMachine() {
-  std::error_code ec;
-  std::filesystem::remove_all(root_, ec);
   platform::Install(Machine{});
 }
 
@@ -38,22 +27,36 @@ void VirtualMachine::Install() {
   platform::Install(Machine{&dos, &fossil, &video, &multiplex, &console});
 }
 
-void VirtualMachine::WriteFile(std::string_view rel, std::string_view bytes) const {
-  std::filesystem::path p = std::filesystem::path(root_) / rel;
-  std::filesystem::create_directories(p.parent_path());
-  std::ofstream f(p, std::ios::binary | std::ios::trunc);
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+void VirtualMachine::WriteFile(std::string_view rel, std::string_view bytes) {
+  disk().WriteFile(Abs(rel), bytes);
 }
 
 std::string VirtualMachine::ReadFile(std::string_view rel) const {
-  std::ifstream f(std::filesystem::path(root_) / rel, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
+  return disk().ReadFile(Abs(rel)).value_or("");
 }
 
 bool VirtualMachine::FileExists(std::string_view rel) const {
-  return std::filesystem::exists(std::filesystem::path(root_) / rel);
+  return disk().StatOf(Abs(rel)).kind != DiskStat::kNone;
+}
+
+bool VirtualMachine::IsDir(std::string_view rel) const {
+  return disk().StatOf(Abs(rel)).kind == DiskStat::kDir;
+}
+
+void VirtualMachine::MakeDir(std::string_view rel) {
+  disk().MakeDirs(Abs(rel));
+}
+
+void VirtualMachine::Remove(std::string_view rel) {
+  disk().Remove(Abs(rel));
+}
+
+std::vector<std::string> VirtualMachine::ListDir(std::string_view rel) const {
+  return disk().ListDir(Abs(rel));
+}
+
+void VirtualMachine::SetReadOnly(std::string_view rel, bool read_only) {
+  disk().SetReadOnly(Abs(rel), read_only);
 }
 
 }  // namespace platform

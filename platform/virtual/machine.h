@@ -1,17 +1,18 @@
-// The whole virtual PC for tests: clock, DOS over a temporary directory,
-// FOSSIL, video, multiplex and console. Constructing one installs it; the
-// temporary directory goes away with it.
+// The whole virtual PC for tests: clock, DOS over a disk in memory, FOSSIL,
+// video, multiplex and console. Constructing one installs it.
 //
-// Layout of the temporary tree: drive C: is its root; the door's executable is
-// C:\DOOR\TVTAG.EXE (so its own directory is <root>/DOOR) and the current
-// directory is the node directory <root>/NODE.
+// Layout of its disk: drive C: is the disk's root; the door's executable is
+// C:\DOOR\TVTAG.EXE (so its own directory is /DOOR) and the current
+// directory is the node directory /NODE.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/virtual/console.h"
+#include "platform/virtual/disk.h"
 #include "platform/virtual/dos.h"
 #include "platform/virtual/fossil.h"
 #include "platform/virtual/multiplex.h"
@@ -20,8 +21,6 @@
 namespace platform {
 
 class VirtualMachine {
-  std::string root_;  // first: the devices below are built on it
-
  public:
   VirtualMachine();
   ~VirtualMachine();
@@ -30,14 +29,24 @@ class VirtualMachine {
 
   void Install();
 
-  const std::string& root() const { return root_; }
-  std::string door_dir() const { return root_ + "/DOOR"; }
-  std::string node_dir() const { return root_ + "/NODE"; }
+  // Files on the disk, by exact path from its root ("NODE/MSGTMP"); these
+  // bypass the DOS rules, the capacity and read-only files.
+  void WriteFile(std::string_view rel, std::string_view bytes);  // directories made on the way
+  std::string ReadFile(std::string_view rel) const;              // "" when there is no such file
+  bool FileExists(std::string_view rel) const;                   // a file or a directory
+  bool IsDir(std::string_view rel) const;
+  void MakeDir(std::string_view rel);  // with the directories on the way
+  void Remove(std::string_view rel);   // a file, or a directory with all it holds
+  std::vector<std::string> ListDir(std::string_view rel) const;  // sorted names
+  void SetReadOnly(std::string_view rel, bool read_only = true);
+  // The disk's paths of its root and the two directories, as the machine's
+  // LinuxPath names them ("" + "/BBS" is the disk's /BBS).
+  std::string root() const { return ""; }
+  std::string door_dir() const { return "/DOOR"; }
+  std::string node_dir() const { return "/NODE"; }
 
-  // Files in the tree, by Linux path relative to the root ("NODE/MSGTMP").
-  void WriteFile(std::string_view rel, std::string_view bytes) const;
-  std::string ReadFile(std::string_view rel) const;
-  bool FileExists(std::string_view rel) const;
+  MemoryDisk& disk() { return dos.disk(); }
+  const MemoryDisk& disk() const { return dos.disk(); }
 
   VirtualClock clock;
   VirtualConsole console;
@@ -45,9 +54,6 @@ class VirtualMachine {
   VirtualFossil fossil;
   VirtualVideo video;
   VirtualMultiplex multiplex;
-
- private:
-  static std::string MakeRoot();
 };
 
 }  // namespace platform

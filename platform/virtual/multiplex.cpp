@@ -1,12 +1,31 @@
 #include "platform/virtual/multiplex.h"
 
+#include <algorithm>
+
 namespace platform {
 
+void VirtualMultiplex::Release(std::uint16_t deadline_ms) {
+  const std::int64_t now = clock_.millis();
+  std::uint64_t taken = 0;
+  bool waiting = false;
+  std::int64_t until = now + (deadline_ms ? deadline_ms : kTimerTickMs);
+  for (const WakeSource* s : sources_) {
+    taken += s->InputTaken();
+    waiting = waiting || s->InputWaiting();
+    until = std::min(until, s->NextEventAfter(now));
+  }
+  if (waiting && taken != returned_for_) {
+    returned_for_ = taken;  // this input is announced; unread, it holds no later wait
+    return;
+  }
+  clock_.Advance(until - now);
+}
+
 void VirtualMultiplex::Int2F(Regs& r) {
-  int2f_calls.push_back(r);
+  if (recording) int2f_calls.push_back(r);
   switch (r.ax) {
-    case 0x1680:  // release the time slice
-      clock_.Advance(kTimerTickMs);
+    case 0x1680:  // release the time slice, for at most CX milliseconds
+      Release(r.cx);
       r.set_al(0);
       break;
     case 0x1000:  // SHARE installation check
@@ -34,8 +53,8 @@ void VirtualMultiplex::Int2F(Regs& r) {
 }
 
 void VirtualMultiplex::Int15(Regs& r) {
-  int15_calls.push_back(r);
-  if (r.ax == 0x1000) clock_.Advance(kTimerTickMs);                      // DESQview: pause
+  if (recording) int15_calls.push_back(r);
+  if (r.ax == 0x1000) Release(0);                                        // DESQview: pause
   if (r.ax == 0xDE07 && config.desqview) r.ax = config.desqview_window;  // DESQview: window
 }
 

@@ -1,9 +1,18 @@
 // The virtual machine's multiplex (INT 2Fh) and system (INT 15h) services:
 // configurable answers (SHARE, 4DOS, Windows, DESQview's window number), a
-// record of calls, and a time-slice release that moves the clock on by one
-// timer tick.
+// record of calls, and the time-slice release.
+//
+// A release is a wait that ends with the next thing that can happen: it
+// returns at once when input has come that no earlier release returned for;
+// otherwise the clock jumps to the first of the deadline (CX milliseconds of
+// INT 2Fh AX=1680h, where the kit says when its watch next has something to
+// do; one timer tick when CX is 0 and for INT 15h) and the next event of the
+// wake sources (a scripted byte or key falling due, the carrier going). So a
+// two-minute inactivity end is a handful of jumps, and a release made while
+// input waits unread (a local call ignoring its port) still lets time move.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/clock.h"
@@ -30,12 +39,20 @@ class VirtualMultiplex : public Multiplex {
   } config;
 
   std::vector<Regs> int2f_calls, int15_calls;
+  bool recording = true;  // off: the call records stay empty
+
+  // Where input comes from (the machine sets the FOSSIL and the console).
+  void AddWakeSource(const WakeSource* source) { sources_.push_back(source); }
 
   void Int2F(Regs& r) override;
   void Int15(Regs& r) override;
 
  private:
+  void Release(std::uint16_t deadline_ms);
+
   VirtualClock& clock_;
+  std::vector<const WakeSource*> sources_;
+  std::uint64_t returned_for_ = UINT64_MAX;  // input taken when a release last returned for input
 };
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 // After a deliberate change to a screen, TV_UPDATE_SCREENS=1 rewrites the
 // fixtures; read them before committing them.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -103,11 +104,16 @@ class CallerScreens : public DoorTest {
   // Renders `bytes` and compares with the fixture `name`.
   void Check(const std::string& name, const std::string& bytes) {
     SCOPED_TRACE(name);
-    const fs::path input = fs::path(vm().root()) / (name + ".bin");
+    // The renderer reads a real file: one of this test's own, beside no other.
+    std::string t = (fs::temp_directory_path() / "tvscreen.XXXXXX").string();
+    ASSERT_NE(::mkdtemp(t.data()), nullptr);
+    const fs::path dir = t;
+    const fs::path input = dir / (name + ".bin");
     std::ofstream(input, std::ios::binary) << bytes;
     int rc = -1;
     const std::string shown =
         Shell(Python() + " '" + kRenderer.string() + "' '" + input.string() + "'", &rc);
+    fs::remove_all(dir);
     ASSERT_EQ(rc, 0) << shown;
     const fs::path fixture = kScreens / (name + ".txt");
     if (std::getenv("TV_UPDATE_SCREENS")) {

@@ -11,6 +11,10 @@ namespace tvtest {
 
 DoorTest::DoorTest() {
   WriteMessage("Hello there.\r\n");
+  // Each driver call takes a millisecond, as on a slow machine, so the time of
+  // day moves within a gathering; with calls that take no time it stands
+  // still there, which the gathering must then wait out.
+  vm().fossil.call_ms = 1;
 }
 
 void DoorTest::WriteDorinfo(int port, bool ansi, int minutes) {

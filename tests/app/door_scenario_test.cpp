@@ -26,6 +26,9 @@ class CallTest : public DoorTest {
  protected:
   // A caller without ANSI on COM1 and thirty numbered taglines.
   CallTest() {
+    // A time of day whose first gathering draws no 0, so every digit is
+    // listed and the calls below may type any of them ahead.
+    vm().clock.SetTime(12, 0, 0, 15);
     RemoteCaller(false);
     WriteDoorFile("TAGLINES.TXT", NumberedTaglines(30));
   }
@@ -47,7 +50,7 @@ class CallTest : public DoorTest {
 TEST_F(DoorTest, StartUpEndsQuietlyWithoutMessageOrDropFile) {
   // Neither file: the message file is tested first, so 0.
   vm().WriteFile("NODE/MSGTMP", "");
-  std::filesystem::remove(vm().node_dir() + "/MSGTMP");
+  vm().Remove("NODE/MSGTMP");
   EXPECT_EQ(Run(), 0);
   EXPECT_FALSE(HasErrorLog());
   EXPECT_EQ(Row(1), "");
@@ -365,10 +368,10 @@ TEST_F(CallTest, FilterFileThatCannotBeOpenedEndsTheRun) {
   };
   for (const Case& c : cases) {
     ResetEverything();
-    std::filesystem::remove_all(vm().door_dir());
+    vm().Remove("DOOR");
     RemoteCaller(false);
     WriteDoorFile("TAGLINES.TXT", NumberedTaglines(30));
-    std::filesystem::create_directories(vm().door_dir() + "/" + c.name);  // found, not openable
+    vm().MakeDir(std::string("DOOR/") + c.name);  // found, not openable
     WriteMessage(kMessage);
     vm().fossil.Type("Y4");
     EXPECT_EQ(Run(), c.code) << c.name;
@@ -459,8 +462,8 @@ TEST_F(CallTest, AppendedLinesEndAsTheMessagesLinesEnd) {
 }
 
 TEST_F(CallTest, MessageFileThatCannotBeOpenedEndsWithReason32) {
-  std::filesystem::remove(vm().node_dir() + "/MSGTMP");
-  std::filesystem::create_directories(vm().node_dir() + "/MSGTMP");  // exists, cannot be appended
+  vm().Remove("NODE/MSGTMP");
+  vm().MakeDir("NODE/MSGTMP");  // exists, cannot be appended
   vm().fossil.Type("Y0");
   EXPECT_EQ(Run(), 32);
   EXPECT_NE(ErrorLog().find("Node : 001\r\nError opening MSGTMP\r\n\r\n"), std::string::npos)

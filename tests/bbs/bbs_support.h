@@ -37,11 +37,10 @@ inline std::vector<std::string> CrLfLines(const std::string& bytes) {
 
 // The texts of the debug log `name` in the door's directory, each line's
 // stamp checked for its form and removed.
-inline std::vector<std::string> LogTexts(const platform::VirtualMachine& vm,
-                                         std::string_view name = "DEBUG001.MXD") {
+inline std::vector<std::string> LogTextsOf(const std::string& bytes) {
   static const std::regex stamp(R"( % \d\d-\d\d-\d\d  \d\d:\d\d:\d\d\.\d\d   )");
   std::vector<std::string> texts;
-  for (const auto& line : CrLfLines(vm.ReadFile("DOOR/" + std::string(name)))) {
+  for (const auto& line : CrLfLines(bytes)) {
     if (line.size() < kStampLength || !std::regex_match(line.substr(0, kStampLength), stamp)) {
       ADD_FAILURE() << "bad stamp: '" << line << "'";
       continue;
@@ -49,6 +48,11 @@ inline std::vector<std::string> LogTexts(const platform::VirtualMachine& vm,
     texts.push_back(line.substr(kStampLength));
   }
   return texts;
+}
+
+inline std::vector<std::string> LogTexts(const platform::VirtualMachine& vm,
+                                         std::string_view name = "DEBUG001.MXD") {
+  return LogTextsOf(vm.ReadFile("DOOR/" + std::string(name)));
 }
 
 // A record of `size` zero bytes with fields written into it.

@@ -12,7 +12,9 @@
 
 #include "kit/bbs/door_info.h"
 #include "kit/bbs/run.h"
+#include "platform/host/dos.h"
 #include "tests/bbs/bbs_support.h"
+#include "tests/support/files.h"
 #include "tests/support/vm_fixture.h"
 
 namespace {
@@ -31,7 +33,7 @@ class DebugLog : public tvtest::VmTest {
 TEST_F(DebugLog, OffTouchesNoFile) {
   DoorInfo.DebugLog = false;
   kit::LogDebug("nothing");
-  EXPECT_TRUE(std::filesystem::is_empty(vm().door_dir()));
+  EXPECT_TRUE(vm().ListDir("DOOR").empty());
 }
 
 TEST_F(DebugLog, LineIsStampedAndEndsInCrLf) {
@@ -122,9 +124,18 @@ TEST_F(DebugLog, LineThatCannotBeWrittenIsToldOnceAndTheRunGoesOn) {
   }
 }
 
+// Processes sharing one real file: the host's DOS under the kit, in a
+// temporary program directory, the rest of the machine virtual.
 TEST_F(DebugLog, NodesWritingAtOnceNeverInterleaveTheirLines) {
   constexpr int kWriters = 4;
   constexpr int kLines = 300;
+  std::string t = (std::filesystem::temp_directory_path() / "tvdebug.XXXXXX").string();
+  ASSERT_NE(::mkdtemp(t.data()), nullptr);
+  const std::filesystem::path dir = t;
+  platform::HostDos host(platform::DosFs::ToDosForm((dir / "TVTAG").string()), {}, nullptr);
+  platform::Install(
+      platform::Machine{&host, &vm().fossil, &vm().video, &vm().multiplex, &vm().console});
+  DoorInfo.ProgramDir = platform::DosFs::ToDosForm(dir.string()) + "\\";
   std::vector<pid_t> pids;
   for (int w = 0; w < kWriters; ++w) {
     pid_t pid = ::fork();
@@ -145,7 +156,9 @@ TEST_F(DebugLog, NodesWritingAtOnceNeverInterleaveTheirLines) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
-  auto texts = bbstest::LogTexts(vm());
+  vm().Install();
+  auto texts = bbstest::LogTextsOf(tvtest::ReadFileBytes(dir / "DEBUG001.MXD"));
+  std::filesystem::remove_all(dir);
   ASSERT_EQ(texts.size(), static_cast<std::size_t>(kWriters * kLines));
   std::set<std::string> seen(texts.begin(), texts.end());
   for (int w = 0; w < kWriters; ++w)

@@ -67,7 +67,7 @@ TEST_F(Detect, VideoAdaptersAndTheirTrails) {
         "MonoChrome Video Detected", "InitVideo End"}},
   };
   for (const auto& c : cases) {
-    std::filesystem::remove(vm().door_dir() + "/DEBUG001.MXD");
+    vm().Remove("DOOR/DEBUG001.MXD");
     vm().video.adapter = c.adapter;
     vm().video.mode = c.mode;
     kit::VideoOffset = 0x1234;
@@ -96,7 +96,7 @@ TEST_F(Detect, DosVersionsAndOs2Sessions) {
     DoorInfo.ProgramDir = "C:\\DOOR\\";
     DoorInfo.THISNODE = "001";
     DoorInfo.DebugLog = true;
-    std::filesystem::remove(vm().door_dir() + "/DEBUG001.MXD");
+    vm().Remove("DOOR/DEBUG001.MXD");
     vm().dos.config.dos_major = c.major;
     vm().dos.config.dos_minor = c.minor;
     vm().dos.int21_calls.clear();

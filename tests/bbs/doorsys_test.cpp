@@ -67,7 +67,7 @@ class DoorSys : public tvtest::VmTest {
     DoorInfo.UseDoorSys = true;
     DoorInfo.ReadExitInfo = false;
     DoorInfo.ExitPath = "C:\\KEPT\\";
-    std::filesystem::remove(vm().door_dir() + "/DEBUG001.MXD");
+    vm().Remove("DOOR/DEBUG001.MXD");
   }
   int Read(const std::vector<std::string>& lines, const std::string& end = "\r\n",
            const kit::Text<255>& path = "") {
@@ -280,7 +280,7 @@ TEST_F(DoorSys, BadTimeIsLoggedWithItsPosition) {
 }
 
 TEST_F(DoorSys, PathAndMissingFile) {
-  std::filesystem::create_directories(vm().root() + "/BBS/NODE1");
+  vm().MakeDir("BBS/NODE1");
   vm().WriteFile("BBS/NODE1/Door.Sys", Join(Gap("COM4:"), "\n"));
   Debug();
   EXPECT_EQ(kit::RunProgram([] { kit::GetDorinfo("1", "C:/BBS/NODE1/"); }), 0);
@@ -289,7 +289,7 @@ TEST_F(DoorSys, PathAndMissingFile) {
   ASSERT_FALSE(trail.empty());
   EXPECT_EQ(trail[0], "Looking for C:/BBS/NODE1\\door.sys");
 
-  std::filesystem::remove(vm().door_dir() + "/DEBUG001.MXD");
+  vm().Remove("DOOR/DEBUG001.MXD");
   EXPECT_EQ(kit::RunProgram([] { kit::GetDorinfo("1", ""); }), kit::kExitNoDropFile);
   EXPECT_EQ(bbstest::LogTexts(vm()), std::vector<std::string>{"Could not find door.sys"});
 }

@@ -145,7 +145,7 @@ TEST_F(Dorinfo, LinuxLineEndsAndMixedCaseNamesReadTheSame) {
       {"DORINFO1.DEF", "EXITINFO.BBS", Lines(kDorinfo, "\n") + "\x1A" + "junk\n"},
   };
   for (const auto& c : cases) {
-    std::filesystem::remove_all(vm().node_dir());
+    for (const std::string& name : vm().ListDir("NODE")) vm().Remove("NODE/" + name);
     vm().WriteFile(std::string("NODE/") + c.dorinfo, c.bytes);
     vm().WriteFile(std::string("NODE/") + c.exitinfo, ExitInfo(0x02, 0, 25));
     DoorInfo.ReadExitInfo = true;
@@ -259,7 +259,7 @@ TEST_F(Dorinfo, LongLinesAreCutAndFieldsKeepTheirMaximum) {
 }
 
 TEST_F(Dorinfo, NodeArgumentAndPath) {
-  std::filesystem::create_directories(vm().root() + "/BBS");
+  vm().MakeDir("BBS");
   vm().WriteFile("BBS/DORINFO12.DEF", Lines(kDorinfo));
   DoorInfo.UseDorinfo1 = false;
   Debug();
@@ -274,7 +274,7 @@ TEST_F(Dorinfo, NodeArgumentAndPath) {
   EXPECT_EQ(trail[0], "Searching For C:\\BBS\\dorinfo12.def");
   std::string here;
   platform::dos().CurrentDir(0, here);
-  EXPECT_EQ("\\" + here, platform::DosFs::ToDosForm(vm().node_dir()));  // back where it was
+  EXPECT_EQ("\\" + here, "\\NODE");  // back where it was
 
   vm().WriteFile("NODE/DORINFO1.DEF", Lines(kDorinfo));
   DoorInfo.UseDorinfo1 = true;
@@ -305,15 +305,15 @@ TEST_F(Dorinfo, ShortOrRefusedExitInfoIsARunTimeError) {
   EXPECT_EQ(Read(), platform::kIoReadPastEof);
   EXPECT_TRUE(kit::ErrorAddr.set);
 
-  std::filesystem::remove(vm().node_dir() + "/EXITINFO.BBS");
-  std::filesystem::create_directory(vm().node_dir() + "/EXITINFO.BBS");  // found, cannot be opened
+  vm().Remove("NODE/EXITINFO.BBS");
+  vm().MakeDir("NODE/EXITINFO.BBS");  // found, cannot be opened
   EXPECT_EQ(Read(), platform::kDosAccessDenied);
   EXPECT_TRUE(kit::ErrorAddr.set);
 }
 
 TEST_F(Dorinfo, OnlineMessageNameForRemoteAccessAndQuickBbs) {
-  std::filesystem::create_directories(vm().root() + "/RA/SEM");
-  std::filesystem::create_directories(vm().root() + "/QBBS");
+  vm().MakeDir("RA/SEM");
+  vm().MakeDir("QBBS");
   vm().WriteFile("NODE/DORINFO1.DEF", Lines(kDorinfo));
   vm().dos.env["RA"] = "C:\\RA";
   vm().dos.env["PROBOARD"] = "x";

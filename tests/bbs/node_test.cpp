@@ -28,21 +28,20 @@ class Node : public tvtest::VmTest {
       kit::KitBaseStartup();
       kit::KitStartup();
     });
-    std::filesystem::create_directories(vm().root() + "/BBS/SUB");
-    std::filesystem::create_directories(vm().root() + "/RA/SEM");
+    vm().MakeDir("BBS/SUB");
+    vm().MakeDir("RA/SEM");
   }
   std::string Here() {
     std::string dir;
     platform::dos().CurrentDir(0, dir);
     return "\\" + dir;
   }
-  std::string NodeDir() { return platform::DosFs::ToDosForm(vm().node_dir()); }
+  std::string NodeDir() { return "\\NODE"; }
   // Runs `body`; returns the exit code.
   int Run(const std::function<void()>& body) { return kit::RunProgram(body); }
 };
 
 TEST_F(Node, LocateDirTestsAndRestoresTheCurrentDirectory) {
-  std::string root = platform::DosFs::ToDosForm(vm().root());
   struct Case {
     std::string dir, result;
   } cases[] = {
@@ -53,9 +52,9 @@ TEST_F(Node, LocateDirTestsAndRestoresTheCurrentDirectory) {
       {".\\", ".\\"},
       {"", "\\"},
       {"\\", "\\"},
-      {root + "\\BBS", root + "\\BBS\\"},
-      {vm().root() + "/BBS/", vm().root() + "/BBS\\"},
-      {"D:" + root + "\\BBS", "D:" + root + "\\BBS\\"},  // D: is the Linux root
+      {"\\BBS", "\\BBS\\"},
+      {"/BBS/", "/BBS\\"},
+      {"D:\\BBS", "D:\\BBS\\"},  // D: is the disk's root too
   };
   for (const auto& c : cases) {
     EXPECT_EQ(kit::LocateDir(c.dir), c.result) << c.dir;
@@ -77,6 +76,27 @@ TEST_F(Node, LocateDirFailureShowsTheDirectoryAndEndsWithCode6) {
   EXPECT_EQ(bbstest::LogTexts(vm()).back(), "Error Locating : D:\\NO\\SUCH");
   EXPECT_EQ(platform::dos().CurrentDrive(), 2);
   EXPECT_EQ(Here(), NodeDir());
+}
+
+// A directory the machine cannot name is never taken for another: testing
+// one from there, or finding a relative name missing there, ends with 6 and
+// a line for the sysop. What is found there is still found, and names that
+// do not depend on it still answer.
+TEST_F(Node, ACurrentDirectoryThatCannotBeToldEndsWithCode6) {
+  vm().WriteFile("NODE/MSGTMP", "m");
+  auto& fs = vm().dos.fs();
+  fs.Schedule(platform::DosFault::UntoldDir(fs.calls() + 1));
+  EXPECT_EQ(kit::LocateDir(""), "\\");  // changes nothing, so asks nothing
+  EXPECT_TRUE(kit::FileExists("MsgTmp."));
+  EXPECT_FALSE(kit::FileExists("C:\\NODE\\NOSUCH"));
+  vm().console.ResetScreen();
+  EXPECT_EQ(Run([] { kit::LocateDir("C:\\BBS"); }), kit::kExitDirectoryError);
+  EXPECT_EQ(bbstest::ScreenLines(vm()),
+            (std::vector<std::string>{"A Directory Change error has occured trying to locate",
+                                      "C:\\BBS"}));
+  EXPECT_EQ(Run([] { kit::FileExists("Dorinfo1.def"); }), kit::kExitDirectoryError);
+  ASSERT_EQ(vm().dos.stderr_lines.size(), 2u);
+  EXPECT_EQ(vm().dos.stderr_lines[0].find("cannot tell the current directory"), 0u);
 }
 
 TEST_F(Node, SysDirWithoutBbsSwitchIsTheCurrentDirectory) {

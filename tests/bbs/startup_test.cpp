@@ -128,7 +128,7 @@ TEST_F(Startup, MxDebugOffKeepsTheCommandLineSwitch) {
 }
 
 TEST_F(Startup, SemaphoreDirectoryIsTestedAndEndsInABackslash) {
-  std::filesystem::create_directories(vm().root() + "/RA/SEM");
+  vm().MakeDir("RA/SEM");
   vm().dos.env["RASEM"] = "C:\\RA\\SEM\\";
   kit::GetEnvironment();
   EXPECT_EQ(DoorInfo.SemaphoreDir, "C:\\RA\\SEM\\");
@@ -184,7 +184,7 @@ TEST_F(Startup, WholeStartupWithNodeAndDebugLeavesItsTrailBesideTheProgram) {
 
 TEST_F(Startup, WithoutDebugNothingIsWrittenOrShown) {
   EXPECT_EQ(StartKit(), 0);
-  EXPECT_TRUE(std::filesystem::is_empty(vm().door_dir()));
+  EXPECT_TRUE(vm().ListDir("DOOR").empty());
   EXPECT_TRUE(bbstest::ScreenLines(vm()).empty());
   EXPECT_EQ(vm().console.total_delay_ms(), 0u);
 }
@@ -278,14 +278,21 @@ TEST_F(Startup, TimeSliceGoesToDesqviewOrWindowsAndOs2OrNowhere) {
     if (c.int2f) {
       EXPECT_EQ(vm().multiplex.int2f_calls[0].ax, 0x1680);
     }
-    EXPECT_EQ(vm().clock.millis() - before, c.int15 + c.int2f ? platform::kTimerTickMs : 0);
+    // Nothing comes: INT 15h waits one timer tick, INT 2Fh until the kit's
+    // watch has something to do (CX), the next minute here.
+    std::int64_t waited = c.int15 ? platform::kTimerTickMs : 0;
+    if (c.int2f) {
+      waited = vm().multiplex.int2f_calls[0].cx;
+      EXPECT_GT(waited, 0);
+    }
+    EXPECT_EQ(vm().clock.millis() - before, waited);
   }
 }
 
 TEST_F(Startup, FileExistsFindsDirectoriesHiddenFilesAndWildcards) {
   vm().WriteFile("NODE/TAGLINES.TXT", "x");
   vm().WriteFile("NODE/.hidden", "x");
-  std::filesystem::create_directories(vm().node_dir() + "/SUB");
+  vm().MakeDir("NODE/SUB");
   EXPECT_TRUE(kit::FileExists("taglines.txt"));
   EXPECT_TRUE(kit::FileExists("TAG*.T?T"));
   EXPECT_TRUE(kit::FileExists("SUB"));

@@ -44,8 +44,8 @@ TEST(FaultFiles, MessageFileGoneOrUnwritableAtTheAppendEndsWith32) {
          fs::create_directory(m);
        },
        false},
-      // Root writes a read-only file all the same.
-      {"read-only", [](const fs::path& m) { fs::permissions(m, fs::perms::owner_read); }, true},
+      // Read-only for root too, as DOS has it.
+      {"read-only", [](const fs::path& m) { fs::permissions(m, fs::perms::owner_read); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,11 +1,11 @@
-// Callers sending garbage: thousands of real door processes, many at once,
-// each with a caller on a socket pair that sends random bursts (telnet
-// commands cut in half, 0xFF runs, NULs, long bursts, escape sequences, CR
-// and LF mixes, digits and letters among them) and then hangs up, at once or
-// after a short quiet spell. No run dies of a signal, every exit code is one
-// of the door's, and MSGTMP is either untouched or has exactly one sound
-// tagline line and the signature more. Each call's seed is printed when it
-// fails.
+// Callers sending garbage: real door processes, many at once, each with a
+// caller on a socket pair that sends random bursts (tests/support/garbage.h)
+// and then hangs up, at once or after a short quiet spell. No run dies of a
+// signal, every exit code is one of the door's, and MSGTMP is either
+// untouched or has exactly one sound tagline line and the signature more.
+// Each call's seed is printed when it fails. The thousands of cases run on
+// the virtual machine (tests/app/garbage_callers_test.cpp); these few show
+// the same on the real program, over a real connection.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,63 +15,21 @@
 #include <thread>
 
 #include "tests/e2e/fault_process.h"
+#include "tests/support/garbage.h"
 
 namespace {
 
 using namespace faulttest;
+using tvtest::Burst;
+using tvtest::LineInputTakes;
 
-constexpr unsigned kCallsPerCore = 134;  // 2000 calls on 15 cores
-constexpr unsigned kCallsMin = 300;
-constexpr unsigned kCallsMax = 2000;
-constexpr unsigned kParallelMax = 48;  // each door mostly waits
+constexpr unsigned kCalls = 48;
+constexpr unsigned kParallelMax = 24;  // each door mostly waits
 constexpr std::size_t kLineMax = 70;   // the tagline line as it is appended
 constexpr int kBurstsMax = 6;
 constexpr int kGapMaxMs = 40;     // between two bursts
 constexpr int kQuietMaxMs = 300;  // a quiet spell before the hang-up
 const std::string kAppendNotice = "Adding TagLine to message";
-
-// One random burst of the caller's bytes.
-std::string Burst(std::mt19937& rng) {
-  auto pick = [&](std::string_view from) { return from[rng() % from.size()]; };
-  auto count = [&](unsigned max) { return 1 + rng() % max; };
-  std::string b;
-  switch (rng() % 9) {
-    case 0: {  // a telnet command cut anywhere
-      static const std::string kCommands[] = {"\xFF\xFB\x01", "\xFF\xFD\x03",
-                                              "\xFF\xFA\x18\x00xterm\xFF\xF0",
-                                              "\xFF\xFA\x1F\x00\x50\x00\x19\xFF\xF0", "\xFF\xF4"};
-      const std::string& c = kCommands[rng() % std::size(kCommands)];
-      b = c.substr(0, 1 + rng() % c.size());
-      break;
-    }
-    case 1:
-      b.assign(count(64), '\xFF');
-      break;
-    case 2:
-      b.assign(count(32), '\0');
-      break;
-    case 3:  // a long burst of any bytes
-      for (unsigned i = 0, n = 200 + rng() % 1800; i < n; ++i) b += static_cast<char>(rng());
-      break;
-    case 4: {
-      static const std::string kEscapes[] = {"\x1B",   "\x1B[A",    "\x1B[1;5H", "\x1B[2J",
-                                             "\x1BOP", "\x1B[?25l", "\x1B[",     "\x1B[21~"};
-      b = kEscapes[rng() % std::size(kEscapes)];
-      break;
-    }
-    case 5:
-      for (unsigned i = 0, n = count(8); i < n; ++i) b += pick("\r\n\r\n\0");
-      break;
-    case 6:  // the keys the door's screens take
-      for (unsigned i = 0, n = count(4); i < n; ++i) b += pick("YNyn0123456789QSCP\r");
-      break;
-    default:
-      for (unsigned i = 0, n = count(20); i < n; ++i)
-        b += pick("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 \x08");
-      break;
-  }
-  return b;
-}
 
 struct Outcome {
   unsigned seed = 0;
@@ -105,15 +63,6 @@ Outcome OneCall(unsigned seed, const fs::path& door_dir) {
   return out;
 }
 
-// The bytes the door's line input puts into a typed line: codes 32-126 and
-// the control codes it does not refuse (BEL, LF, VT, FF, 29-31); not NUL,
-// CR, the erase keys (8, 16, 127) nor its refused set (1-6, 9, 14, 15,
-// 17-28, 128-255).
-bool LineInputTakes(unsigned char c) {
-  if (c >= 32 && c <= 126) return true;
-  return c == 7 || c == 10 || c == 11 || c == 12 || (c >= 29 && c <= 31);
-}
-
 // True when `msg` is the message untouched, or it with one tagline line
 // ("... ", at most 66 bytes the line input takes and a space, cut to 70) and the
 // signature, CR LF ends.
@@ -143,7 +92,7 @@ TEST(GarbageCallers, RandomBytesThenHangUpEndCleanlyWithMessageWholeOrUntouched)
   // A handler rather than SIG_IGN: the doors started get the default again.
   std::signal(SIGPIPE, IgnoreSigpipe);
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const unsigned calls = std::clamp(cores * kCallsPerCore, kCallsMin, kCallsMax);
+  const unsigned calls = kCalls;
   const unsigned parallel = std::min(kParallelMax, std::max(8u, cores * 4));
   const unsigned base = std::random_device{}();
   std::string t = (fs::temp_directory_path() / "tvgarbage.XXXXXX").string();

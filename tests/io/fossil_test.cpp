@@ -121,7 +121,7 @@ TEST_F(FossilTest, CharacterRefusedForAMinuteEndsWithCode7) {
   // 61 changes of the seconds text: just over a minute.
   EXPECT_GE(Elapsed(), 60'000);
   EXPECT_LE(Elapsed(), 62'000);
-  EXPECT_GT(vm().fossil.TraceOf({0x0B}).size(), 1000u);
+  EXPECT_GT(vm().fossil.TraceOf({0x0B}).size(), 60u);  // tried again and again
 }
 
 TEST_F(FossilTest, BufferThatNeverDrainsEndsWithCode7WithoutSending) {

@@ -93,6 +93,40 @@ TEST_F(InputTest, InactivityRingsOnceAMinuteBeforeAndThreeTimesAtTheEnd) {
   EXPECT_EQ(ClockText(), "12:02:01");
 }
 
+// With the kit's own release, which says how long the watch can wait, a
+// silent caller costs a release per deadline, and a key ends the wait at its
+// own time.
+TEST_F(InputTest, AnIdleWaitJumpsFromDeadlineToDeadline) {
+  vm().clock.SetTime(12, 0, 50);
+  kit::DoorInfo.InactivityMinutes = 2;
+  kit::DoorInfo.IdleHook = kit::ReleaseTimeSlice;
+  EXPECT_EQ(Run([] { kit::DoorGetKey(); }), kit::kExitInactivity);
+  EXPECT_EQ(caller(), "\a\a\a\a");
+  EXPECT_EQ(ClockText(), "12:02:01");
+  EXPECT_LE(vm().multiplex.int2f_calls.size(), 3u);  // to 12:01, to 12:02
+
+  tvtest::ResetEverything();
+  kit::DoorInfo.LocalMode = false;
+  kit::DoorInfo.TimeLeft = 60;
+  kit::DoorInfo.InactivityMinutes = 2;
+  kit::DoorInfo.IdleHook = kit::ReleaseTimeSlice;
+  vm().clock.SetTime(12, 0, 50);
+  vm().multiplex.int2f_calls.clear();
+  vm().fossil.TypeAfter(30'250, "k");
+  EXPECT_EQ(Run([] { EXPECT_EQ(kit::DoorGetKey(), 'k'); }), 0);
+  EXPECT_EQ(ClockText(), "12:01:20");
+  EXPECT_LE(vm().multiplex.int2f_calls.size(), 3u);
+
+  // With a slot duty on (the tick hook, as the status line), the wait stops
+  // at every 5-second slot on the way: 12:00:55 to 12:01:20, five of them.
+  kit::DoorInfo.OnTickHook = [] { ++g_calls; };
+  g_calls = 0;
+  vm().fossil.TypeAfter(25'000, "z");
+  EXPECT_EQ(Run([] { EXPECT_EQ(kit::DoorGetKey(), 'z'); }), 0);
+  EXPECT_EQ(ClockText(), "12:01:45");
+  EXPECT_EQ(g_calls, 5);
+}
+
 TEST_F(InputTest, OneInactivityMinuteHangsUpWithoutWarning) {
   kit::DoorInfo.InactivityMinutes = 1;
   EXPECT_EQ(Run([] { kit::DoorGetKey(); }), kit::kExitInactivity);

@@ -1,0 +1,422 @@
+#include "fuzz/support/call.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+
+#include "app/door.h"
+#include "fuzz/support/fuzz_vm.h"
+#include "kit/bbs/door_info.h"
+
+namespace tvfuzz {
+namespace {
+
+constexpr std::string_view kSignature = "[+] Tessaravolin Tag v1.01";
+constexpr std::size_t kTagWidth = 70;
+constexpr std::string_view kTagPrefix = "... ";
+constexpr std::uint8_t kCtrlZ = 0x1A;
+constexpr std::size_t kCtrlZWindow = 128;
+constexpr std::int64_t kMaxGapMs = 2000;
+constexpr std::int64_t kMaxRefuseMs = 120'000;
+constexpr std::int64_t kMaxPaceMs = 10;
+
+// The exit codes a call may end with: the door's own, the DOS and I/O
+// errors its disk can give, and the critical errors the faults inject.
+constexpr int kExitCodes[] = {0,  1,  2,  3,  4,   5,   6,   7,   8,   9,   12, 30,
+                              31, 32, 34, 35, 100, 101, 103, 160, 161, 162, 154};
+// What an injected error is, by the number the input gives.
+constexpr std::uint16_t kFaultCodes[] = {5, 2, 3, 101, 160, 161, 162, 6, 100, 154};
+
+std::string DefaultTaglines() {
+  std::string t;
+  for (int i = 1; i <= 30; ++i) t += "Tagline number " + std::to_string(i) + " of the file\r\n";
+  return t;
+}
+
+std::string DefaultDrop() {
+  return "FUZZ BBS\r\nSYSOP\r\nPERSON\r\nCOM1\r\n38400 BAUD,N,8,1\r\n 0\r\nJANE\r\nCALLER\r\n"
+         "Testville\r\n1\r\n100\r\n60\r\n";
+}
+
+bool Number(std::string_view s, std::int64_t& out) {
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size();
+}
+
+std::int64_t Clamp(std::int64_t v, std::int64_t lo, std::int64_t hi) {
+  return std::max(lo, std::min(hi, v));
+}
+
+// The DOS name of what a vanish fault takes away.
+std::string VanishPath(std::string_view what, const CallSetup& c) {
+  if (what == "msgtmp") return "C:\\NODE\\MSGTMP";
+  if (what == "taglines") return "C:\\DOOR\\TAGLINES.TXT";
+  if (what == "ffilter") return "C:\\DOOR\\FFILTER.TXT";
+  if (what == "pfilter") return "C:\\DOOR\\PFILTER.TXT";
+  if (what == "log") return "C:\\NODE\\DYRA-ERR.LOG";
+  if (what == "drop") return "C:\\NODE\\" + c.drop_name;
+  if (what == "door") return "C:\\DOOR";
+  return "C:\\NODE";
+}
+
+// fault=KIND:CALL[:ARG]
+void ParseFault(std::string_view v, CallSetup& c) {
+  std::vector<std::string_view> f;
+  while (!v.empty()) {
+    std::size_t colon = v.find(':');
+    f.push_back(v.substr(0, colon));
+    v = colon == std::string_view::npos ? std::string_view() : v.substr(colon + 1);
+  }
+  std::int64_t call = 0, arg = 0;
+  if (f.size() < 2 || !Number(f[1], call) || call < 1) return;
+  if (f.size() > 2) Number(f[2], arg);
+  const auto at = static_cast<std::uint64_t>(call);
+  if (f[0] == "err") {
+    std::size_t i = static_cast<std::size_t>(std::abs(arg)) % std::size(kFaultCodes);
+    c.faults.push_back(platform::DosFault::Error(at, kFaultCodes[i]));
+  } else if (f[0] == "short") {
+    c.faults.push_back(
+        platform::DosFault::ShortWrite(at, static_cast<std::size_t>(Clamp(arg, 0, 1 << 20))));
+  } else if (f[0] == "vanish") {
+    c.faults.push_back(platform::DosFault::Vanish(at, VanishPath(f.size() > 2 ? f[2] : "", c)));
+  } else if (f[0] == "untold") {
+    c.faults.push_back(platform::DosFault::UntoldDir(at));
+  }
+}
+
+void ParseOption(std::string_view token, CallSetup& c) {
+  std::size_t eq = token.find('=');
+  std::string_view key = token.substr(0, eq);
+  std::string_view value = eq == std::string_view::npos ? "" : token.substr(eq + 1);
+  std::int64_t n = 0;
+  const bool num = Number(value, n);
+  if (key == "drop") {
+    c.drop_name = value == "door32"    ? "DOOR32.SYS"
+                  : value == "doorsys" ? "DOOR.SYS"
+                                       : "DORINFO1.DEF";
+  } else if (key == "telnet") {
+    c.telnet = true;
+  } else if (key == "console") {
+    c.on_console = true;
+  } else if (key == "at" && value.size() >= 8) {
+    std::int64_t h = 0, m = 0, s = 0, cc = 0;
+    Number(value.substr(0, 2), h);
+    Number(value.substr(3, 2), m);
+    Number(value.substr(6, 2), s);
+    if (value.size() >= 11) Number(value.substr(9, 2), cc);
+    c.hour = static_cast<int>(Clamp(h, 0, 23));
+    c.minute = static_cast<int>(Clamp(m, 0, 59));
+    c.second = static_cast<int>(Clamp(s, 0, 59));
+    c.hundredths = static_cast<int>(Clamp(cc, 0, 99));
+  } else if (key == "pace" && num) {
+    c.pace_ms = Clamp(n, 0, kMaxPaceMs);
+  } else if (key == "gap" && num) {
+    c.gap_ms = Clamp(n, 0, kMaxGapMs);
+  } else if (key == "hangup") {
+    c.hang_up_after_ms = num ? Clamp(n, 0, kMaxGapMs * 100) : -1;
+  } else if (key == "hangin" && num && n >= 0) {
+    c.hang_up_at_input = static_cast<std::uint64_t>(n);
+  } else if (key == "hangout" && num && n >= 0) {
+    c.hang_up_at_output = static_cast<std::uint64_t>(n);
+  } else if (key == "refuse" && num) {
+    c.refuse_chars_ms = Clamp(n, 0, kMaxRefuseMs);
+  } else if (key == "block" && num && n > 0) {
+    c.block_limit = static_cast<std::size_t>(n);
+  } else if (key == "debug") {
+    c.params.push_back("/DEBUG");
+  } else if (key == "node") {
+    // What a BBS puts there: printable characters (a control character would
+    // reach the log lines as it is).
+    std::string node;
+    for (char ch : value)
+      if (ch > ' ' && ch < 0x7F) node += ch;
+    c.params.push_back("/N" + node);
+  } else if (key == "rasem") {
+    c.env["RASEM"] = value == "missing" ? "C:\\NOSEM" : "C:\\SEM.";
+    c.dirs.push_back("SEM.");
+  } else if (key == "limit" && num && n >= 0) {
+    c.write_limit = static_cast<std::uint64_t>(n);
+  } else if (key == "fault") {
+    ParseFault(value, c);
+  }
+}
+
+// The message as the append leaves it before its lines: cut at the first
+// Ctrl-Z among its last 128 bytes.
+std::string CutAtCtrlZ(const std::string& m) {
+  const std::size_t from = m.size() > kCtrlZWindow ? m.size() - kCtrlZWindow : 0;
+  const std::size_t z = m.find(static_cast<char>(kCtrlZ), from);
+  return z == std::string::npos ? m : m.substr(0, z);
+}
+
+// The line ends the message may take for the two lines: CR LF always; LF
+// alone when the message ends its lines that way.
+std::vector<std::string> LineEnds(const std::string& kept) {
+  std::vector<std::string> ends{"\r\n"};
+  for (std::size_t i = 0; i < kept.size(); ++i)
+    if (kept[i] == '\n' && (i == 0 || kept[i - 1] != '\r')) {
+      ends.push_back("\n");
+      break;
+    }
+  return ends;
+}
+
+// True when `after` is `kept` and exactly the two lines.
+bool AppendedTwoLines(const std::string& kept, const std::string& after, std::string* why) {
+  if (after.compare(0, kept.size(), kept) != 0 || after.size() <= kept.size()) {
+    *why = "the message text is not kept in front";
+    return false;
+  }
+  const std::string added = after.substr(kept.size());
+  for (const std::string& end : LineEnds(kept)) {
+    const std::string sig = std::string(kSignature) + end;
+    if (added.size() < sig.size() || added.compare(added.size() - sig.size(), sig.size(), sig) != 0)
+      continue;
+    std::string tag = added.substr(0, added.size() - sig.size());
+    if (tag.size() < end.size() || tag.compare(tag.size() - end.size(), end.size(), end) != 0)
+      continue;
+    tag.resize(tag.size() - end.size());
+    // The filters mask with asterisks wherever they match, the prefix and
+    // the closing blank included.
+    auto as_prepared = [&](std::size_t i, char want) { return tag[i] == want || tag[i] == '*'; };
+    bool prefix = tag.size() >= kTagPrefix.size();
+    for (std::size_t i = 0; prefix && i < kTagPrefix.size(); ++i)
+      prefix = as_prepared(i, kTagPrefix[i]);
+    if (!prefix) {
+      *why = "the tagline line lacks its prefix";
+      return false;
+    }
+    if (tag.size() > kTagWidth) {
+      *why = "the tagline line is longer than 70";
+      return false;
+    }
+    if (tag.size() < kTagWidth && !as_prepared(tag.size() - 1, ' ')) {
+      *why = "the tagline line is cut short";
+      return false;
+    }
+    if (tag.find_first_of(std::string("\r\n\x1A", 3)) != std::string::npos) {
+      *why = "the tagline line holds a line end or Ctrl-Z";
+      return false;
+    }
+    return true;
+  }
+  *why = "not exactly a tagline line and the signature line more";
+  return false;
+}
+
+enum class LogState { kWhole, kCutShort, kBroken };
+
+// Every entry of DYRA-ERR.LOG whole: an optional header at the start, then
+// entries of a date line, "Program Termination", the node and one reason, or
+// of a date line, "Run-time error occurred", the node, the code, its class,
+// "Address of error:" and the two address lines; each ends with an empty
+// line. kCutShort: all is whole but the last entry (or the header), which
+// stops short as the file ends.
+LogState CheckLog(const std::string& log, std::string* why) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  bool cut_line = false;  // the last line has no line end
+  while (at < log.size()) {
+    std::size_t end = log.find("\r\n", at);
+    if (end == std::string::npos) {
+      lines.push_back(log.substr(at));
+      cut_line = true;
+      break;
+    }
+    lines.push_back(log.substr(at, end - at));
+    at = end + 2;
+  }
+  static const std::regex date(R"(Date : \d\d-\d\d-\d\d At \d\d:\d\d:\d\d)");
+  static const std::regex node(R"(Node : .{0,3})");
+  // Line k of an entry of each kind matches this (empty: any text).
+  auto fits = [&](const std::string& line, std::size_t k, bool runtime) {
+    switch (k) {
+      case 0:
+        return std::regex_match(line, date);
+      case 1:
+        return line == (runtime ? "Run-time error occurred" : "Program Termination");
+      case 2:
+        return std::regex_match(line, node);
+      case 3:
+        return !runtime || line.rfind("Exitcode = ", 0) == 0;
+      case 4:
+        return runtime || line.empty();
+      case 5:
+        return line == "Address of error:";
+      case 6:
+        return line.rfind("  Segment: ", 0) == 0;
+      case 7:
+        return line.rfind("  Offset:  ", 0) == 0;
+      default:
+        return line.empty();
+    }
+  };
+  std::size_t i = 0;
+  const std::string head = "Error Log Generated by ";
+  if (!lines.empty() && lines[0].compare(0, std::min(lines[0].size(), head.size()), head, 0,
+                                         std::min(lines[0].size(), head.size())) == 0) {
+    if (lines.size() == 1 || (lines.size() == 2 && cut_line && lines[1].empty()))
+      return LogState::kCutShort;
+    if (lines[1] == " ") i = 2;
+  }
+  while (i < lines.size()) {
+    const bool runtime = i + 1 < lines.size() && lines[i + 1].rfind("Run-time", 0) == 0;
+    const std::size_t len = runtime ? 9 : 5;
+    for (std::size_t k = 0; k < len; ++k) {
+      if (i + k >= lines.size()) return LogState::kCutShort;
+      const bool last = i + k + 1 == lines.size();
+      if (last && cut_line) return LogState::kCutShort;  // a line cut anywhere
+      if (!fits(lines[i + k], k, runtime)) {
+        *why = "an entry that is not whole";
+        return LogState::kBroken;
+      }
+    }
+    i += len;
+  }
+  return LogState::kWhole;
+}
+
+// Faults call_fuzz found whose mends lie in another's files, reported and
+// awaited; each entry goes when its mend lands (docs/robustness.md). With
+// TV_STRICT set in the environment they fail all the same; fuzz/findings/
+// holds a reproducer of each.
+//
+// A write of DYRA-ERR.LOG that fails leaves the part of the entry that went
+// out, where the log must keep whole entries only: app/termination.cpp.
+bool KnownCutLogEntry(const CallSetup& c) {
+  return c.write_limit.has_value() || !c.faults.empty();
+}
+
+bool Vanishes(const CallSetup& c, std::string_view path) {
+  for (const auto& f : c.faults)
+    if (f.kind == platform::DosFault::Kind::kVanish && (f.path == path || f.path == "C:\\NODE"))
+      return true;
+  return false;
+}
+
+}  // namespace
+
+CallSetup ParseCall(std::string_view input) {
+  CallSetup c;
+  std::size_t nl = input.find('\n');
+  std::string_view options = input.substr(0, nl);
+  input = nl == std::string_view::npos ? std::string_view() : input.substr(nl + 1);
+  // The drop file's name first: a vanish fault names it.
+  std::vector<std::string_view> tokens;
+  while (!options.empty()) {
+    std::size_t sp = options.find(' ');
+    std::string_view t = options.substr(0, sp);
+    if (!t.empty()) tokens.push_back(t);
+    options = sp == std::string_view::npos ? std::string_view() : options.substr(sp + 1);
+  }
+  for (auto t : tokens)
+    if (t.rfind("drop=", 0) == 0) ParseOption(t, c);
+  for (auto t : tokens)
+    if (t.rfind("drop=", 0) != 0) ParseOption(t, c);
+
+  std::vector<std::string> parts =
+      Split(reinterpret_cast<const std::uint8_t*>(input.data()), input.size(), 6);
+  if (input.empty()) parts.clear();
+  c.drop = parts.size() > 0 ? parts[0] : DefaultDrop();
+  c.taglines = parts.size() > 1 ? parts[1] : DefaultTaglines();
+  if (parts.size() > 2 && !parts[2].empty()) c.ffilter = parts[2];
+  if (parts.size() > 3 && !parts[3].empty()) c.pfilter = parts[3];
+  c.message = parts.size() > 4 ? parts[4] : std::string("Hello there.\r\n");
+  if (parts.size() > 5) c.keys = parts[5];
+  return c;
+}
+
+CallResult RunWholeCall(const CallSetup& c) {
+  CallResult r;
+  FreshMachine m;
+  platform::VirtualMachine& vm = m.vm();
+  vm.fossil.call_ms = c.pace_ms;
+  vm.clock.SetTime(c.hour, c.minute, c.second, c.hundredths);
+  const std::int64_t start = vm.clock.millis();
+
+  if (!c.drop.empty()) vm.WriteFile("NODE/" + c.drop_name, c.drop);
+  if (c.taglines) vm.WriteFile("DOOR/TAGLINES.TXT", *c.taglines);
+  if (c.ffilter) vm.WriteFile("DOOR/FFILTER.TXT", *c.ffilter);
+  if (c.pfilter) vm.WriteFile("DOOR/PFILTER.TXT", *c.pfilter);
+  if (c.message) vm.WriteFile("NODE/MSGTMP", *c.message);
+  for (const std::string& d : c.dirs) vm.MakeDir(d);
+  for (const auto& [k, v] : c.env) vm.dos.env[k] = v;
+  vm.dos.params = c.params;
+
+  std::int64_t t = start;
+  auto type = [&](std::string_view bytes) {
+    if (c.on_console) {
+      vm.console.PushKeysAt(t, bytes);
+    } else {
+      vm.fossil.TypeAt(t, bytes);
+    }
+  };
+  for (char k : c.keys) {
+    t += c.gap_ms;
+    type(std::string_view(&k, 1));
+  }
+  for (const auto& [delay, bytes] : c.bursts) {
+    t += delay;
+    type(bytes);
+  }
+  r.last_input_ms = t - start;
+  if (c.telnet) vm.fossil.SpeakTelnet();
+  if (c.hang_up_after_ms >= 0) vm.fossil.carrier_drop_at = t + c.hang_up_after_ms;
+  vm.fossil.carrier_drop_at_input = c.hang_up_at_input;
+  vm.fossil.carrier_drop_at_output = c.hang_up_at_output;
+  vm.fossil.refuse_chars_until = start + c.refuse_chars_ms;
+  vm.fossil.block_limit = c.block_limit;
+  for (const auto& f : c.faults) vm.dos.fs().Schedule(f);
+  if (c.write_limit) vm.dos.fs().set_write_limit(*c.write_limit);
+  vm.clock.set_runaway_limit(r.last_input_ms + kCallTailMs);
+
+  try {
+    r.code = app::RunProgramMain();
+  } catch (const platform::VirtualSpin& s) {
+    std::fprintf(stderr, "hang: %s\n", s.what());
+    std::abort();
+  } catch (const platform::VirtualRunaway&) {
+    // A local call waits for a key until its time runs out, however long
+    // the drop file gives it; anything else waiting that long is hung.
+    if (!(kit::DoorInfo.LocalMode && kit::DoorInfo.TimeLeft > 0)) {
+      std::fprintf(stderr, "hang: the call went on %lld ms past its caller's last key\n",
+                   static_cast<long long>(kCallTailMs));
+      std::abort();
+    }
+    r.waits_for_time_limit = true;
+  }
+  r.elapsed_ms = vm.clock.millis() - start;
+  r.message = vm.disk().ReadFile("/NODE/MSGTMP");
+  r.error_log = vm.disk().ReadFile("/NODE/DYRA-ERR.LOG");
+  return r;
+}
+
+std::string CheckCall(const CallSetup& c, const CallResult& r) {
+  std::string why;
+  const bool msg_may_vanish = Vanishes(c, "C:\\NODE\\MSGTMP");
+  if (!r.waits_for_time_limit) {
+    if (std::find(std::begin(kExitCodes), std::end(kExitCodes), r.code) == std::end(kExitCodes))
+      return "exit code " + std::to_string(r.code) + " is neither the door's nor a run-time error";
+    if (r.elapsed_ms > r.last_input_ms + kCallTailMs) return "the call took too long";
+  }
+  if (!c.message) {
+    if (r.message) return "a MSGTMP appeared";
+  } else if (!r.message) {
+    if (!msg_may_vanish) return "MSGTMP is gone";
+  } else if (*r.message != *c.message) {
+    if (r.waits_for_time_limit || (r.code != 0 && r.code != 1))
+      return "MSGTMP changed in a run that ended with " + std::to_string(r.code);
+    if (!AppendedTwoLines(CutAtCtrlZ(*c.message), *r.message, &why)) return "MSGTMP: " + why;
+  }
+  if (r.error_log) {
+    const LogState log = CheckLog(*r.error_log, &why);
+    if (log == LogState::kBroken) return "DYRA-ERR.LOG: " + why;
+    if (log == LogState::kCutShort && (std::getenv("TV_STRICT") || !KnownCutLogEntry(c)))
+      return "DYRA-ERR.LOG: an entry cut short";
+  }
+  return "";
+}
+
+}  // namespace tvfuzz
