@@ -164,6 +164,9 @@ void KeyDecoder::Feed(std::string_view bytes) {
       if (!final) {
         held_.clear();
         dropping_ = true;
+        // The byte that starts the drop is no character's lead: a 9Bh after
+        // the drop is a CSI again, not a continuation byte.
+        utf8_left_ = 0;
         // An ESC before the sequence (a meta ESC) must not meet what follows
         // it: libtermkey gives what it holds now as keys.
         Push(pass);

@@ -93,6 +93,16 @@ TEST(HostKeys, ALoneEscapeIsTheEscKeyOnlyAfterTheWait) {
   EXPECT_EQ(d.TakeByte(), 0x48);
 }
 
+// A CSI dropped from a character's lead byte on: the one-byte CSI after the
+// drop is a CSI, not the rest of that character, and reaches libtermkey
+// only as the sequence it is (it read out of its tables on this input).
+TEST(HostKeys, ACsiAfterADroppedOneIsNoContinuationByte) {
+  const std::string bytes =
+      "\x1b[15\xcd\xcd\x87\x1bt\x9b,\x0e"
+      "D\xcd\xcd~"s;
+  EXPECT_EQ(Decode("xterm", bytes), std::vector<std::uint8_t>{'~'});
+}
+
 TEST(HostCp437, GraphicsLinesAndControlsShowAsTheirCharacters) {
   auto utf8 = [](std::uint8_t c) {
     std::string s;
