@@ -133,6 +133,25 @@ void ScreenLine(std::string_view line) {
   platform::console().Write("\r\n");
 }
 
+// Appends `bytes` to the file open for appending on `handle` in one write.
+// A write that fails part way (a full disk) takes back what went out, so the
+// file keeps whole entries only; it does so only while those bytes are still
+// the file's last, so another node's entry that came after is never cut.
+std::uint16_t WriteWhole(int handle, const std::string& bytes) {
+  auto& dos = platform::dos();
+  std::size_t put = 0;
+  std::uint16_t e = dos.Write(handle, bytes.data(), bytes.size(), put);
+  if (!e && put == bytes.size()) return platform::kDosOk;
+  if (!e) e = platform::kIoDiskWriteError;
+  std::int64_t at = 0, end = 0;
+  if (put > 0 && dos.Seek(handle, 0, platform::kSeekCurrent, at) == platform::kDosOk &&
+      dos.Seek(handle, 0, platform::kSeekEnd, end) == platform::kDosOk && at == end &&
+      dos.Seek(handle, end - static_cast<std::int64_t>(put), platform::kSeekStart, at) ==
+          platform::kDosOk)
+    dos.Truncate(handle);
+  return e;
+}
+
 // Opens the log, shows the entry's lines on the local screen, then writes
 // them (after `header` in a file this run created) and an empty line. The
 // entry goes out in one write, so entries of nodes ending at the same moment
@@ -147,8 +166,10 @@ void WriteEntry(const std::vector<std::string>& lines, const std::string& header
   bool created = false;
   std::uint16_t e = log.AppendShared(kErrorLogName, created);
   for (const auto& l : lines) ScreenLine(l);
-  if (!e && created && !header.empty()) e = log.Write(header);
-  if (!e) e = log.Write(entry);
+  if (!e) {
+    if (created && !header.empty()) entry = header + entry;
+    e = WriteWhole(log.handle(), entry);
+  }
   if (log.is_open()) {
     const std::uint16_t c = log.Close();
     if (!e) e = c;

@@ -45,6 +45,7 @@ class TextFile {
   TextFile& operator=(const TextFile&) = delete;
 
   bool is_open() const { return handle_ >= 0; }
+  int handle() const { return handle_; }  // the DOS handle, for writes of its own
 
   std::uint16_t Reset(std::string_view name);    // open for reading at the start
   std::uint16_t Rewrite(std::string_view name);  // create or empty, for writing

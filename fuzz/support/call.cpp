@@ -278,17 +278,6 @@ LogState CheckLog(const std::string& log, std::string* why) {
   return LogState::kWhole;
 }
 
-// Faults call_fuzz found whose mends lie in another's files, reported and
-// awaited; each entry goes when its mend lands (docs/robustness.md). With
-// TV_STRICT set in the environment they fail all the same; fuzz/findings/
-// holds a reproducer of each.
-//
-// A write of DYRA-ERR.LOG that fails leaves the part of the entry that went
-// out, where the log must keep whole entries only: app/termination.cpp.
-bool KnownCutLogEntry(const CallSetup& c) {
-  return c.write_limit.has_value() || !c.faults.empty();
-}
-
 bool Vanishes(const CallSetup& c, std::string_view path) {
   for (const auto& f : c.faults)
     if (f.kind == platform::DosFault::Kind::kVanish && (f.path == path || f.path == "C:\\NODE"))
@@ -413,8 +402,7 @@ std::string CheckCall(const CallSetup& c, const CallResult& r) {
   if (r.error_log) {
     const LogState log = CheckLog(*r.error_log, &why);
     if (log == LogState::kBroken) return "DYRA-ERR.LOG: " + why;
-    if (log == LogState::kCutShort && (std::getenv("TV_STRICT") || !KnownCutLogEntry(c)))
-      return "DYRA-ERR.LOG: an entry cut short";
+    if (log == LogState::kCutShort) return "DYRA-ERR.LOG: an entry cut short";
   }
   return "";
 }

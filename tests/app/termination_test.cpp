@@ -229,6 +229,26 @@ TEST_F(TerminationTest, FailingLogWriteIsToldAndTheRunEndsWithItsOwnCode) {
   }
 }
 
+// A disk that fills in the middle of an entry leaves the log as it was:
+// whole entries only, the earlier ones kept, in a new file no header alone.
+TEST_F(TerminationTest, AnEntryCutShortByAFullDiskIsTakenBack) {
+  const std::string earlier =
+      "Date : 01-02-95 At 03:04:05\r\nProgram Termination\r\n"
+      "Node : 001\r\nCarrier Lost\r\n\r\n";
+  for (const bool existing : {true, false}) {
+    SCOPED_TRACE(existing ? "a log with an entry" : "no log yet");
+    if (existing) vm().WriteFile("NODE/DYRA-ERR.LOG", earlier);
+    for (std::uint64_t fits : {1, 20, 60}) {
+      SCOPED_TRACE(fits);
+      if (!existing) vm().Remove("NODE/DYRA-ERR.LOG");
+      vm().dos.fs().set_write_limit(fits);
+      EXPECT_EQ(Run([] { kit::EndRun(2); }), 2);
+      vm().dos.fs().set_write_limit(platform::DosFs::kNoWriteLimit);
+      EXPECT_EQ(vm().ReadFile("NODE/DYRA-ERR.LOG"), existing ? earlier : "");
+    }
+  }
+}
+
 TEST_F(TerminationTest, EndsBeforeTheHookIsInstalledShowNothing) {
   EXPECT_EQ(kit::RunProgram([] {
               kit::SavedExitProc = kit::ExitProc;
