@@ -200,6 +200,10 @@ call("cts_refused", "refuse=65000", b"Y\x08\x08WX\x08\rY")
 call("debug_rasem", "debug node=7 rasem=ok", b"Y3")
 call("rasem_missing", "rasem=missing", b"Y3")
 call("disk_full_at_append", "limit=20", b"Y3")
+# Found: a disk that fills while the lines go over a Ctrl-Z tail longer than
+# them. Putting the tail back overwrites the file's own bytes, which takes no
+# room on a full disk; the virtual disk once counted it against the limit.
+call("disk_full_over_a_long_tail", "limit=20", b"Y3", msg=b"Hello there.\r\n\x1a" + b"x" * 100)
 call("write_error", "fault=err:40:3", b"Y3")
 call("short_write", "fault=short:45:5", b"Y3")
 call("message_vanishes", "fault=vanish:30:msgtmp", b"Y3")

@@ -250,6 +250,7 @@ std::uint16_t DosFs::Open(std::string_view name, std::uint32_t flags, int& handl
     }
   }
   handles_.insert(fd);
+  if (flags & kOpenAppend) appending_.insert(fd);
   handle = fd;
   return kDosOk;
 }
@@ -267,10 +268,21 @@ std::uint16_t DosFs::Write(int handle, const void* buf, std::size_t n, std::size
   if (std::uint16_t e = Strike(&limit)) return e;
   if (!handles_.count(handle)) return kDosBadHandle;
   if (write_error_) return write_error_;
-  if (write_room_) limit = static_cast<std::size_t>(std::min<std::uint64_t>(limit, *write_room_));
+  // Only the bytes that grow the file take room on the disk: those that
+  // overwrite the file's own bytes need none, full disk or not.
+  std::uint64_t overwrite = 0;
+  if (write_room_ && !appending_.count(handle)) {
+    std::int64_t at = 0;
+    const std::uint64_t size = disk_->FileStat(handle).size;
+    if (disk_->Seek(handle, 0, kSeekCurrent, at) == kDosOk && static_cast<std::uint64_t>(at) < size)
+      overwrite = size - static_cast<std::uint64_t>(at);
+  }
+  if (write_room_)
+    limit = static_cast<std::size_t>(std::min<std::uint64_t>(limit, overwrite + *write_room_));
   limit = std::min(limit, n);
   std::uint16_t e = disk_->Write(handle, buf, limit, put);
-  if (write_room_) *write_room_ -= std::min<std::uint64_t>(*write_room_, put);
+  if (write_room_ && put > overwrite)
+    *write_room_ -= std::min<std::uint64_t>(*write_room_, put - overwrite);
   if (e == kDosOk && put < n) e = kIoDiskWriteError;  // cut short: the disk is full
   return e;
 }
@@ -294,6 +306,7 @@ std::uint16_t DosFs::Close(int handle) {
   auto it = handles_.find(handle);
   if (it == handles_.end()) return kDosBadHandle;
   handles_.erase(it);
+  appending_.erase(handle);
   std::uint16_t e = disk_->Close(handle);  // a failing close still lets the handle go
   return fail ? fail : e;
 }

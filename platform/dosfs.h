@@ -108,9 +108,11 @@ class DosFs {
   // --- faults for tests ------------------------------------------------------
   // Every write fails with this DOS code (0: off).
   void set_write_error(std::uint16_t code) { write_error_ = code; }
-  // Writes succeed for that many more bytes; the write that crosses the limit
-  // is cut short there and fails with 101, and every later one fails with
-  // 101, as on a disk that has just filled. kNoWriteLimit lifts it.
+  // The disk has room for that many more bytes: a write that would grow the
+  // files by more is cut short there and fails with 101, and every later one
+  // that grows a file fails with 101, as on a disk that has just filled.
+  // Bytes that overwrite a file's own bytes take no room. kNoWriteLimit
+  // lifts it.
   static constexpr std::uint64_t kNoWriteLimit = std::numeric_limits<std::uint64_t>::max();
   void set_write_limit(std::uint64_t bytes) {
     write_room_ = bytes == kNoWriteLimit ? std::nullopt : std::optional<std::uint64_t>(bytes);
@@ -137,7 +139,8 @@ class DosFs {
   std::unique_ptr<Disk> disk_;
   std::uint8_t drive_ = 2;  // C:
   std::map<char, std::string> roots_;
-  std::set<int> handles_;  // open DOS handles (the disk's own numbers)
+  std::set<int> handles_;    // open DOS handles (the disk's own numbers)
+  std::set<int> appending_;  // those opened to append: every write grows the file
 
   std::uint16_t write_error_ = 0;
   std::optional<std::uint64_t> write_room_;  // bytes writes may still put

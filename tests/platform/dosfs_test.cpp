@@ -308,10 +308,17 @@ TEST_P(DosFsTest, WriteLimitCutsTheCrossingWriteAndFailsTheRest) {
   EXPECT_EQ(put, 2u);
   EXPECT_EQ(dos().Write(h, "h", 1, put), platform::kIoDiskWriteError);
   EXPECT_EQ(put, 0u);
+  // Overwriting the file's own bytes takes no room, full disk or not; only
+  // what would grow the file past its end is refused.
+  std::int64_t pos = 0;
+  ASSERT_EQ(dos().Seek(h, 3, platform::kSeekStart, pos), 0);
+  EXPECT_EQ(dos().Write(h, "DEF", 3, put), platform::kIoDiskWriteError);
+  EXPECT_EQ(put, 2u);
+  ASSERT_EQ(dos().Seek(h, 0, platform::kSeekEnd, pos), 0);
   dos().set_write_limit(platform::DosFs::kNoWriteLimit);  // lifted
   EXPECT_EQ(dos().Write(h, "i", 1, put), 0);
   dos().Close(h);
-  EXPECT_EQ(Get("NODE/F"), "abcdei");
+  EXPECT_EQ(Get("NODE/F"), "abcDEi");
 }
 
 // How the sysop finds a file: the absolute Linux path, case and dots as on
