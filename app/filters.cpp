@@ -8,7 +8,7 @@
 #include "app/state.h"
 #include "app/taglines.h"
 #include "app/termination.h"
-#include "kit/bbs/run.h"
+#include "kit/core/run.h"
 #include "kit/bbs/startup.h"
 #include "kit/console/textutil.h"
 #include "kit/io/input.h"

@@ -7,7 +7,7 @@
 #include "app/door.h"
 #include "app/state.h"
 #include "app/termination.h"
-#include "kit/bbs/run.h"
+#include "kit/core/run.h"
 #include "kit/io/input.h"
 #include "kit/io/output.h"
 #include "platform/services.h"

@@ -26,7 +26,7 @@
 #include "app/taglines.h"
 #include "app/termination.h"
 #include "bench/bench_util.h"
-#include "kit/bbs/run.h"
+#include "kit/core/run.h"
 #include "kit/bbs/startup.h"
 #include "kit/console/ansi.h"
 #include "kit/reset.h"

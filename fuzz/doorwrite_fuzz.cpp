@@ -3,7 +3,7 @@
 // the console cursor stays on the screen. Input: one byte of switches, three
 // colour bytes, then the text.
 #include "fuzz/support/fuzz_vm.h"
-#include "kit/bbs/door_info.h"
+#include "kit/core/door_info.h"
 #include "kit/io/output.h"
 #include "platform/services.h"
 

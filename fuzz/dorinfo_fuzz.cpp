@@ -1,7 +1,7 @@
 // DORINFO1.DEF of any content read into DoorInfo; a second part of the
 // input, when present, is the EXITINFO.BBS beside it.
 #include "fuzz/support/fuzz_vm.h"
-#include "kit/bbs/door_info.h"
+#include "kit/core/door_info.h"
 #include "kit/bbs/dropfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

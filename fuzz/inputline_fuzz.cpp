@@ -4,7 +4,7 @@
 // (carrier loss for a caller, the time limit for a local call).
 // Input: echo byte, kind byte, maxlen byte, switches byte, then the keys.
 #include "fuzz/support/fuzz_vm.h"
-#include "kit/bbs/door_info.h"
+#include "kit/core/door_info.h"
 #include "kit/io/input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

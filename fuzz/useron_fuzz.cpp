@@ -3,7 +3,7 @@
 // kit-only target: the door sets no BBS-type switch, so it never reads
 // USERON.BBS and call_fuzz cannot reach it.
 #include "fuzz/support/fuzz_vm.h"
-#include "kit/bbs/door_info.h"
+#include "kit/core/door_info.h"
 #include "kit/bbs/node.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -2,8 +2,8 @@
 
 #include "kit/bbs/debuglog.h"
 #include "kit/bbs/door32.h"
-#include "kit/bbs/door_info.h"
-#include "kit/bbs/run.h"
+#include "kit/core/door_info.h"
+#include "kit/core/run.h"
 #include "kit/bbs/startup.h"
 #include "kit/console/ansi.h"
 #include "kit/console/detect.h"

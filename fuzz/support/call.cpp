@@ -8,7 +8,7 @@
 
 #include "app/door.h"
 #include "fuzz/support/fuzz_vm.h"
-#include "kit/bbs/door_info.h"
+#include "kit/core/door_info.h"
 
 namespace tvfuzz {
 namespace {

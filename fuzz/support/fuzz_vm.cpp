@@ -7,7 +7,7 @@
 #include "app/door.h"
 #include "app/state.h"
 #include "app/termination.h"
-#include "kit/bbs/run.h"
+#include "kit/core/run.h"
 #include "kit/bbs/startup.h"
 #include "kit/console/ansi.h"
 #include "kit/reset.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "kit/bbs/door_info.h"
+#include "kit/core/door_info.h"
 #include "kit/bbs/startup.h"
 #include "platform/services.h"
 #include "platform/textfile.h"

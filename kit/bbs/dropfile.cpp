@@ -5,10 +5,10 @@
 
 #include "kit/bbs/debuglog.h"
 #include "kit/bbs/door32.h"
-#include "kit/bbs/door_info.h"
+#include "kit/core/door_info.h"
 #include "kit/bbs/doorsys.h"
 #include "kit/bbs/node.h"
-#include "kit/bbs/run.h"
+#include "kit/core/run.h"
 #include "kit/bbs/startup.h"
 #include "kit/console/sysop_window.h"
 #include "kit/console/textutil.h"

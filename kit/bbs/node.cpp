@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "kit/bbs/debuglog.h"
-#include "kit/bbs/door_info.h"
+#include "kit/core/door_info.h"
 #include "kit/bbs/dropfile.h"
-#include "kit/bbs/run.h"
+#include "kit/core/run.h"
 #include "kit/bbs/startup.h"
 #include "kit/console/textutil.h"
 #include "kit/io/output.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "kit/bbs/run.h"
+#include "kit/core/run.h"
 #include "platform/services.h"
 
 namespace kit {

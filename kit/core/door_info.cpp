@@ -1,4 +1,4 @@
-#include "kit/bbs/door_info.h"
+#include "kit/core/door_info.h"
 
 namespace kit {
 

@@ -1,4 +1,4 @@
-#include "kit/bbs/run.h"
+#include "kit/core/run.h"
 
 #include <string_view>
 

@@ -12,7 +12,7 @@
 #include <functional>
 #include <source_location>
 
-#include "kit/bbs/door_info.h"
+#include "kit/core/door_info.h"
 
 namespace kit {
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "kit/bbs/run.h"
+#include "kit/core/run.h"
 #include "kit/bbs/startup.h"
 #include "kit/io/input.h"
 #include "platform/services.h"

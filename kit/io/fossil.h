@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "kit/bbs/door_info.h"
+#include "kit/core/door_info.h"
 #include "platform/regs.h"
 #include "platform/text.h"
 

@@ -1,6 +1,6 @@
 #include "kit/io/fossil_ext.h"
 
-#include "kit/bbs/door_info.h"
+#include "kit/core/door_info.h"
 #include "kit/io/fossil.h"
 #include "kit/io/input.h"
 #include "platform/services.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "kit/bbs/run.h"
+#include "kit/core/run.h"
 #include "kit/bbs/startup.h"
 #include "kit/io/fossil.h"
 #include "kit/io/output.h"

@@ -12,7 +12,7 @@
 #include <array>
 #include <cstdint>
 
-#include "kit/bbs/door_info.h"
+#include "kit/core/door_info.h"
 #include "platform/text.h"
 
 namespace kit {

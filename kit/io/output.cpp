@@ -3,7 +3,7 @@
 // clear screen and cursor positioning.
 #include "kit/io/output.h"
 
-#include "kit/bbs/door_info.h"
+#include "kit/core/door_info.h"
 #include "kit/console/ansi.h"
 #include "kit/console/screen.h"
 #include "kit/console/textutil.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "kit/bbs/door_info.h"
+#include "kit/core/door_info.h"
 #include "kit/bbs/dropfile.h"
 #include "kit/bbs/startup.h"
 #include "kit/console/screen.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/bbs/door_info.h"
+#include "kit/core/door_info.h"
 #include "tests/app/door_fixture.h"
 
 namespace {

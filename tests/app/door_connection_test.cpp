@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/bbs/door_info.h"
-#include "kit/bbs/run.h"
+#include "kit/core/door_info.h"
+#include "kit/core/run.h"
 #include "platform/virtual/fossil.h"
 #include "tests/app/door_fixture.h"
 

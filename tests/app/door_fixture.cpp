@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "app/door.h"
-#include "kit/bbs/run.h"
+#include "kit/core/run.h"
 #include "kit/bbs/startup.h"
 #include "kit/console/ansi.h"
 

@@ -7,7 +7,7 @@
 
 #include "app/append.h"
 #include "app/state.h"
-#include "kit/bbs/run.h"
+#include "kit/core/run.h"
 #include "platform/virtual/fossil.h"
 #include "tests/app/door_fixture.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/state.h"
-#include "kit/bbs/door_info.h"
-#include "kit/bbs/run.h"
+#include "kit/core/door_info.h"
+#include "kit/core/run.h"
 #include "kit/io/fossil.h"
 #include "tests/support/vm_fixture.h"
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kit/bbs/door_info.h"
+#include "kit/core/door_info.h"
 #include "platform/virtual/machine.h"
 
 namespace bbstest {

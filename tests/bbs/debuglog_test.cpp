@@ -10,8 +10,8 @@
 #include <set>
 #include <string>
 
-#include "kit/bbs/door_info.h"
-#include "kit/bbs/run.h"
+#include "kit/core/door_info.h"
+#include "kit/core/run.h"
 #include "platform/host/dos.h"
 #include "tests/bbs/bbs_support.h"
 #include "tests/support/files.h"

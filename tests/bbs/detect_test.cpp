@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/bbs/door_info.h"
+#include "kit/core/door_info.h"
 #include "kit/console/screen.h"
 #include "tests/bbs/bbs_support.h"
 #include "tests/support/vm_fixture.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "kit/bbs/door_info.h"
+#include "kit/core/door_info.h"
 #include "kit/bbs/dropfile.h"
-#include "kit/bbs/run.h"
+#include "kit/core/run.h"
 #include "kit/bbs/startup.h"
 #include "tests/bbs/bbs_support.h"
 #include "tests/support/vm_fixture.h"

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "kit/bbs/door_info.h"
-#include "kit/bbs/run.h"
+#include "kit/core/door_info.h"
+#include "kit/core/run.h"
 #include "kit/bbs/startup.h"
 #include "kit/console/detect.h"
 #include "kit/console/screen.h"

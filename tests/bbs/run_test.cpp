@@ -1,6 +1,6 @@
 // The run's end: EndRun and run-time errors unwind to the single runner,
 // which runs the exit chain once.
-#include "kit/bbs/run.h"
+#include "kit/core/run.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/bbs/door_info.h"
-#include "kit/bbs/run.h"
+#include "kit/core/door_info.h"
+#include "kit/core/run.h"
 #include "kit/console/detect.h"
 #include "kit/console/screen.h"
 #include "kit/io/fossil.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "kit/bbs/run.h"
+#include "kit/core/run.h"
 #include "tests/console/screen_helpers.h"
 #include "tests/support/vm_fixture.h"
 

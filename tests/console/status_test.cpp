@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "kit/bbs/door_info.h"
-#include "kit/bbs/run.h"
+#include "kit/core/door_info.h"
+#include "kit/core/run.h"
 #include "kit/io/input.h"
 #include "tests/support/vm_fixture.h"
 

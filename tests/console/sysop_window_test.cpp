@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "kit/bbs/door_info.h"
+#include "kit/core/door_info.h"
 #include "kit/console/screen.h"
 #include "tests/console/screen_helpers.h"
 #include "tests/support/vm_fixture.h"

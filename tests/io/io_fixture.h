@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "kit/bbs/door_info.h"
-#include "kit/bbs/run.h"
+#include "kit/core/door_info.h"
+#include "kit/core/run.h"
 #include "platform/services.h"
 #include "tests/support/vm_fixture.h"
 

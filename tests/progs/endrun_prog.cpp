@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "app/termination.h"
-#include "kit/bbs/door_info.h"
-#include "kit/bbs/run.h"
+#include "kit/core/door_info.h"
+#include "kit/core/run.h"
 #include "kit/io/fossil.h"
 #include "platform/host/machine.h"
 

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "kit/bbs/door_info.h"
-#include "kit/bbs/run.h"
+#include "kit/core/door_info.h"
+#include "kit/core/run.h"
 #include "kit/io/fossil.h"
 #include "kit/io/input.h"
 #include "kit/io/output.h"
