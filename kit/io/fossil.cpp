@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "kit/core/run.h"
 #include "kit/bbs/startup.h"
+#include "kit/core/run.h"
 #include "kit/io/input.h"
 #include "platform/services.h"
 

@@ -3,10 +3,10 @@
 // clear screen and cursor positioning.
 #include "kit/io/output.h"
 
-#include "kit/core/door_info.h"
 #include "kit/console/ansi.h"
 #include "kit/console/screen.h"
 #include "kit/console/textutil.h"
+#include "kit/core/door_info.h"
 #include "kit/io/fossil.h"
 #include "kit/io/input.h"
 #include "platform/services.h"
