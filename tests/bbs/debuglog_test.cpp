@@ -13,7 +13,7 @@
 #include "kit/core/door_info.h"
 #include "kit/core/run.h"
 #include "platform/host/dos.h"
-#include "tests/bbs/bbs_support.h"
+#include "tests/support/bbs_support.h"
 #include "tests/support/files.h"
 #include "tests/support/vm_fixture.h"
 

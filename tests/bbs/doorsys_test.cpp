@@ -12,7 +12,7 @@
 #include "kit/bbs/startup.h"
 #include "kit/core/door_info.h"
 #include "kit/core/run.h"
-#include "tests/bbs/bbs_support.h"
+#include "tests/support/bbs_support.h"
 #include "tests/support/vm_fixture.h"
 
 namespace {

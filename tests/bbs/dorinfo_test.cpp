@@ -11,7 +11,7 @@
 #include "kit/core/door_info.h"
 #include "kit/core/run.h"
 #include "platform/dosfs.h"
-#include "tests/bbs/bbs_support.h"
+#include "tests/support/bbs_support.h"
 #include "tests/support/vm_fixture.h"
 
 namespace {

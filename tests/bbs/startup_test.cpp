@@ -15,7 +15,7 @@
 #include "kit/io/fossil.h"
 #include "kit/io/output.h"
 #include "kit/io/status.h"
-#include "tests/bbs/bbs_support.h"
+#include "tests/support/bbs_support.h"
 #include "tests/support/vm_fixture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "kit/console/screen.h"
 #include "kit/core/door_info.h"
-#include "tests/bbs/bbs_support.h"
+#include "tests/support/bbs_support.h"
 #include "tests/support/vm_fixture.h"
 
 namespace {

@@ -1,5 +1,6 @@
-// Helpers of the BBS-interface tests: the debug log read back line by line
-// with its stamps checked, binary records built byte by byte, and the
+// Helpers of the kit's BBS-interface tests (tests/bbs/) and its detection
+// tests (tests/console/detect_test.cpp): the debug log read back line by
+// line with its stamps checked, binary records built byte by byte, and the
 // virtual machine set up as DESQview.
 #pragma once
 
