@@ -78,9 +78,16 @@ fuzz: fuzz-build
 fuzz-check: fuzz-build
 	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_CHECK_SECONDS)
 
-# Every source formatted as .clang-format says.
+# Every C++ source (FIND_SOURCES lists them), formatted as .clang-format
+# says: `make format-check` (part of `make check`) checks them and
+# `make format` rewrites the same files.
+FIND_SOURCES = find app kit platform tests fuzz bench -name '*.cpp' -o -name '*.h'
+
 format-check: deps
-	find app kit platform tests fuzz bench -name '*.cpp' -o -name '*.h' | xargs clang-format --dry-run --Werror
+	$(FIND_SOURCES) | xargs clang-format --dry-run --Werror
+
+format:
+	$(FIND_SOURCES) | xargs clang-format -i
 
 check: format-check test test-asan fuzz-check install-check
 
@@ -124,8 +131,7 @@ deb: release
 install-check: deps release
 	tests/install/install_test.sh
 
-format:
-	find app kit platform tests -name '*.cpp' -o -name '*.h' | xargs clang-format -i
-
+# Every directory the targets above build into: the normal, sanitizer, fuzz
+# (with its working corpora), benchmark and release builds, and make deb's.
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(RELEASE_BUILD) $(DEB_DIR)
