@@ -1,44 +1,21 @@
+// The callers' support: the site, the caller's end, screens and tmux
+// (callers_support.h).
 #include "tests/e2e/callers_support.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
-#include <fstream>
-#include <mutex>
-#include <set>
 #include <sstream>
 #include <thread>
 
 #include "platform/host/cp437.h"
-#include "tests/support/files.h"
-
-extern char** environ;
 
 namespace callers {
 namespace {
 
 constexpr auto kPollEvery = 20ms;
-
-// Held across each fork and each copy of the door: a child forked while
-// another thread writes the copy would inherit the open file (it is not
-// close-on-exec), and the copy could not be executed (ETXTBSY).
-std::mutex fork_mu;
-constexpr int kListenState = 0x0A;  // TCP_LISTEN in /proc/net/tcp
-
-std::string TempDir(const char* stem) {
-  std::string t = (fs::temp_directory_path() / (std::string(stem) + ".XXXXXX")).string();
-  if (!::mkdtemp(t.data())) return {};
-  return t;
-}
 
 std::u32string FromUtf8(const std::string& s) {
   std::u32string out;
@@ -56,187 +33,27 @@ std::u32string FromUtf8(const std::string& s) {
 
 }  // namespace
 
-std::string MissingTools(const std::vector<std::string>& tools) {
-  std::string missing;
-  const char* path = std::getenv("PATH");
-  for (const auto& t : tools) {
-    bool found = false;
-    std::stringstream dirs(path ? path : "");
-    for (std::string d; !found && std::getline(dirs, d, ':');)
-      found = !d.empty() && ::access((fs::path(d) / t).c_str(), X_OK) == 0;
-    if (!found) missing += " " + t;
-  }
-  return missing;
-}
-
-pid_t Spawn(const Child& c) {
-  // Everything the child needs is built here, before the fork.
-  std::vector<std::string> env;
-  auto replaced = [&](const std::string& entry) {
-    std::string name = entry.substr(0, entry.find('='));
-    for (const auto& u : c.unset)
-      if (u == name) return true;
-    for (const auto& e : c.env)
-      if (e.substr(0, e.find('=')) == name) return true;
-    return false;
-  };
-  for (char** e = environ; *e; ++e)
-    if (!replaced(*e)) env.push_back(*e);
-  for (const auto& e : c.env) env.push_back(e);
-  std::vector<char*> envp, argv;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> args = c.argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const std::string dir = c.dir.string();
-  // The program by PATH, as execvp would look for it.
-  std::string exe = args.at(0);
-  if (exe.find('/') == std::string::npos) {
-    std::stringstream dirs(std::getenv("PATH") ? std::getenv("PATH") : "");
-    for (std::string d; std::getline(dirs, d, ':');) {
-      fs::path p = fs::path(d) / exe;
-      if (!d.empty() && ::access(p.c_str(), X_OK) == 0) {
-        exe = p.string();
-        break;
-      }
-    }
-  }
-
-  std::unique_lock<std::mutex> lock(fork_mu);
-  pid_t pid = ::fork();
-  if (pid != 0) return pid;
-  int null = ::open("/dev/null", O_RDWR);
-  if (c.controlling_tty) {
-    ::setsid();
-    ::ioctl(c.in, TIOCSCTTY, 0);
-  }
-  ::dup2(c.in >= 0 ? c.in : null, 0);
-  ::dup2(c.out >= 0 ? c.out : null, 1);
-  ::dup2(c.err >= 0 ? c.err : null, 2);
-  for (auto [from, to] : c.fds) {
-    if (from == to) {
-      ::fcntl(to, F_SETFD, 0);
-    } else {
-      ::dup2(from, to);  // the copy is inherited: dup2 clears close-on-exec
-    }
-  }
-  if (!dir.empty() && ::chdir(dir.c_str()) != 0) ::_exit(126);
-  ::execve(exe.c_str(), argv.data(), envp.data());
-  ::_exit(127);
-}
-
-int WaitExit(pid_t pid, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  int status = 0;
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      return -2;
-    }
-    std::this_thread::sleep_for(10ms);
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 std::string RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                        int* rc) {
-  int p[2];
-  if (::pipe2(p, O_CLOEXEC) != 0) return {};
   Child c;
   c.argv = argv;
   c.env = env;
   c.unset = {"TMUX"};
-  c.out = p[1];
-  pid_t pid = Spawn(c);
-  ::close(p[1]);
-  std::string out;
-  char buf[4096];
-  for (ssize_t n; (n = ::read(p[0], buf, sizeof buf)) > 0;) out.append(buf, n);
-  ::close(p[0]);
-  int code = WaitExit(pid);
-  if (rc) *rc = code;
-  return out;
-}
-
-int FreePort() {
-  static std::mutex mu;
-  static std::set<int> given;
-  std::lock_guard<std::mutex> lock(mu);
-  for (;;) {
-    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(s);
-    int port = ntohs(a.sin_port);
-    if (given.insert(port).second) return port;
-  }
-}
-
-int LoopbackConnect(int port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<std::uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
-  ::close(fd);
-  return -1;
-}
-
-bool WaitListening(int port, pid_t pid) {
-  char want[32];
-  std::snprintf(want, sizeof want, "0100007F:%04X", port);
-  const auto deadline = std::chrono::steady_clock::now() + kStepTimeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::ifstream tcp("/proc/net/tcp");
-    std::string line;
-    std::getline(tcp, line);  // heading
-    while (std::getline(tcp, line)) {
-      std::stringstream f(line);
-      std::string slot, local, remote, state;
-      f >> slot >> local >> remote >> state;
-      if (local == want && std::stoi(state, nullptr, 16) == kListenState) return true;
-    }
-    siginfo_t info{};  // the door ended without listening: no use waiting
-    if (::waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
-      return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return false;
-}
-
-std::string ReadFile(const fs::path& p) {
-  return tvtest::ReadFileBytes(p);
-}
-
-void WriteFile(const fs::path& p, const std::string& bytes) {
-  tvtest::WriteFileBytes(p, bytes);
+  c.out = tvtest::kCapture;
+  tvtest::Output r = tvtest::RunToEnd(c, kStepTimeout);
+  if (rc) *rc = r.code;
+  return r.out;
 }
 
 // --- the door and the node ------------------------------------------------------
 
 Site::Site(const std::string& taglines, int com_port, bool ansi) {
-  root = TempDir("tvcallers");
+  root = tvtest::MakeTempDir("tvcallers");
   door = root / "door";
   node = root / "node";
-  fs::create_directories(door);
-  fs::create_directories(node);
-  // A copy, not a link: the door's own directory is where its executable is.
-  std::lock_guard<std::mutex> lock(fork_mu);
-  fs::copy_file(std::string(TV_BUILD_DIR) + "/tvtag", door / "tvtag");
-  fs::permissions(door / "tvtag", fs::perms::owner_all);
+  tvtest::InstallProgram(std::string(TV_BUILD_DIR) + "/tvtag", door);
   WriteFile(door / "TAGLINES.TXT", taglines);
-  WriteFile(node / "DORINFO1.DEF",
-            "TEST BBS\r\nSYSOP\r\nPERSON\r\nCOM" + std::to_string(com_port) +
-                "\r\n38400 BAUD,N,8,1\r\n 0\r\nJANE\r\nCALLER\r\nTestville\r\n" +
-                (ansi ? "1" : "0") + "\r\n100\r\n60\r\n");
-  WriteFile(node / "MSGTMP", kMessage);
+  tvtest::MakeNode(node, tvtest::DorinfoDef(com_port, ansi));
 }
 
 Site::~Site() {
@@ -280,9 +97,9 @@ int Peer::Finish() {
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
-      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      return tvtest::ExitCode(status);
     }
-    if (std::chrono::steady_clock::now() > deadline) return -2;
+    if (std::chrono::steady_clock::now() > deadline) return tvtest::kNotEnded;
     if (fd_ < 0 || !ReadSome()) std::this_thread::sleep_for(kPollEvery);
   }
 }
@@ -299,16 +116,9 @@ std::pair<char, std::string> Peer::LastListed() const {
 }
 
 bool Peer::ReadSome() {
-  pollfd p{fd_, POLLIN, 0};
-  if (::poll(&p, 1, static_cast<int>(kPollEvery / 1ms)) <= 0) return true;
-  char buf[4096];
-  ssize_t n = ::read(fd_, buf, sizeof buf);
-  if (n <= 0) {
-    HangUp();
-    return false;
-  }
-  got_.append(buf, static_cast<std::size_t>(n));
-  return true;
+  if (tvtest::ReadSome(fd_, got_, static_cast<int>(kPollEvery / 1ms)) >= 0) return true;
+  HangUp();
+  return false;
 }
 
 // --- screens ----------------------------------------------------------------------
@@ -394,8 +204,7 @@ Tmux::Tmux(const std::string& shell, const std::vector<std::string>& env, int co
     : cols_(cols), rows_(rows) {
   static std::atomic<int> serial{0};
   socket_ = "tvcallers-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-  std::string dir = TempDir("tvtmux");
-  log_ = fs::path(dir) / "pane.log";
+  log_ = tvtest::MakeTempDir("tvtmux") / "pane.log";
   WriteFile(log_, "");
   env_ = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8", "SHELL=/bin/sh"};
   env_.insert(env_.end(), env.begin(), env.end());

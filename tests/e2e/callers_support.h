@@ -1,9 +1,10 @@
-// Support for the end-to-end tests with real callers: the door copied into a
-// temporary door directory beside a node directory, child processes started
-// with only async-signal-safe calls between fork and exec (the tests run
-// several calls at once, each from its own thread), and a terminal of its
-// own for a client program: a private tmux server at 80 x 25 whose screen the
-// test reads back and whose keys it types.
+// Support for the end-to-end tests with real callers (tests/e2e/callers_*,
+// console_*, cli_e2e_test): the door copied into a temporary door directory
+// beside a node directory, the test as the caller on its end of the
+// connection, the screens a terminal shows, and a terminal of its own for a
+// client program: a private tmux server at 80 x 25 whose screen the test
+// reads back and whose keys it types. Processes, sockets and files come from
+// tests/support/.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +17,11 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/files.h"
+#include "tests/support/node.h"
+#include "tests/support/process.h"
+#include "tests/support/socket.h"
+
 namespace callers {
 
 namespace fs = std::filesystem;
@@ -23,11 +29,10 @@ using namespace std::chrono_literals;
 
 inline constexpr auto kStepTimeout = 15s;  // keeps a broken call from hanging the test
 inline constexpr int kRows = 25, kCols = 80;
-inline const std::string kSignature = "[+] Tessaravolin Tag v1.01\r\n";
+using tvtest::kSignature;
 inline const std::string kTitle = "Tessaravolin Tag v1.01";
 
-// The tools missing from PATH, joined by blanks (empty when all are there).
-std::string MissingTools(const std::vector<std::string>& tools);
+using tvtest::MissingTools;
 
 // Skips a test whose tools are missing, or fails it when CI is set (there
 // the Makefile has installed them, so missing means broken).
@@ -40,35 +45,32 @@ std::string MissingTools(const std::vector<std::string>& tools);
     }                                                                                    \
   } while (0)
 
-// --- processes ----------------------------------------------------------------
+// --- processes, sockets, files (tests/support/) ----------------------------------
 
-struct Child {
-  std::vector<std::string> argv;
-  std::vector<std::string> env;  // NAME=value added to (or replacing) ours
-  std::vector<std::string> unset;
-  fs::path dir;                          // working directory (empty: ours)
-  int in = -1, out = -1, err = -1;       // -1: /dev/null
-  std::vector<std::pair<int, int>> fds;  // (our descriptor, its number in the child), inherited
-  bool controlling_tty = false;          // new session with `in` as its controlling terminal
-};
+using tvtest::Child;
+using tvtest::FreePort;
+using tvtest::LoopbackConnect;
+using tvtest::Spawn;
 
-pid_t Spawn(const Child& c);
-// The exit code, -1 for a signal, or -2 when it did not end in time (then killed).
-int WaitExit(pid_t pid, std::chrono::milliseconds timeout = kStepTimeout);
+// The exit code, tvtest::kSignalled + n for signal n, or tvtest::kNotEnded
+// when it did not end in time (then killed).
+inline int WaitExit(pid_t pid, std::chrono::milliseconds timeout = kStepTimeout) {
+  return tvtest::WaitExit(pid, timeout);
+}
 // Runs a program to its end; its standard output, and its exit code in *rc.
 std::string RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                        int* rc = nullptr);
+// Waits until something listens on 127.0.0.1:port, or `pid` has ended.
+inline bool WaitListening(int port, pid_t pid) {
+  return tvtest::WaitListening(port, pid, kStepTimeout);
+}
 
-// A loopback port free a moment ago, never the same twice in this process.
-int FreePort();
-// A connection to 127.0.0.1:port (close-on-exec), or -1 when refused.
-int LoopbackConnect(int port);
-// Waits until something listens on 127.0.0.1:port (read from /proc/net/tcp,
-// so no probe connection takes the door's one caller), or `pid` has ended.
-bool WaitListening(int port, pid_t pid);
-
-std::string ReadFile(const fs::path& p);
-void WriteFile(const fs::path& p, const std::string& bytes);
+inline std::string ReadFile(const fs::path& p) {
+  return tvtest::ReadFileBytes(p);
+}
+inline void WriteFile(const fs::path& p, const std::string& bytes) {
+  tvtest::WriteFileBytes(p, bytes);
+}
 
 // --- the door and the node ------------------------------------------------------
 
@@ -89,7 +91,7 @@ struct Site {
   fs::path root, door, node;
 };
 
-inline const std::string kMessage = "A message from the caller.\r\n";
+using tvtest::kMessage;
 
 // The test as the caller, on its end `fd` of the connection to door process
 // `pid` (both owned: the end closes, a door still running is killed).
@@ -105,8 +107,9 @@ class Peer {
   bool WaitFor(const std::string& text, std::size_t from = 0);
   void Send(const std::string& keys);
   void HangUp();
-  // The exit code (-1 for a signal, -2 when it did not end in time); keeps
-  // reading meanwhile so the door never waits on a full line.
+  // The exit code, tvtest::kSignalled + n for signal n, or tvtest::kNotEnded
+  // when it has not ended in time; keeps reading meanwhile so the door never
+  // waits on a full line.
   int Finish();
   // The last digit a caller without ANSI had listed and its text
   // (" [d] ... text" lines); '?' when nothing was listed.

@@ -3,9 +3,11 @@
 // DORINFO1.DEF and MSGTMP, its caller on one end of a socket pair
 // (MX_COM=fd:3,raw) or, for a local call, its console on a pseudo terminal.
 // A caller's door has its standard error in a file of the call's
-// (Call::StdErr).
+// (Call::StdErr). Used by the fault, garbage-caller, concurrency, idle,
+// host-name and command-line tests of tests/e2e/.
 // Many calls may run at once from several threads: descriptors are made
-// close-on-exec under one lock with the fork, and the child only execs.
+// close-on-exec under one lock with the fork (tests/support/process.h), and
+// the child only execs.
 #pragma once
 
 #include <fcntl.h>
@@ -18,17 +20,16 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/node.h"
+#include "tests/support/process.h"
 
 namespace faulttest {
 
@@ -36,12 +37,15 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
+using tvtest::ForkLock;
+using tvtest::kMessage;
+using tvtest::kNotEnded;   // the door did not end in time (it was killed)
+using tvtest::kSignalled;  // + signal number: the door died of a signal
+using tvtest::kSignature;
+using tvtest::WithoutAnsi;
+
 inline const std::string kDoor = std::string(TV_BUILD_DIR) + "/tvtag";
-inline const std::string kMessage = "A message from the caller.\r\n";
-inline const std::string kSignature = "[+] Tessaravolin Tag v1.01\r\n";
 inline constexpr auto kStepTimeout = 20s;  // keeps a broken run from hanging the test
-inline constexpr int kNotEnded = -2;       // the door did not end in time (it was killed)
-inline constexpr int kSignalled = 1000;    // + signal number: the door died of a signal
 
 inline std::string Read(const fs::path& p) {
   return tvtest::ReadFileBytes(p);
@@ -55,23 +59,9 @@ inline bool IsRoot() {
   return ::geteuid() == 0;
 }
 
-// Held while a descriptor is open without close-on-exec and while forking, so
-// no child inherits another thread's descriptor: a copy of the executable
-// still open for writing would make its exec fail (text file busy), and a
-// caller's socket held by another child would hide a hang-up.
-inline std::mutex& ForkLock() {
-  static std::mutex m;
-  return m;
-}
-
 // A door directory: the program and TAGLINES.TXT with 40 numbered lines.
 inline void MakeDoorDirectory(const fs::path& door) {
-  fs::create_directories(door);
-  {
-    std::lock_guard<std::mutex> lock(ForkLock());
-    fs::copy_file(kDoor, door / "tvtag");
-  }
-  fs::permissions(door / "tvtag", fs::perms::owner_all);
+  tvtest::InstallProgram(kDoor, door);
   std::string tags;
   for (int i = 1; i <= 40; ++i) tags += "Fault tagline number " + std::to_string(i) + "\r\n";
   Write(door / "TAGLINES.TXT", tags);
@@ -84,16 +74,11 @@ class Call {
   // `node` is the node directory (default: one of its own); `shared_door` a
   // door directory several calls share (default: one of its own).
   explicit Call(int port = 1, const fs::path& node = {}, const fs::path& shared_door = {}) {
-    std::string t = (fs::temp_directory_path() / "tvfault.XXXXXX").string();
-    root_ = ::mkdtemp(t.data());
+    root_ = tvtest::MakeTempDir("tvfault");
     door_ = shared_door.empty() ? root_ / "door" : shared_door;
     node_ = node.empty() ? root_ / "node" : node;
-    fs::create_directories(node_);
     if (shared_door.empty()) MakeDoorDirectory(door_);
-    Write(node_ / "DORINFO1.DEF",
-          "TEST BBS\r\nSYSOP\r\nPERSON\r\nCOM" + std::to_string(port) +
-              "\r\n38400 BAUD,N,8,1\r\n 0\r\nJANE\r\nCALLER\r\nTestville\r\n1\r\n100\r\n60\r\n");
-    Write(node_ / "MSGTMP", kMessage);
+    tvtest::MakeNode(node_, tvtest::DorinfoDef(port, true));
   }
   ~Call() {
     std::error_code ec;
@@ -135,72 +120,40 @@ class Door {
   // Starts the door of `call`: with a caller on a socket pair, or (`on_pty`)
   // with its standard I/O on a pseudo terminal as the sysop's console.
   void Start(const Call& call, const std::vector<std::string>& args = {}, bool on_pty = false) {
-    const std::string exe = (call.door() / "tvtag").string();
-    std::vector<std::string> env_s;
-    for (char** e = environ; *e; ++e) {
-      std::string v = *e;
-      if (v.rfind("MX_", 0) == 0 || v.rfind("TERM=", 0) == 0) continue;
-      env_s.push_back(v);
-    }
-    if (on_pty) {
-      env_s.push_back("TERM=xterm");
-    } else {
-      env_s.push_back("MX_COM=fd:3,raw");  // whatever port the drop file names
-      env_s.push_back("MX_CONSOLE=none");
-    }
-    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& e : env_s) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const std::string dir = call.node().string();
-    const std::string stderr_path = call.stderr_path().string();
-
-    std::lock_guard<std::mutex> lock(ForkLock());
+    tvtest::Child c;
+    c.argv = {(call.door() / "tvtag").string()};
+    c.argv.insert(c.argv.end(), args.begin(), args.end());
+    c.unset = {"MX_*", "TERM"};
+    c.dir = call.node();
     int sv[2] = {-1, -1};
-    int master = -1, slave = -1;
+    int slave = -1, err = -1;
     if (on_pty) {
-      winsize ws{};
-      ws.ws_row = 25;
-      ws.ws_col = 80;
-      if (::openpty(&master, &slave, nullptr, nullptr, &ws) != 0) return;
-      ::fcntl(master, F_SETFD, FD_CLOEXEC);
-      ::fcntl(slave, F_SETFD, FD_CLOEXEC);
-      ::tcgetattr(master, &before_);
-    } else if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
-      return;
-    }
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      if (on_pty) {
-        ::setsid();
-        ::ioctl(slave, TIOCSCTTY, 0);
-        ::dup2(slave, 0);
-        ::dup2(slave, 1);
-        ::dup2(slave, 2);
-      } else {
-        int devnull = ::open("/dev/null", O_RDWR);
-        int err = ::open(stderr_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        ::dup2(devnull, 0);
-        ::dup2(devnull, 1);
-        ::dup2(err >= 0 ? err : devnull, 2);
-        if (sv[1] == 3)
-          ::fcntl(3, F_SETFD, 0);  // dup2 onto itself would keep close-on-exec
-        else
-          ::dup2(sv[1], 3);
+      int master = -1;
+      {
+        std::lock_guard<std::mutex> lock(ForkLock());  // until both are close-on-exec
+        winsize ws{};
+        ws.ws_row = 25;
+        ws.ws_col = 80;
+        if (::openpty(&master, &slave, nullptr, nullptr, &ws) != 0) return;
+        ::fcntl(master, F_SETFD, FD_CLOEXEC);
+        ::fcntl(slave, F_SETFD, FD_CLOEXEC);
       }
-      if (::chdir(dir.c_str()) != 0) ::_exit(251);
-      ::execve(exe.c_str(), argv.data(), envp.data());
-      ::_exit(252);
-    }
-    if (on_pty) {
-      ::close(slave);
+      ::tcgetattr(master, &before_);
       pty_ = master;
+      c.env = {"TERM=xterm"};
+      c.in = c.out = c.err = slave;
+      c.controlling_tty = true;
     } else {
-      ::close(sv[1]);
+      if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return;
       caller_ = sv[0];
+      err = ::open(call.stderr_path().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+      c.env = {"MX_COM=fd:3,raw", "MX_CONSOLE=none"};  // whatever port the drop file names
+      c.err = err;
+      c.fds = {{sv[1], 3}};
     }
+    pid_ = tvtest::Spawn(c);
+    for (int fd : {slave, sv[1], err})
+      if (fd >= 0) ::close(fd);
   }
 
   bool Running() const { return pid_ > 0; }
@@ -299,7 +252,7 @@ class Door {
     if (pid_ <= 0) return true;
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
-    code_ = WIFEXITED(status) ? WEXITSTATUS(status) : kSignalled + WTERMSIG(status);
+    code_ = tvtest::ExitCode(status);
     pid_ = -1;
     return true;
   }
@@ -313,28 +266,9 @@ class Door {
   std::string caller_seen_, console_seen_;
 };
 
-// What the caller received without its ANSI sequences.
-inline std::string WithoutAnsi(const std::string& seen) {
-  std::string out;
-  for (std::size_t i = 0; i < seen.size(); ++i) {
-    if (seen[i] != '\x1B') {
-      out += seen[i];
-      continue;
-    }
-    while (i + 1 < seen.size() && !std::isalpha(static_cast<unsigned char>(seen[i + 1]))) ++i;
-    ++i;  // the final letter
-  }
-  return out;
-}
-
 // The text last listed under digit d in what the caller received, or "".
 inline std::string Listed(const std::string& received, char d) {
-  const std::string seen = WithoutAnsi(received);
-  const std::string head = std::string(" [") + d + "] ... ";
-  std::size_t at = seen.rfind(head);
-  if (at == std::string::npos) return "";
-  at += head.size();
-  return seen.substr(at, seen.find("\r\n", at) - at);
+  return tvtest::ListedText(WithoutAnsi(received), d);
 }
 
 // `preferred` when the list shows it, otherwise the first digit it shows: a

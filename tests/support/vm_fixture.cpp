@@ -1,16 +1,9 @@
+// The fixture over the virtual machine (vm_fixture.h).
 #include "tests/support/vm_fixture.h"
 
-#include "app/state.h"
-#include "app/termination.h"
-#include "kit/reset.h"
+#include "tests/support/in_process.h"
 
 namespace tvtest {
-
-void ResetEverything() {
-  kit::ResetKit();
-  app::ResetAppState();
-  app::ResetTerminationState();
-}
 
 VmTest::VmTest() : vm_(std::make_unique<platform::VirtualMachine>()) {
   ResetEverything();

@@ -1,5 +1,6 @@
 // A test fixture over the virtual machine: a fresh machine, the whole kit and
-// the door's state reset before every test.
+// the door's state reset (ResetEverything) before and after every test. The
+// in-process tests of every layer derive their fixtures from it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <memory>
 
 #include "platform/virtual/machine.h"
+#include "tests/support/in_process.h"
 
 namespace tvtest {
 
@@ -20,8 +22,5 @@ class VmTest : public ::testing::Test {
  private:
   std::unique_ptr<platform::VirtualMachine> vm_;
 };
-
-// Resets the kit and the application state (used by VmTest).
-void ResetEverything();
 
 }  // namespace tvtest
