@@ -10,11 +10,8 @@
 // gets a whole call with MSGTMP checked, and a caller hanging up in the menu
 // (exit code 1, carrier lost). The caller has no ANSI, so what arrives is
 // plain text to read the list from. The kinds run at the same time.
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -125,20 +122,11 @@ class Caller : public Peer {
         return e;
       }
       case Kind::kConnect: {
-        int lfd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (::bind(lfd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(lfd, 1) != 0 ||
-            ::getsockname(lfd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-          ::close(lfd);
-          return e;
-        }
-        pid = site.StartDoor("connect:127.0.0.1:" + std::to_string(ntohs(a.sin_port)));
-        pollfd p{lfd, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(kStepTimeout / 1ms)) == 1)
-          fd = ::accept4(lfd, nullptr, nullptr, SOCK_CLOEXEC);
+        int port = 0;
+        int lfd = tvtest::ListenLoopback(port);
+        if (lfd < 0) return e;
+        pid = site.StartDoor("connect:127.0.0.1:" + std::to_string(port));
+        fd = tvtest::AcceptWithin(lfd, kStepTimeout);
         ::close(lfd);
         return e;
       }

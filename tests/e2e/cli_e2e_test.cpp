@@ -21,76 +21,23 @@ namespace {
 
 using namespace faulttest;
 
-struct Result {
-  int code = kNotEnded;
-  std::string out, err;
-};
+using Result = tvtest::Output;
 
 // Runs the program of `door` in `dir` with only PATH and `env` in its
 // environment, standard input from /dev/null, both output streams read, and
 // each (ours, theirs) of `fds` inherited as descriptor `theirs`.
 Result RunIn(const fs::path& door, const fs::path& dir, const std::vector<std::string>& args,
              std::vector<std::string> env, const std::vector<std::pair<int, int>>& fds = {}) {
-  const std::string exe = (door / "tvtag").string();
-  std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+  tvtest::Child c;
+  c.argv = {(door / "tvtag").string()};
+  c.argv.insert(c.argv.end(), args.begin(), args.end());
   env.push_back("PATH=/usr/bin:/bin");
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  const std::string cwd = dir.string();
-
-  Result r;
-  int out[2], err[2];
-  pid_t pid;
-  {
-    std::lock_guard<std::mutex> lock(ForkLock());
-    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return r;
-    pid = ::fork();
-    if (pid == 0) {
-      int devnull = ::open("/dev/null", O_RDONLY);
-      ::dup2(devnull, 0);
-      ::dup2(out[1], 1);
-      ::dup2(err[1], 2);
-      for (const auto& [ours, theirs] : fds) {
-        if (ours == theirs)
-          ::fcntl(theirs, F_SETFD, 0);  // dup2 onto itself would keep close-on-exec
-        else
-          ::dup2(ours, theirs);
-      }
-      if (::chdir(cwd.c_str()) != 0) ::_exit(251);
-      ::execve(exe.c_str(), argv.data(), envp.data());
-      ::_exit(252);
-    }
-    ::close(out[1]);
-    ::close(err[1]);
-  }
-  const auto deadline = Clock::now() + kStepTimeout;
-  pollfd p[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  int open = 2;
-  while (open > 0 && Clock::now() < deadline) {
-    if (::poll(p, 2, 50) <= 0) continue;
-    for (pollfd& f : p) {
-      if (f.fd < 0 || !(f.revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      char buf[4096];
-      ssize_t n = ::read(f.fd, buf, sizeof buf);
-      if (n > 0) {
-        (f.fd == out[0] ? r.out : r.err).append(buf, static_cast<std::size_t>(n));
-      } else {
-        ::close(f.fd);
-        f.fd = -1;
-        --open;
-      }
-    }
-  }
-  for (pollfd& f : p)
-    if (f.fd >= 0) ::close(f.fd);
-  if (open > 0) ::kill(pid, SIGKILL);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (open == 0) r.code = WIFEXITED(status) ? WEXITSTATUS(status) : kSignalled + WTERMSIG(status);
-  return r;
+  c.env = std::move(env);
+  c.only_env = true;
+  c.dir = dir;
+  c.out = c.err = tvtest::kCapture;
+  c.fds = fds;
+  return tvtest::RunToEnd(c, kStepTimeout);
 }
 
 // Every entry under `root` with its kind, size, modification time and bytes.

@@ -18,23 +18,16 @@ constexpr std::size_t kStampLength = 24;  // " % MM-DD-YY  HH:MM:SS.hh"
 
 class ConcurrentNodes : public ::testing::Test {
  protected:
-  ConcurrentNodes() {
-    std::string t = (fs::temp_directory_path() / "tvnodes.XXXXXX").string();
-    root_ = ::mkdtemp(t.data());
-    MakeDoorDirectory(door());
-  }
-  ~ConcurrentNodes() override { fs::remove_all(root_); }
-  fs::path door() const { return root_ / "door"; }
-  fs::path node(int n) const { return root_ / ("node" + std::to_string(n)); }
+  ConcurrentNodes() { MakeDoorDirectory(door()); }
+  fs::path door() const { return root_.path() / "door"; }
+  fs::path node(int n) const { return root_.path() / ("node" + std::to_string(n)); }
 
   // One whole call on node n: Y, then a listed digit (n % 10 where it can);
   // the exit code.
   int TakeALine(int n, const std::vector<std::string>& args, std::string* seen, char* digit) {
     Call call(1, node(n), door());
     // Each node's caller on a port of its own, COM<n + 1>, which its trail names.
-    Write(node(n) / "DORINFO1.DEF", "TEST BBS\r\nSYSOP\r\nPERSON\r\nCOM" + std::to_string(n + 1) +
-                                        "\r\n38400 BAUD,N,8,1\r\n 0\r\nJANE\r\nCALLER\r\n"
-                                        "Testville\r\n1\r\n100\r\n60\r\n");
+    Write(node(n) / "DORINFO1.DEF", tvtest::DorinfoDef(n + 1, true));
     Door d;
     d.Start(call, args);
     if (d.WaitFor("Add a TagLine to your Message?")) d.Send("Y");
@@ -48,7 +41,7 @@ class ConcurrentNodes : public ::testing::Test {
     return code;
   }
 
-  fs::path root_;
+  tvtest::TempDir root_{"tvnodes"};
 };
 
 TEST_F(ConcurrentNodes, FiftyNodesWithDebugOnEachWriteTheirOwnWholeTrail) {

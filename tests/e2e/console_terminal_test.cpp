@@ -4,11 +4,7 @@
 // caller on standard I/O with the sysop's screen on the controlling
 // terminal; and the sysop's window closed while a caller is on a socket.
 // The exit code comes back through a file the window's shell writes.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <string>
@@ -141,26 +137,14 @@ TEST(ConsoleTerminal, APlainLocaleGetsAsciiBoxesAndVt100NoDelays) {
 // its shell) connects to.
 class SocketCaller {
  public:
-  SocketCaller() {
-    listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::listen(listen_, 1) == 0 &&
-        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-      port_ = ntohs(a.sin_port);
-  }
+  SocketCaller() : listen_(tvtest::ListenLoopback(port_)) {}
   ~SocketCaller() {
     if (fd_ >= 0) ::close(fd_);
-    ::close(listen_);
+    if (listen_ >= 0) ::close(listen_);
   }
   int port() const { return port_; }
   bool Accept() {
-    pollfd p{listen_, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(kStepTimeout / 1ms)) == 1)
-      fd_ = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+    fd_ = tvtest::AcceptWithin(listen_, kStepTimeout);
     return fd_ >= 0;
   }
   // Reads until `text` has arrived after byte `from`, or (text empty) the door closes.
@@ -168,12 +152,7 @@ class SocketCaller {
     const auto deadline = std::chrono::steady_clock::now() + kStepTimeout;
     while (text.empty() || got_.find(text, from) == std::string::npos) {
       if (std::chrono::steady_clock::now() > deadline) return false;
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 20) <= 0) continue;
-      char buf[4096];
-      ssize_t n = ::read(fd_, buf, sizeof buf);
-      if (n <= 0) return text.empty();
-      got_.append(buf, static_cast<std::size_t>(n));
+      if (tvtest::ReadSome(fd_, got_, 20) < 0) return text.empty();
     }
     return true;
   }
@@ -183,7 +162,7 @@ class SocketCaller {
   const std::string& received() const { return got_; }
 
  private:
-  int listen_ = -1, fd_ = -1, port_ = 0;
+  int port_ = 0, listen_ = -1, fd_ = -1;  // port_ first: listen_ is made with it
   std::string got_;
 };
 

@@ -41,9 +41,7 @@ std::string Shell(const std::string& cmd) {
   return out;
 }
 
-std::string Slurp(const fs::path& p) {
-  return tvtest::ReadFileBytes(p);
-}
+using tvtest::ReadFileBytes;
 
 class Tmux {
  public:
@@ -109,11 +107,11 @@ TEST(HostConsoleTmux, ThePaneShowsTheCallAndLocalKeysReachTheDoor) {
   EXPECT_TRUE(tmux.WaitRow(2, "h\u00E9\u2554\u2592x"));
   tmux.Keys("Q");
   auto deadline = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
-  while (Slurp(stty_after).empty() && Clock::now() < deadline)
+  while (ReadFileBytes(stty_after).empty() && Clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(Slurp(code), "6\n");
-  EXPECT_EQ(Slurp(stty_after), Slurp(stty_before));  // the modes put back
-  EXPECT_TRUE(tmux.WaitRow(3, "Bye"));               // the last screen stays
+  EXPECT_EQ(ReadFileBytes(code), "6\n");
+  EXPECT_EQ(ReadFileBytes(stty_after), ReadFileBytes(stty_before));  // the modes put back
+  EXPECT_TRUE(tmux.WaitRow(3, "Bye"));                               // the last screen stays
   ::close(caller);
   ::close(lfd);
   fs::remove_all(dir);

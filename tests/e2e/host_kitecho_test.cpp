@@ -4,22 +4,20 @@
 // listening socket (listen:) and on standard input and output (stdio). The
 // test is the caller: it checks the telnet negotiation, the echo with 0xFF
 // doubled, CR NUL taken as CR, the exit code, and carrier loss on hang-up.
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "kit/io/output.h"
+#include "tests/support/process.h"
+#include "tests/support/socket.h"
 
 namespace {
 
@@ -30,51 +28,34 @@ const std::string kProg = std::string(TV_BUILD_DIR) + "/kitecho";
 const std::string kNegotiation = "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03\xFF\xFB\x00\xFF\xFD\x00"s;
 const std::string kGreeting = "Kit echo: type, Q ends";
 constexpr int kTimeoutMs = 10000;  // no test waits longer for anything
+constexpr std::chrono::milliseconds kTimeout{kTimeoutMs};
 constexpr int kInheritedFd = 5;
 
-struct Spawn {
+struct Kitecho {
   std::vector<std::string> env;
   int in = -1, out = -1, err = -1;  // -1: /dev/null
   int pass_fd = -1;                 // becomes kInheritedFd in the child
   std::string code = "5";
 };
 
-pid_t Start(const Spawn& s) {
-  pid_t pid = ::fork();
-  if (pid != 0) return pid;
-  int null = ::open("/dev/null", O_RDWR);
-  ::dup2(s.in >= 0 ? s.in : null, 0);
-  ::dup2(s.out >= 0 ? s.out : null, 1);
-  ::dup2(s.err >= 0 ? s.err : null, 2);
-  // dup2 clears close-on-exec, but does nothing when the socket already has
-  // that number: then the flag is cleared by hand.
-  if (s.pass_fd == kInheritedFd)
-    ::fcntl(kInheritedFd, F_SETFD, 0);
-  else if (s.pass_fd >= 0)
-    ::dup2(s.pass_fd, kInheritedFd);
-  std::vector<std::string> env = s.env;
-  env.push_back("MX_CONSOLE=none");
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  char* argv[] = {const_cast<char*>(kProg.c_str()), const_cast<char*>(s.code.c_str()), nullptr};
-  ::execve(kProg.c_str(), argv, envp.data());
-  ::_exit(127);
+// kitecho with only `s.env` and MX_CONSOLE=none in its environment.
+pid_t Start(const Kitecho& s) {
+  tvtest::Child c;
+  c.argv = {kProg, s.code};
+  c.env = s.env;
+  c.env.push_back("MX_CONSOLE=none");
+  c.only_env = true;
+  c.in = s.in;
+  c.out = s.out;
+  c.err = s.err;
+  if (s.pass_fd >= 0) c.fds = {{s.pass_fd, kInheritedFd}};
+  return tvtest::Spawn(c);
 }
 
-// The exit code, or -1 after killing a child that did not end in time.
-int Finish(pid_t pid, int ms = kTimeoutMs) {
-  auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-  int status = 0;
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
-    if (Clock::now() > deadline) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// The exit code, or tvtest::kNotEnded after killing a child that did not
+// end in time.
+int Finish(pid_t pid) {
+  return tvtest::WaitExit(pid, kTimeout);
 }
 
 // Reads until `until` has arrived (or the time is up); returns everything read.
@@ -124,40 +105,6 @@ void Converse(int in, int out, bool telnet) {
   EXPECT_NE(ReadUntil(in, "Bye").find("Bye"), std::string::npos);
 }
 
-int ListeningSocket(int& port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::listen(fd, 1);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  port = ntohs(a.sin_port);
-  return fd;
-}
-
-int AcceptWithin(int lfd, int ms) {
-  pollfd p{lfd, POLLIN, 0};
-  if (::poll(&p, 1, ms) <= 0) return -1;
-  return ::accept4(lfd, nullptr, nullptr, SOCK_CLOEXEC);
-}
-
-int ConnectWithin(int port, int ms) {
-  auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-  while (Clock::now() < deadline) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
-    ::close(fd);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return -1;
-}
-
 // A connected caller and the running door.
 struct Call {
   pid_t pid = -1;
@@ -167,7 +114,7 @@ struct Call {
 Call OnInheritedSocket(const std::string& code = "5") {
   int sv[2];
   ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv);
-  Spawn s;
+  Kitecho s;
   s.env = {"MX_COM1=fd:" + std::to_string(kInheritedFd)};
   s.pass_fd = sv[1];
   s.code = code;
@@ -185,11 +132,11 @@ TEST(HostKitEcho, InheritedSocket) {
 
 TEST(HostKitEcho, ConnectsToTheBbsSocket) {
   int port = 0;
-  int lfd = ListeningSocket(port);
-  Spawn s;
+  int lfd = tvtest::ListenLoopback(port);
+  Kitecho s;
   s.env = {"MX_COM=connect:127.0.0.1:" + std::to_string(port)};
   pid_t pid = Start(s);
-  int caller = AcceptWithin(lfd, kTimeoutMs);
+  int caller = tvtest::AcceptWithin(lfd, kTimeout);
   ASSERT_GE(caller, 0);
   Converse(caller, caller, true);
   EXPECT_EQ(Finish(pid), 5);
@@ -199,11 +146,11 @@ TEST(HostKitEcho, ConnectsToTheBbsSocket) {
 
 TEST(HostKitEcho, ListensForOneCaller) {
   int port = 0;
-  ::close(ListeningSocket(port));  // a port free a moment ago
-  Spawn s;
+  ::close(tvtest::ListenLoopback(port));  // a port free a moment ago
+  Kitecho s;
   s.env = {"MX_COM1=listen:127.0.0.1:" + std::to_string(port)};
   pid_t pid = Start(s);
-  int caller = ConnectWithin(port, kTimeoutMs);
+  int caller = tvtest::ConnectWithin(port, kTimeout);
   ASSERT_GE(caller, 0);
   Converse(caller, caller, true);
   EXPECT_EQ(Finish(pid), 5);
@@ -215,7 +162,7 @@ TEST(HostKitEcho, CallerOnStandardInputAndOutputAndNothingOnStandardError) {
   ASSERT_EQ(::pipe2(to_door, O_CLOEXEC), 0);
   ASSERT_EQ(::pipe2(from_door, O_CLOEXEC), 0);
   ASSERT_EQ(::pipe2(err, O_CLOEXEC), 0);
-  Spawn s;
+  Kitecho s;
   s.env = {"MX_COM=stdio"};
   s.in = to_door[0];
   s.out = from_door[1];
@@ -238,7 +185,7 @@ TEST(HostKitEcho, HangingUpIsCarrierLossWithExitCodeOne) {
   int to_door[2], from_door[2];
   ASSERT_EQ(::pipe2(to_door, O_CLOEXEC), 0);
   ASSERT_EQ(::pipe2(from_door, O_CLOEXEC), 0);
-  Spawn s;
+  Kitecho s;
   s.env = {"MX_COM1=stdio"};
   s.in = to_door[0];
   s.out = from_door[1];
@@ -266,7 +213,7 @@ TEST(HostKitEcho, SignalsEndWithTheirCodes) {
 }
 
 TEST(HostKitEcho, NoSettingMeansNoFossil) {
-  Spawn s;
+  Kitecho s;
   EXPECT_EQ(Finish(Start(s)), 30);
   s.env = {"MX_COM1=connect:127.0.0.1:1"};  // nobody listens there
   EXPECT_EQ(Finish(Start(s)), 30);

@@ -15,9 +15,7 @@ namespace {
 
 using namespace faulttest;
 
-const std::string kDorinfoLocal =
-    "TEST BBS\r\nSYSOP\r\nPERSON\r\nCOM0\r\n38400 BAUD,N,8,1\r\n 0\r\nJANE\r\nCALLER\r\n"
-    "Testville\r\n1\r\n100\r\n60\r\n";
+const std::string kDorinfoLocal = tvtest::DorinfoDef(0, true);
 const std::string kDirectoryEntry =
     "Program Termination\r\nNode : 001\r\nDirectory Change/Read Error\r\n\r\n";
 
@@ -83,10 +81,7 @@ Ended RunIn(const fs::path& door_dir, const std::function<bool()>& enter) {
 // A temporary root with a door directory, removed at the end.
 class HostNames : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string t = (fs::temp_directory_path() / "tvnames.XXXXXX").string();
-    root_ = ::mkdtemp(t.data());
-  }
+  void SetUp() override { root_ = tvtest::MakeTempDir("tvnames"); }
   void TearDown() override {
     std::error_code ec;
     fs::remove_all(root_, ec);

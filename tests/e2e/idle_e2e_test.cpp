@@ -42,26 +42,13 @@ TEST(QuietDoor, TheScreenUpToTheQuestionLeavesInOneWrite) {
   Call call;
   int sv[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv), 0);
-  const std::string exe = (call.door() / "tvtag").string();
-  const std::string dir = call.node().string();
-  pid_t pid = -1;
-  {
-    std::lock_guard<std::mutex> lock(ForkLock());
-    pid = ::fork();
-    if (pid == 0) {
-      int devnull = ::open("/dev/null", O_RDWR);
-      ::dup2(devnull, 0);
-      ::dup2(devnull, 1);
-      ::dup2(devnull, 2);
-      ::dup2(sv[1], 3);
-      if (::chdir(dir.c_str()) != 0) ::_exit(251);
-      char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
-      char* envp[] = {const_cast<char*>("MX_COM1=fd:3,raw"), const_cast<char*>("MX_CONSOLE=none"),
-                      nullptr};
-      ::execve(exe.c_str(), argv, envp);
-      ::_exit(252);
-    }
-  }
+  tvtest::Child c;
+  c.argv = {(call.door() / "tvtag").string()};
+  c.env = {"MX_COM1=fd:3,raw", "MX_CONSOLE=none"};
+  c.only_env = true;
+  c.dir = call.node();
+  c.fds = {{sv[1], 3}};
+  const pid_t pid = tvtest::Spawn(c);
   ::close(sv[1]);
   std::vector<std::string> packets;
   std::string seen;
