@@ -1,11 +1,8 @@
-// The benchmarks' shared pieces: files, time, processes, loopback and the
-// real door's calls (bench_util.h).
+// The benchmarks' shared pieces: files, time, processes and the real door's
+// calls (bench_util.h).
 #include "bench/bench_util.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -20,8 +17,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
+
+#include "tests/support/files.h"
+#include "tests/support/node.h"
+#include "tests/support/process.h"
+#include "tests/support/socket.h"
 
 extern char** environ;
 
@@ -70,25 +71,13 @@ std::string MakeTaglines(std::size_t lines) {
   return out;
 }
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f << bytes;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 std::string MakeTempDir(const char* tag) {
-  std::string t = (fs::temp_directory_path() / (std::string(tag) + ".XXXXXX")).string();
-  if (!::mkdtemp(t.data())) {
+  const fs::path dir = tvtest::MakeTempDir(tag);
+  if (dir.empty()) {
     std::perror("mkdtemp");
     std::exit(2);
   }
-  return t;
+  return dir.string();
 }
 
 void RemoveTree(const std::string& path) {
@@ -258,10 +247,10 @@ long PeakKib(const std::vector<std::string>& argv) {
 Seconds ProcCpu(pid_t pid) {
   // The scheduler's own account, in nanoseconds (clock ticks of /proc/PID/stat
   // are too coarse for a process that hardly runs).
-  std::istringstream sched(ReadFile("/proc/" + std::to_string(pid) + "/schedstat"));
+  std::istringstream sched(tvtest::ReadFileBytes("/proc/" + std::to_string(pid) + "/schedstat"));
   unsigned long long ns = 0;
   if (sched >> ns) return static_cast<double>(ns) / 1e9;
-  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat = tvtest::ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
   std::size_t close = stat.rfind(')');  // the name may hold blanks
   if (close == std::string::npos) return -1;
   unsigned long utime = 0, stime = 0;
@@ -274,7 +263,7 @@ Seconds ProcCpu(pid_t pid) {
 
 Memory ProcMemory(pid_t pid) {
   Memory m;
-  std::istringstream in(ReadFile("/proc/" + std::to_string(pid) + "/smaps_rollup"));
+  std::istringstream in(tvtest::ReadFileBytes("/proc/" + std::to_string(pid) + "/smaps_rollup"));
   std::string line;
   while (std::getline(in, line)) {
     std::istringstream fields(line);
@@ -288,48 +277,20 @@ Memory ProcMemory(pid_t pid) {
   return m;
 }
 
-int ListenLoopback(int& port, int backlog) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-      ::listen(fd, backlog) != 0) {
-    std::perror("listen on loopback");
-    std::exit(2);
-  }
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  port = ntohs(a.sin_port);
-  return fd;
-}
-
-void NoDelay(int fd) {
-  int one = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-}
-
 std::string InstallDoor(const std::string& built, const std::string& dir,
                         const std::string& taglines) {
-  fs::create_directories(dir);
-  const std::string program = dir + "/tvtag";
-  fs::copy_file(built, program, fs::copy_options::overwrite_existing);
-  fs::permissions(program, fs::perms::owner_all);
+  const fs::path program = tvtest::InstallProgram(built, dir);
   std::error_code ec;
   fs::remove(dir + "/TAGLINES.TXT", ec);
   fs::create_symlink(fs::absolute(taglines), dir + "/TAGLINES.TXT");
-  return program;
+  return program.string();
 }
 
 const std::string kMenuEnd = "\xD3" + std::string(30, '\xC4') + "\xBD";
 
 DoorCall::DoorCall(const std::string& program, const std::string& node_dir)
     : program_(program), node_dir_(node_dir) {
-  fs::create_directories(node_dir_);
-  WriteFile(node_dir_ + "/DORINFO1.DEF",
-            "TEST BBS\r\nSYSOP\r\nPERSON\r\nCOM1\r\n38400 BAUD,N,8,1\r\n 0\r\nJANE\r\nCALLER\r\n"
-            "Testville\r\n0\r\n100\r\n60\r\n");
-  WriteFile(node_dir_ + "/MSGTMP", kMessage);
+  tvtest::MakeNode(node_dir_, tvtest::DorinfoDef(1, false));
 }
 
 DoorCall::~DoorCall() {
@@ -343,25 +304,16 @@ void DoorCall::Start(bool measure_peak) {
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return;
   if (measure_peak && (PeakLauncher().empty() || ::pipe2(result, O_CLOEXEC) != 0))
     measure_peak = false;
+  tvtest::Child c;
+  c.argv = measure_peak ? std::vector<std::string>{PeakLauncher(), "3", program_}
+                        : std::vector<std::string>{program_};
+  c.env = {"MX_COM1=stdio,raw", "MX_CONSOLE=none"};
+  c.only_env = true;
+  c.dir = node_dir_;
+  c.in = c.out = sv[1];
+  if (measure_peak) c.fds = {{result[1], 3}};
   started_at_ = Now();
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    ::dup2(sv[1], 0);
-    ::dup2(sv[1], 1);
-    int devnull = ::open("/dev/null", O_WRONLY);
-    ::dup2(devnull, 2);
-    if (measure_peak) ::dup2(result[1], 3);
-    if (::chdir(node_dir_.c_str()) != 0) ::_exit(251);
-    char* envp[] = {const_cast<char*>("MX_COM1=stdio,raw"), const_cast<char*>("MX_CONSOLE=none"),
-                    nullptr};
-    std::string launcher = PeakLauncher();
-    char fd3[] = "3";
-    char* direct[] = {program_.data(), nullptr};
-    char* measured[] = {launcher.data(), fd3, program_.data(), nullptr};
-    ::execve(measure_peak ? launcher.c_str() : program_.c_str(), measure_peak ? measured : direct,
-             envp);
-    ::_exit(252);
-  }
+  pid_ = tvtest::Spawn(c);
   ::close(sv[1]);
   sock_ = sv[0];
   if (measure_peak) {
@@ -376,12 +328,7 @@ bool DoorCall::WaitFor(const std::string& text, int timeout_ms, std::size_t from
     if (sock_ < 0 || Now() >= deadline) return false;
     // Only the tail can complete a match that was not there before.
     if (received_.size() >= from + text.size()) from = received_.size() - text.size() + 1;
-    pollfd p{sock_, POLLIN, 0};
-    if (::poll(&p, 1, kPollSliceMs) <= 0) continue;
-    char buf[65536];
-    ssize_t n = ::read(sock_, buf, sizeof buf);
-    if (n <= 0) return false;
-    received_.append(buf, static_cast<std::size_t>(n));
+    if (tvtest::ReadSome(sock_, received_, kPollSliceMs) < 0) return false;
   }
   return true;
 }
@@ -453,15 +400,11 @@ void DoorCall::Kill() {
 }
 
 std::string DoorCall::Listed(char d) const {
-  const std::string head = std::string(" [") + d + "] ... ";
-  std::size_t at = received_.rfind(head);
-  if (at == std::string::npos) return "";
-  at += head.size();
-  return received_.substr(at, received_.find("\r\n", at) - at);
+  return tvtest::ListedText(received_, d);
 }
 
 std::string DoorCall::Message() const {
-  return ReadFile(node_dir_ + "/MSGTMP");
+  return tvtest::ReadFileBytes(node_dir_ + "/MSGTMP");
 }
 
 }  // namespace bench

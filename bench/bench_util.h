@@ -1,7 +1,9 @@
 // Shared pieces of the benchmarks (not tests: they measure and print, they
 // assert nothing): the tagline files they run on, timing and medians,
-// reference processes, loopback sockets, and the real door in a door and a
-// node directory of its own.
+// reference processes, and the real door in a door and a node directory of
+// its own. Files, temporary directories, child processes, loopback sockets
+// and the node's drop file come from the tests' support without GoogleTest
+// (tests/support/), which the benchmarks link.
 #pragma once
 
 #include <sys/types.h>
@@ -23,9 +25,8 @@ using Seconds = double;
 std::string MakeTaglines(std::size_t lines);
 inline constexpr const char* kNoMatch = "ZQXJV";  // a search text no line holds
 
-void WriteFile(const std::string& path, const std::string& bytes);
-std::string ReadFile(const std::string& path);
-// A fresh directory under the temporary directory; RemoveTree takes it away.
+// A fresh directory under the temporary directory (it ends the benchmark
+// with exit code 2 when none can be made); RemoveTree takes it away.
 std::string MakeTempDir(const char* tag);
 void RemoveTree(const std::string& path);
 
@@ -87,15 +88,10 @@ struct Memory {
 };
 Memory ProcMemory(pid_t pid);
 
-// --- loopback ---------------------------------------------------------------
-
-int ListenLoopback(int& port, int backlog = 1);  // 127.0.0.1, a free port
-void NoDelay(int fd);
-
 // --- the real door ----------------------------------------------------------
 
-inline constexpr const char* kMessage = "A message from the caller.\r\n";
-inline constexpr const char* kSignature = "[+] Tessaravolin Tag v1.01\r\n";
+// (The message in MSGTMP and the signature line: tvtest::kMessage and
+// tvtest::kSignature, tests/support/node.h.)
 inline constexpr const char* kQuestion = " Add a TagLine to your Message? ";
 // The last bytes of the main menu as a caller without ANSI gets them: its
 // bottom row.

@@ -25,6 +25,8 @@
 #include <vector>
 
 #include "bench/bench_util.h"
+#include "tests/support/files.h"
+#include "tests/support/node.h"
 
 namespace {
 
@@ -75,7 +77,7 @@ int main(int argc, char** argv) {
   }
   const std::string dir = bench::MakeTempDir("tvbench-crowd");
   const std::string taglines = dir + "/TAGLINES.TXT";
-  bench::WriteFile(taglines, bench::MakeTaglines(kTaglines));
+  tvtest::WriteFileBytes(taglines, bench::MakeTaglines(kTaglines));
   const std::string program = bench::InstallDoor(argv[1], dir + "/door", taglines);
 
   std::vector<std::unique_ptr<DoorCall>> calls;
@@ -123,8 +125,8 @@ int main(int argc, char** argv) {
     bench::ProcessRun end = calls[i]->Finish(kStepTimeoutS * 1000);
     ended += end.exit_code == 0 ? 1 : 0;
     const std::string added = ("... " + tags[i] + " ").substr(0, kChosenMax) + "\r\n";
-    const bool ok = !tags[i].empty() &&
-                    calls[i]->Message() == std::string(bench::kMessage) + added + bench::kSignature;
+    const bool ok =
+        !tags[i].empty() && calls[i]->Message() == tvtest::kMessage + added + tvtest::kSignature;
     right += ok ? 1 : 0;
     if (!ok && wrong++ < 3)
       std::printf("  node %zu: MSGTMP is not what the caller chose:\n%s\n", i,

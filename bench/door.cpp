@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "bench/bench_util.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -263,7 +264,7 @@ int main(int argc, char** argv) {
   long peak_big = 0, peak_small = 0, shuf_peak = 0;
   for (std::size_t lines : {std::size_t{65535}, std::size_t{1000000}, std::size_t{100}}) {
     const std::string taglines = dir + "/TAGLINES-" + std::to_string(lines) + ".TXT";
-    bench::WriteFile(taglines, bench::MakeTaglines(lines));
+    tvtest::WriteFileBytes(taglines, bench::MakeTaglines(lines));
     const std::string program =
         bench::InstallDoor(built, dir + "/door-" + std::to_string(lines), taglines);
     const std::string node = dir + "/node-" + std::to_string(lines);

@@ -8,9 +8,6 @@
 //    run over the same kind of connection.
 //
 // Usage: idle [SECONDS]   (run from `make bench`; KITECHO names the program)
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -27,40 +24,17 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/process.h"
+#include "tests/support/socket.h"
+
 namespace {
+
+using tvtest::NoDelay;
 
 using Clock = std::chrono::steady_clock;
 constexpr int kRounds = 500;       // key-to-echo round trips per measurement
 constexpr int kTimeoutMs = 10000;  // for any single wait
 constexpr const char* kKeys = "abcdefghijklmnoprstuvwxyz";  // no Q: that ends the door
-
-int Listener(int& port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::listen(fd, 1);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  port = ntohs(a.sin_port);
-  return fd;
-}
-
-int Connect(int port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<std::uint16_t>(port));
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return -1;
-  return fd;
-}
-
-void NoDelay(int fd) {
-  int one = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-}
 
 // Reads until `c` arrives; false on time-out or end.
 bool ReadUntil(int fd, char c, std::string* all = nullptr) {
@@ -105,7 +79,7 @@ void Print(const char* what, const Stats& s) {
 
 Stats PlainEchoReference() {
   int port = 0;
-  int lfd = Listener(port);
+  int lfd = tvtest::ListenLoopback(port);
   std::thread server([lfd] {
     int fd = ::accept(lfd, nullptr, nullptr);
     NoDelay(fd);
@@ -116,7 +90,7 @@ Stats PlainEchoReference() {
     }
     ::close(fd);
   });
-  int fd = Connect(port);
+  int fd = tvtest::LoopbackConnect(port);
   NoDelay(fd);
   Stats s = RoundTrips(fd);
   ::close(fd);
@@ -156,22 +130,25 @@ int main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
 
   int port = 0;
-  int lfd = Listener(port);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    std::string com = "MX_COM1=connect:127.0.0.1:" + std::to_string(port);
-    char* envp[] = {com.data(), const_cast<char*>("MX_CONSOLE=none"), nullptr};
-    char* args[] = {const_cast<char*>(prog), nullptr};
-    ::execve(prog, args, envp);
-    ::_exit(127);
+  int lfd = tvtest::ListenLoopback(port);
+  if (lfd < 0) {
+    std::perror("listen on loopback");
+    return 2;
   }
-  pollfd p{lfd, POLLIN, 0};
-  if (::poll(&p, 1, kTimeoutMs) <= 0) {
+  tvtest::Child child;
+  child.argv = {prog};
+  child.env = {"MX_COM1=connect:127.0.0.1:" + std::to_string(port), "MX_CONSOLE=none"};
+  child.only_env = true;
+  child.in = 0;
+  child.out = 1;
+  child.err = 2;
+  pid_t pid = tvtest::Spawn(child);
+  int caller = tvtest::AcceptWithin(lfd, std::chrono::milliseconds(kTimeoutMs));
+  if (caller < 0) {
     std::fprintf(stderr, "kitecho did not connect\n");
     ::kill(pid, SIGKILL);
     return 1;
   }
-  int caller = ::accept(lfd, nullptr, nullptr);
   NoDelay(caller);
   std::string hello;
   ReadUntil(caller, 's', &hello);  // "... Q ends"

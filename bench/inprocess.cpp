@@ -20,17 +20,14 @@
 #include <string>
 #include <vector>
 
-#include "app/door.h"
 #include "app/search.h"
 #include "app/state.h"
 #include "app/taglines.h"
-#include "app/termination.h"
 #include "bench/bench_util.h"
-#include "kit/bbs/startup.h"
-#include "kit/console/ansi.h"
-#include "kit/core/run.h"
-#include "kit/reset.h"
 #include "platform/virtual/machine.h"
+#include "tests/support/files.h"
+#include "tests/support/in_process.h"
+#include "tests/support/node.h"
 
 namespace {
 
@@ -40,25 +37,6 @@ using bench::Seconds;
 // program well); the goals are the whole-process figures of bench_door.
 constexpr double kNoGoal = 0;
 
-void ResetEverything() {
-  kit::ResetKit();
-  app::ResetAppState();
-  app::ResetTerminationState();
-}
-
-// Runs `body` inside the program's runner after the start-up stages and the
-// kit's set-up of a local call; returns the exit code.
-template <typename F>
-int AfterSetup(F body) {
-  return kit::RunProgram([&] {
-    kit::KitBaseStartup();
-    kit::AnsiStartup();
-    kit::KitStartup();
-    app::KitSetup();
-    body();
-  });
-}
-
 struct Sizes {
   std::size_t lines;
   double goal;
@@ -66,16 +44,14 @@ struct Sizes {
 
 void RunFile(const Sizes& size, int rounds, const std::string& dir) {
   const std::string path = dir + "/TAGLINES-" + std::to_string(size.lines) + ".TXT";
-  bench::WriteFile(path, bench::MakeTaglines(size.lines));
-  const std::size_t bytes = bench::ReadFile(path).size();
+  tvtest::WriteFileBytes(path, bench::MakeTaglines(size.lines));
+  const std::size_t bytes = tvtest::ReadFileBytes(path).size();
 
   platform::VirtualMachine vm;
-  vm.WriteFile("NODE/DORINFO1.DEF",
-               "TEST BBS\r\nSYSOP\r\nPERSON\r\nCOM0\r\n38400 BAUD,N,8,1\r\n 0\r\nJANE\r\nCALLER\r\n"
-               "Testville\r\n1\r\n100\r\n60\r\n");
-  vm.WriteFile("NODE/MSGTMP", bench::kMessage);
+  vm.WriteFile("NODE/DORINFO1.DEF", tvtest::DorinfoDef(0, true));
+  vm.WriteFile("NODE/MSGTMP", tvtest::kMessage);
   // The virtual machine's disk is in memory: the door reads its own copy.
-  vm.WriteFile("DOOR/TAGLINES.TXT", bench::ReadFile(path));
+  vm.WriteFile("DOOR/TAGLINES.TXT", tvtest::ReadFileBytes(path));
 
   std::printf("TAGLINES.TXT of %zu lines (%.1f MB):\n", size.lines, bytes / 1e6);
   std::vector<double> gather, plain, search, grep;
@@ -89,10 +65,10 @@ void RunFile(const Sizes& size, int rounds, const std::string& dir) {
     plain.push_back(bench::Now() - t0);
     if (n != size.lines) std::printf("  (plain read counted %zu lines)\n", n);
 
-    ResetEverything();
+    tvtest::ResetEverything();
     vm.console.PushKeys(std::string(bench::kNoMatch) + "\r");
     Seconds took = 0, searched = 0;
-    int code = AfterSetup([&] {
+    int code = tvtest::RunAfterSetup([&] {
       vm.clock.SetTime(9 + r % 12, (r * 7) % 60, (r * 13) % 60, (r * 37) % 100);
       Seconds g0 = bench::Now();
       app::GatherTags();
@@ -113,7 +89,7 @@ void RunFile(const Sizes& size, int rounds, const std::string& dir) {
     bench::ProcessRun g = bench::RunProcess({"grep", "-F", "-i", "-c", bench::kNoMatch, path});
     grep.push_back(g.wall);
   }
-  ResetEverything();
+  tvtest::ResetEverything();
   std::printf("  the door counted %u lines; the search found %s\n", counted,
               all_found_nothing ? "nothing (right)" : "SOMETHING (wrong)");
   // Each of the ten picks reads that many lines on: the gathering's work is

@@ -1,11 +1,11 @@
+// A caller's whole call on the virtual machine (door_fixture.h).
 #include "tests/app/door_fixture.h"
 
 #include <cstdio>
 
 #include "app/door.h"
-#include "kit/bbs/startup.h"
-#include "kit/console/ansi.h"
-#include "kit/core/run.h"
+#include "tests/support/in_process.h"
+#include "tests/support/node.h"
 
 namespace tvtest {
 
@@ -18,10 +18,7 @@ DoorTest::DoorTest() {
 }
 
 void DoorTest::WriteDorinfo(int port, bool ansi, int minutes) {
-  vm().WriteFile(
-      "NODE/DORINFO1.DEF",
-      Lines({"TEST BBS", "SYSOP", "PERSON", "COM" + std::to_string(port), "38400 BAUD,N,8,1", " 0",
-             "JANE", "CALLER", "Testville", ansi ? "1" : "0", "100", std::to_string(minutes)}));
+  vm().WriteFile("NODE/DORINFO1.DEF", DorinfoDef(port, ansi, minutes));
 }
 
 std::string DoorTest::Message() const {
@@ -39,13 +36,7 @@ int DoorTest::Run() {
 }
 
 int DoorTest::RunAfterSetup(const std::function<void()>& body) {
-  return kit::RunProgram([&] {
-    kit::KitBaseStartup();
-    kit::AnsiStartup();
-    kit::KitStartup();
-    app::KitSetup();
-    body();
-  });
+  return tvtest::RunAfterSetup(body);
 }
 
 std::string DoorTest::Row(int y) const {
