@@ -211,6 +211,12 @@ call("taglines_vanish", "fault=vanish:12:taglines", b"YT3")
 call("node_vanishes", "fault=vanish:5:node", b"Y3")
 call("directory_untold", "fault=untold:1", b"Y3")
 call("few_taglines", "", b"Y0", tags=b"one\n  two\n\n\x1a")
+# Found: under a standing clock (a local call) the picks of a file come
+# round again, one kept between take-backs, and the gathering never ended.
+# The input as libFuzzer minimised it.
+write("call_fuzz", "picks_come_round",
+      b"drop=doorsys console\n\nx\nx\n3\nhn\n~~~\n\n~~W\r\x03Y4e\nTfaul\n\rlt\n\ner\n~~~\n\n~~~\n"
+      b"\n~~~\n\x14\x00\n\n~~~\n\x03Y4e\rlt")
 call("no_taglines", "", b"Y", tags=b"")
 call("door32", "drop=door32", b"Y3", drop=b"2\r\n5\r\n38400\r\nFuzz BBS\r\n1\r\nJane Caller\r\nJANE\r\n100\r\n60\r\n1\r\n1\r\n")
 # DOOR.SYS in each of its layouts, as the door reads it when it finds no
