@@ -35,6 +35,14 @@
 #include "fuzz/support/call.h"
 #include "fuzz/support/fuzz_vm.h"
 
+// A whole call allocates a few thousand times; ASan recording each
+// allocation's stack would take a fifth of the fuzzer's speed. A report
+// still shows where the fault happened; to see where the memory came from,
+// run the input again with ASAN_OPTIONS=malloc_context_size=30.
+extern "C" const char* __asan_default_options() {
+  return "malloc_context_size=0";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const tvfuzz::CallSetup call = tvfuzz::ParseCall(input);
