@@ -8,9 +8,9 @@
 //
 // Input: a first line of options, then the drop file ~~~ TAGLINES.TXT ~~~
 // FFILTER.TXT ~~~ PFILTER.TXT ~~~ MSGTMP ~~~ the keys, parted by "\n~~~\n".
-// A part the input lacks takes its default (a drop file for COM1, thirty
-// taglines, no filter, a one-line message, no keys); an empty filter part is
-// no filter file. Options, separated by blanks:
+// The caller types at most kCallKeysMax (128) keys. A part the input lacks takes its default (a
+// drop file for COM1, thirty taglines, no filter, a one-line message, no keys); an empty filter
+// part is no filter file. Options, separated by blanks:
 //   drop=dorinfo|door32|doorsys  the drop file's name (DORINFO1.DEF ...)
 //   telnet                       the caller speaks telnet (the keys are wire bytes)
 //   console                      the keys are typed on the sysop's keyboard
