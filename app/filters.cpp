@@ -8,9 +8,9 @@
 #include "app/state.h"
 #include "app/taglines.h"
 #include "app/termination.h"
-#include "kit/core/run.h"
 #include "kit/bbs/startup.h"
 #include "kit/console/textutil.h"
+#include "kit/core/run.h"
 #include "kit/io/input.h"
 #include "kit/io/output.h"
 

@@ -9,8 +9,8 @@
 #include "app/menu.h"
 #include "app/state.h"
 #include "app/taglines.h"
-#include "kit/core/run.h"
 #include "kit/console/textutil.h"
+#include "kit/core/run.h"
 #include "kit/io/input.h"
 #include "kit/io/output.h"
 

@@ -26,9 +26,9 @@
 #include "app/taglines.h"
 #include "app/termination.h"
 #include "bench/bench_util.h"
-#include "kit/core/run.h"
 #include "kit/bbs/startup.h"
 #include "kit/console/ansi.h"
+#include "kit/core/run.h"
 #include "kit/reset.h"
 #include "platform/virtual/machine.h"
 

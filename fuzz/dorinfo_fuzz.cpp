@@ -1,8 +1,8 @@
 // DORINFO1.DEF of any content read into DoorInfo; a second part of the
 // input, when present, is the EXITINFO.BBS beside it.
 #include "fuzz/support/fuzz_vm.h"
-#include "kit/core/door_info.h"
 #include "kit/bbs/dropfile.h"
+#include "kit/core/door_info.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto parts = tvfuzz::Split(data, size, 2);

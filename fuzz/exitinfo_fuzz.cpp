@@ -2,8 +2,8 @@
 // sysop window and the debug log on. A kit-only target: the door never reads
 // EXITINFO.BBS (it sets ReadExitInfo false), so call_fuzz cannot reach it.
 #include "fuzz/support/fuzz_vm.h"
-#include "kit/core/door_info.h"
 #include "kit/bbs/dropfile.h"
+#include "kit/core/door_info.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   tvfuzz::FreshMachine m;

@@ -3,8 +3,8 @@
 // kit-only target: the door sets no BBS-type switch, so it never reads
 // USERON.BBS and call_fuzz cannot reach it.
 #include "fuzz/support/fuzz_vm.h"
-#include "kit/core/door_info.h"
 #include "kit/bbs/node.h"
+#include "kit/core/door_info.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

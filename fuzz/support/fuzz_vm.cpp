@@ -7,9 +7,9 @@
 #include "app/door.h"
 #include "app/state.h"
 #include "app/termination.h"
-#include "kit/core/run.h"
 #include "kit/bbs/startup.h"
 #include "kit/console/ansi.h"
+#include "kit/core/run.h"
 #include "kit/reset.h"
 
 namespace tvfuzz {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "kit/core/door_info.h"
 #include "kit/bbs/startup.h"
+#include "kit/core/door_info.h"
 #include "platform/services.h"
 #include "platform/textfile.h"
 

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "kit/bbs/debuglog.h"
-#include "kit/core/door_info.h"
 #include "kit/bbs/dropfile.h"
 #include "kit/bbs/node.h"
-#include "kit/core/run.h"
 #include "kit/bbs/startup.h"
+#include "kit/core/door_info.h"
+#include "kit/core/run.h"
 #include "kit/io/fossil_ext.h"
 #include "platform/services.h"
 #include "platform/textfile.h"

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "kit/bbs/debuglog.h"
-#include "kit/core/door_info.h"
 #include "kit/bbs/dropfile.h"
 #include "kit/bbs/node.h"
-#include "kit/core/run.h"
 #include "kit/bbs/startup.h"
 #include "kit/console/textutil.h"
+#include "kit/core/door_info.h"
+#include "kit/core/run.h"
 #include "platform/textfile.h"
 
 namespace kit {

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "kit/bbs/debuglog.h"
-#include "kit/core/door_info.h"
 #include "kit/bbs/dropfile.h"
-#include "kit/core/run.h"
 #include "kit/bbs/startup.h"
 #include "kit/console/textutil.h"
+#include "kit/core/door_info.h"
+#include "kit/core/run.h"
 #include "kit/io/output.h"
 #include "platform/services.h"
 

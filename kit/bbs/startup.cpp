@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "kit/bbs/debuglog.h"
-#include "kit/core/door_info.h"
 #include "kit/bbs/dropfile.h"
 #include "kit/bbs/node.h"
-#include "kit/core/run.h"
 #include "kit/console/detect.h"
 #include "kit/console/screen.h"
 #include "kit/console/textutil.h"
+#include "kit/core/door_info.h"
+#include "kit/core/run.h"
 #include "kit/io/fossil.h"
 #include "kit/io/input.h"
 #include "kit/io/output.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "kit/core/door_info.h"
 #include "kit/console/screen.h"
+#include "kit/core/door_info.h"
 #include "platform/services.h"
 
 namespace kit {

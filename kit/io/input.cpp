@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <string>
 
-#include "kit/core/run.h"
 #include "kit/bbs/startup.h"
+#include "kit/core/run.h"
 #include "kit/io/fossil.h"
 #include "kit/io/output.h"
 #include "kit/io/status.h"

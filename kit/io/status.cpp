@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "kit/core/door_info.h"
 #include "kit/bbs/dropfile.h"
 #include "kit/bbs/startup.h"
 #include "kit/console/screen.h"
 #include "kit/console/textutil.h"
+#include "kit/core/door_info.h"
 #include "kit/io/input.h"
 #include "kit/io/output.h"
 #include "platform/services.h"

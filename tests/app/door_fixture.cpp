@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "app/door.h"
-#include "kit/core/run.h"
 #include "kit/bbs/startup.h"
 #include "kit/console/ansi.h"
+#include "kit/core/run.h"
 
 namespace tvtest {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/core/door_info.h"
 #include "kit/console/screen.h"
+#include "kit/core/door_info.h"
 #include "tests/bbs/bbs_support.h"
 #include "tests/support/vm_fixture.h"
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "kit/core/door_info.h"
 #include "kit/bbs/dropfile.h"
-#include "kit/core/run.h"
 #include "kit/bbs/startup.h"
+#include "kit/core/door_info.h"
+#include "kit/core/run.h"
 #include "tests/bbs/bbs_support.h"
 #include "tests/support/vm_fixture.h"
 

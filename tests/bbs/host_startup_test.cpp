@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <string>
 
-#include "kit/core/door_info.h"
-#include "kit/core/run.h"
 #include "kit/bbs/startup.h"
 #include "kit/console/detect.h"
 #include "kit/console/screen.h"
+#include "kit/core/door_info.h"
+#include "kit/core/run.h"
 #include "kit/reset.h"
 #include "platform/dosfs.h"
 #include "platform/host/machine.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "kit/core/door_info.h"
-#include "kit/core/run.h"
 #include "kit/console/detect.h"
 #include "kit/console/screen.h"
+#include "kit/core/door_info.h"
+#include "kit/core/run.h"
 #include "kit/io/fossil.h"
 #include "kit/io/output.h"
 #include "kit/io/status.h"

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "kit/core/door_info.h"
 #include "kit/console/screen.h"
+#include "kit/core/door_info.h"
 #include "tests/console/screen_helpers.h"
 #include "tests/support/vm_fixture.h"
 
