@@ -33,9 +33,9 @@ constexpr int kTakeBackCells = 3;  // cells a pick taken back removes from the b
 // A pick taken back is drawn again at once while the draw can still come out
 // differently: the draw under an unchanged time of day is the same number,
 // but it reads on from a new position. A draw of 0 under an unchanged time,
-// or this many take-backs in a row under one, waits for the clock to move
-// first. On a fast machine the time of day stands still through a whole
-// gathering, so without the wait a small file kept drawing the same few lines.
+// or this many take-backs under one, waits for the clock to move first. On a fast machine the time
+// of day stands still through a whole gathering, so without the wait a small file kept drawing the
+// same few lines.
 constexpr int kRedrawsPerTime = 10;
 // Waiting for the clock: one pause at a time, at most this many for one
 // move; a clock that does not move in that time ends the gathering with what
@@ -402,14 +402,15 @@ void GatherTags() {
       }
     }
     if (k == wanted) break;
+    // Take-backs are counted under one time of day, kept picks between
+    // them or not: picks that come round again under a standing clock can
+    // keep one pick and take back the next for ever.
+    if (TimeSeed() != seed) same_time = 0;
     if (!taken_back) {
-      same_time = 0;
       ++k;
       continue;
     }
-    if (TimeSeed() != seed) {
-      same_time = 0;
-    } else if (a == 0 || ++same_time >= kRedrawsPerTime) {
+    if (a == 0 || ++same_time >= kRedrawsPerTime) {
       if (++clock_waits > kMaxClockWaits || !WaitForClockToMove(seed)) break;
       same_time = 0;
     }

@@ -8,9 +8,9 @@
 //
 // Input: a first line of options, then the drop file ~~~ TAGLINES.TXT ~~~
 // FFILTER.TXT ~~~ PFILTER.TXT ~~~ MSGTMP ~~~ the keys, parted by "\n~~~\n".
-// A part the input lacks takes its default (a drop file for COM1, thirty
-// taglines, no filter, a one-line message, no keys); an empty filter part is
-// no filter file. Options, separated by blanks:
+// The caller types at most kCallKeysMax (128) keys. A part the input lacks takes its default (a
+// drop file for COM1, thirty taglines, no filter, a one-line message, no keys); an empty filter
+// part is no filter file. Options, separated by blanks:
 //   drop=dorinfo|door32|doorsys  the drop file's name (DORINFO1.DEF ...)
 //   telnet                       the caller speaks telnet (the keys are wire bytes)
 //   console                      the keys are typed on the sysop's keyboard
@@ -34,6 +34,14 @@
 
 #include "fuzz/support/call.h"
 #include "fuzz/support/fuzz_vm.h"
+
+// A whole call allocates a few thousand times; ASan recording each
+// allocation's stack would take a fifth of the fuzzer's speed. A report
+// still shows where the fault happened; to see where the memory came from,
+// run the input again with ASAN_OPTIONS=malloc_context_size=30.
+extern "C" const char* __asan_default_options() {
+  return "malloc_context_size=0";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);

@@ -163,6 +163,10 @@ write("keys_fuzz", "buffer_full", bytes.fromhex(
     "6e0000000000000000000000002b000000000000000000000000000000000000000000000000000000000000"
     "00f5f1f57061726d5f75705f6d330000000000000000000000002b0000000000000000000000000000000000"
     "0000000000000000000000000000f5f1f57061726d5f75705f6d33f57061726d5f75705f6d33"))
+# A CSI dropped from a character's lead byte on left that character open, so
+# the one-byte CSI after it went to libtermkey as a continuation byte.
+write("keys_fuzz", "csi_after_dropped_lead", bytes.fromhex(
+    "0087878787878787878787878787878787878787878787878787872d1b4f501b4f511b4f521b4f531b5b3135cdcdcdcdcdcdcdcdcdcdcdcdcdcdcdcdcdcdcdcdcdcdcd8787878787878787871b749b2c0e44cdcd7e"))
 
 # call_fuzz: whole calls. A first line of options, then the drop file,
 # TAGLINES.TXT, FFILTER.TXT, PFILTER.TXT, MSGTMP and the keys (call_fuzz.cpp).
@@ -200,6 +204,9 @@ call("cts_refused", "refuse=65000", b"Y\x08\x08WX\x08\rY")
 call("debug_rasem", "debug node=7 rasem=ok", b"Y3")
 call("rasem_missing", "rasem=missing", b"Y3")
 call("disk_full_at_append", "limit=20", b"Y3")
+# Found: a disk that fills while DYRA-ERR.LOG is written left part of the
+# entry in the log (the options line alone makes the call).
+write("call_fuzz", "log_entry_cut", b"limit=20\n")
 # Found: a disk that fills while the lines go over a Ctrl-Z tail longer than
 # them. Putting the tail back overwrites the file's own bytes, which takes no
 # room on a full disk; the virtual disk once counted it against the limit.
@@ -211,6 +218,12 @@ call("taglines_vanish", "fault=vanish:12:taglines", b"YT3")
 call("node_vanishes", "fault=vanish:5:node", b"Y3")
 call("directory_untold", "fault=untold:1", b"Y3")
 call("few_taglines", "", b"Y0", tags=b"one\n  two\n\n\x1a")
+# Found: under a standing clock (a local call) the picks of a file come
+# round again, one kept between take-backs, and the gathering never ended.
+# The input as libFuzzer minimised it.
+write("call_fuzz", "picks_come_round",
+      b"drop=doorsys console\n\nx\nx\n3\nhn\n~~~\n\n~~W\r\x03Y4e\nTfaul\n\rlt\n\ner\n~~~\n\n~~~\n"
+      b"\n~~~\n\x14\x00\n\n~~~\n\x03Y4e\rlt")
 call("no_taglines", "", b"Y", tags=b"")
 call("door32", "drop=door32", b"Y3", drop=b"2\r\n5\r\n38400\r\nFuzz BBS\r\n1\r\nJane Caller\r\nJANE\r\n100\r\n60\r\n1\r\n1\r\n")
 # DOOR.SYS in each of its layouts, as the door reads it when it finds no

@@ -156,21 +156,21 @@ std::uint16_t TextFile::AppendShared(std::string_view name, bool& created) {
 std::uint16_t TextFile::Fill(bool* grew) {
   if (grew) *grew = false;
   const std::size_t kept = len_ - pos_;
-  if (kept > 0 && pos_ > 0) std::memmove(in_.data(), in_.data() + pos_, kept);
+  if (kept > 0 && pos_ > 0) std::memmove(in_.get(), in_.get() + pos_, kept);
   buf_at_ += static_cast<std::int64_t>(pos_);
   pos_ = 0;
   len_ = kept;
-  if (in_.size() < kReadChunk) in_.resize(kReadChunk);
-  if (kept == in_.size()) return kDosOk;  // full: nothing read
+  if (!in_) in_ = std::make_unique_for_overwrite<char[]>(kReadChunk);
+  if (kept == kReadChunk) return kDosOk;  // full: nothing read
   std::size_t got = 0;
-  const std::uint16_t e = dos().Read(handle_, in_.data() + kept, in_.size() - kept, got);
+  const std::uint16_t e = dos().Read(handle_, in_.get() + kept, kReadChunk - kept, got);
   if (e) got = 0;
   len_ += got;
   if (got == 0) at_end_ = true;
   if (grew) *grew = got > 0;
   // The byte order mark at the very start says UTF-8 and is no text.
   if (buf_at_ == 0 && kept == 0 && len_ >= kBomBytes &&
-      std::memcmp(in_.data(), kBom, kBomBytes) == 0) {
+      std::memcmp(in_.get(), kBom, kBomBytes) == 0) {
     pos_ = kBomBytes;
     utf8_ = true;
   }
@@ -220,8 +220,8 @@ std::uint16_t TextFile::ReadLine(std::string& line, std::size_t keep) {
     if ((e = Peek(c))) break;  // refills once the buffer is used up
     if (c < 0 || c == kCtrlZ) break;
     // The rest of the line in this buffer, up to its stop (or the buffer's end).
-    const char* from = in_.data() + pos_;
-    const char* end = in_.data() + len_;
+    const char* from = in_.get() + pos_;
+    const char* end = in_.get() + len_;
     const char* stop = FindLineStop(from, end);
     const std::size_t n = static_cast<std::size_t>(stop - from);
     if (bytes.size() < keep_bytes) bytes.append(from, std::min(n, keep_bytes - bytes.size()));
@@ -282,7 +282,7 @@ std::uint16_t TextFile::SkipLines(std::uint32_t n, std::uint32_t& skipped, bool&
     // whole in the buffer are passed over here, each as ReadLine would end it
     // and each next end test as SeekEof would make it; whatever reaches the
     // buffer's end goes back to ReadLine and SeekEof, which refill it.
-    const char* base = in_.data();
+    const char* base = in_.get();
     const char* end = base + len_;
     const char* p = base + pos_;
     for (;;) {
@@ -335,7 +335,7 @@ std::uint16_t TextFile::DetectUtf8() {
   while (!check.failed()) {
     if (std::uint16_t e = Peek(c)) return e;
     if (c < 0) break;
-    std::string_view part(in_.data() + pos_, len_ - pos_);
+    std::string_view part(in_.get() + pos_, len_ - pos_);
     const std::size_t z = part.find(static_cast<char>(kCtrlZ));
     part = part.substr(0, z);
     high = high || HasHigh(part);
@@ -364,7 +364,7 @@ std::uint16_t TextFile::ScanRest(TextScan& scan, std::uint32_t mark_every,
     int c;
     if (std::uint16_t e = Peek(c)) return e;
     if (c < 0) break;
-    const char* p = in_.data() + pos_;
+    const char* p = in_.get() + pos_;
     const std::size_t n = len_ - pos_;
     s.base = Tell();
     s.check_high = !check.failed();
@@ -440,7 +440,7 @@ std::uint16_t TextFile::FindLine(std::string_view needle, const FoldTable& fold,
     // The complete lines in the buffer: up to its last line end, or all of
     // it when the file ends there. A line that fills the whole buffer is
     // read as a line.
-    const char* base = in_.data();
+    const char* base = in_.get();
     const char* p = base + pos_;
     const char* end = base + len_;
     const void* lf = ::memrchr(p, '\n', static_cast<std::size_t>(end - p));

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -112,7 +113,10 @@ class TextFile {
                                std::string& line, bool& found);
 
   int handle_ = -1;
-  std::vector<char> in_;  // the read buffer; len_ of it hold bytes of the file
+  // The read buffer, 64 KiB once the first read needs it (left
+  // uninitialised: a file opened for a few lines costs no 64 KiB clear);
+  // len_ of it hold bytes of the file.
+  std::unique_ptr<char[]> in_;
   std::size_t len_ = 0;
   std::size_t pos_ = 0;
   std::int64_t buf_at_ = 0;  // file offset of in_[0]

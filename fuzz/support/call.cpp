@@ -313,7 +313,7 @@ CallSetup ParseCall(std::string_view input) {
   if (parts.size() > 2 && !parts[2].empty()) c.ffilter = parts[2];
   if (parts.size() > 3 && !parts[3].empty()) c.pfilter = parts[3];
   c.message = parts.size() > 4 ? parts[4] : std::string("Hello there.\r\n");
-  if (parts.size() > 5) c.keys = parts[5];
+  if (parts.size() > 5) c.keys = parts[5].substr(0, kCallKeysMax);
   return c;
 }
 

@@ -20,6 +20,10 @@ namespace tvfuzz {
 
 inline constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
 inline constexpr std::string_view kCallSeparator = "\n~~~\n";
+// The most keys a fuzz input's caller types: a call, not a typing marathon.
+// Past it every key is one more trip round the same screens, and the
+// fuzzer's inputs would grow into calls ten times as long as a caller's.
+inline constexpr std::size_t kCallKeysMax = 128;
 
 struct CallSetup {
   // The drop file, under the name the door looks for (DORINFO1.DEF,

@@ -64,15 +64,24 @@ std::uint16_t Status() {
   return FossilRegs.ax;
 }
 
-// Counts the changes of the clock's HH:MM:SS text: the kit's measure of a
-// driver that keeps refusing.
+// The clock's hours, minutes and seconds (INT 21h function 2Ch), packed:
+// it changes exactly when the HH:MM:SS text would.
+int ClockSecond() {
+  platform::Regs r;
+  r.set_ah(0x2C);
+  platform::dos().Int21(r);
+  return r.ch() << 16 | r.cl() << 8 | r.dh();
+}
+
+// Counts the changes of the clock's HH:MM:SS: the kit's measure of a driver
+// that keeps refusing.
 struct SecondCounter {
   int count = 0;
-  Text<8> last = TimeText();
+  int last = ClockSecond();
 
   void Tick() {
-    Text<8> now = TimeText();
-    if (!(now == last)) {
+    const int now = ClockSecond();
+    if (now != last) {
       ++count;
       last = now;
     }

@@ -76,29 +76,21 @@ Text<kColorSequenceMax> BuildSequence(std::uint8_t back, std::uint8_t fore, bool
 // sequences (from "[" to the final letter, without the ESC) to the local
 // interpreter. A sequence still open at the end is dropped.
 void ConsoleText(std::string_view text) {
-  bool in_escape = false;
-  std::string sequence;
-  std::string plain;
-  auto flush = [&plain] {
-    if (!plain.empty()) platform::console().Write(plain);
-    plain.clear();
-  };
-  for (char c : text) {
-    if (c == kEsc) {
-      flush();
-      in_escape = true;
-      sequence.clear();
-    } else if (in_escape) {
-      sequence += c;
-      if (kFinalLetters.find(c) != std::string_view::npos) {
-        in_escape = false;
-        AnsiInterpret(sequence);
-      }
-    } else {
-      plain += c;
-    }
+  constexpr std::string_view kSequenceStops = "ABCDfHJKmus\x1b";  // the final letters, or ESC
+  static_assert(kSequenceStops.substr(0, kFinalLetters.size()) == kFinalLetters);
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t esc = text.find(kEsc, at);
+    if (esc != at) platform::console().Write(text.substr(at, esc - at));
+    if (esc == std::string_view::npos) return;
+    // An ESC inside a sequence starts it again.
+    std::size_t stop = text.find_first_of(kSequenceStops, esc + 1);
+    while (stop != std::string_view::npos && text[stop] == kEsc)
+      stop = text.find_first_of(kSequenceStops, (esc = stop) + 1);
+    if (stop == std::string_view::npos) return;  // still open at the end: dropped
+    AnsiInterpret(text.substr(esc + 1, stop - esc));
+    at = stop + 1;
   }
-  flush();
 }
 
 // After a print: a key waiting on either side becomes PendingKey; a stop key

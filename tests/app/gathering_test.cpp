@@ -179,6 +179,14 @@ TEST_F(GatheringTest, EveryGatheringOffersAsManyDifferentLinesAsTheFileHas) {
        "Juliet\r\nKilo\r\nAlpha\r\n",
        11},
       {"thirty lines", NumberedTaglines(30), 30},
+      // Found by call_fuzz: under a standing clock its picks come round
+      // again and again, each kept pick between the take-backs.
+      {"picks that come round",
+       std::string("\n~~WWWWWWWWWWWWd one\r\nTagline 20 of the file, a bad one\r\n"
+                   "Luck is what you make of it\r\n\x01\0\0\0\0\0\0\xffy never\r\n"
+                   " say never\r\n",
+                   115),
+       5},
   };
   struct Clock {
     const char* name;
@@ -187,6 +195,7 @@ TEST_F(GatheringTest, EveryGatheringOffersAsManyDifferentLinesAsTheFileHas) {
   };
   const std::vector<Clock> clocks = {
       {"standing at midnight", 0, 0, 0, 0, 0},  // draws 0 until the clock moves
+      {"standing at 12:00:00.36", 12, 0, 0, 36, 0},
       {"standing at 12:00:00.02", 12, 0, 0, 2, 0},
       {"standing at 12:00:00.05", 12, 0, 0, 5, 0},
       {"standing at 18:45:31.77", 18, 45, 31, 77, 0},
@@ -195,10 +204,16 @@ TEST_F(GatheringTest, EveryGatheringOffersAsManyDifferentLinesAsTheFileHas) {
       {"moving 1 s a reading", 9, 30, 0, 0, 1000},
   };
   for (const SmallFile& f : files) {
+    // Each line as read: left-trimmed of codes up to 32, or, the first line
+    // after a reopening, as it stands.
     std::vector<std::string> lines;
     for (std::size_t at = 0; at < f.bytes.size();) {
       std::size_t end = f.bytes.find_first_of("\r\n", at);
-      lines.push_back(f.bytes.substr(at, end - at));
+      const std::string line = f.bytes.substr(at, end - at);
+      lines.push_back(line);
+      std::size_t first = 0;
+      while (first < line.size() && static_cast<unsigned char>(line[first]) <= 32) ++first;
+      lines.push_back(line.substr(first));
       at = f.bytes.find_first_not_of("\r\n", end);
     }
     const int want = std::min(f.different, app::kTagSlots);
