@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -94,10 +95,9 @@ void Peer::HangUp() {
 int Peer::Finish() {
   const auto deadline = std::chrono::steady_clock::now() + kStepTimeout;
   for (;;) {
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+    if (const std::optional<int> code = tvtest::ExitedNow(pid_)) {
       pid_ = -1;
-      return tvtest::ExitCode(status);
+      return *code;
     }
     if (std::chrono::steady_clock::now() > deadline) return tvtest::kNotEnded;
     if (fd_ < 0 || !ReadSome()) std::this_thread::sleep_for(kPollEvery);
@@ -105,13 +105,8 @@ int Peer::Finish() {
 }
 
 std::pair<char, std::string> Peer::LastListed() const {
-  for (char d = '9'; d >= '0'; --d) {
-    const std::string head = std::string(" [") + d + "] ... ";
-    std::size_t at = got_.rfind(head);
-    if (at == std::string::npos) continue;
-    at += head.size();
-    return {d, got_.substr(at, got_.find("\r\n", at) - at)};
-  }
+  for (char d = '9'; d >= '0'; --d)
+    if (std::optional<std::string> text = tvtest::FindListed(got_, d)) return {d, *text};
   return {'?', "(nothing listed)"};
 }
 

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,7 +35,7 @@ std::string Read(const fs::path& p) {
 
 class DoorProcess : public ::testing::Test {
  protected:
-  DoorProcess() : root_(tvtest::MakeTempDir("tvdoor")) {
+  DoorProcess() {
     door_ = root_ / "door";
     node_ = root_ / "node";
     tvtest::InstallProgram(kDoor, door_);
@@ -50,7 +51,6 @@ class DoorProcess : public ::testing::Test {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
     }
-    fs::remove_all(root_);
   }
 
   void Start(const std::vector<std::string>& args = {}) {
@@ -86,9 +86,9 @@ class DoorProcess : public ::testing::Test {
 
   bool Exited() {
     if (pid_ <= 0) return true;
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
-    code_ = tvtest::ExitCode(status);
+    const std::optional<int> code = tvtest::ExitedNow(pid_);
+    if (!code) return false;
+    code_ = *code;
     pid_ = -1;
     return true;
   }
@@ -114,7 +114,9 @@ class DoorProcess : public ::testing::Test {
     return text.empty() ? "(not listed)" : text;
   }
 
-  fs::path root_, door_, node_;
+  tvtest::TempDir tmp_{"tvdoor"};
+  const fs::path root_ = tmp_.path();
+  fs::path door_, node_;
   int port_ = 0;
   pid_t pid_ = -1;
   int sock_ = -1;

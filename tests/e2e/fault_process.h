@@ -23,6 +23,7 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -250,9 +251,9 @@ class Door {
  private:
   bool Exited() {
     if (pid_ <= 0) return true;
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
-    code_ = tvtest::ExitCode(status);
+    const std::optional<int> code = tvtest::ExitedNow(pid_);
+    if (!code) return false;
+    code_ = *code;
     pid_ = -1;
     return true;
   }

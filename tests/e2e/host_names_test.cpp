@@ -74,19 +74,15 @@ Ended RunIn(const fs::path& door_dir, const std::function<bool()>& enter) {
   ::close(err[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
-  out.code = WIFEXITED(status) ? WEXITSTATUS(status) : kSignalled + WTERMSIG(status);
+  out.code = tvtest::ExitCode(status);
   return out;
 }
 
 // A temporary root with a door directory, removed at the end.
 class HostNames : public ::testing::Test {
  protected:
-  void SetUp() override { root_ = tvtest::MakeTempDir("tvnames"); }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  fs::path root_;
+  tvtest::TempDir tmp_{"tvnames"};
+  const fs::path root_ = tmp_.path();
 };
 
 // Deeper than PATH_MAX: getcwd cannot name it, yet files in it are reached

@@ -47,12 +47,16 @@ std::string WithoutAnsi(std::string_view seen) {
   return out;
 }
 
-std::string ListedText(std::string_view received, char d) {
+std::optional<std::string> FindListed(std::string_view received, char d) {
   const std::string head = std::string(" [") + d + "] ... ";
   std::size_t at = received.rfind(head);
-  if (at == std::string_view::npos) return "";
+  if (at == std::string_view::npos) return std::nullopt;
   at += head.size();
   return std::string(received.substr(at, received.find("\r\n", at) - at));
+}
+
+std::string ListedText(std::string_view received, char d) {
+  return FindListed(received, d).value_or("");
 }
 
 }  // namespace tvtest

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,7 +36,9 @@ void MakeNode(const std::filesystem::path& dir, std::string_view dorinfo,
 // `received` without its ANSI sequences (ESC up to the next letter).
 std::string WithoutAnsi(std::string_view received);
 // The text last listed under digit d (" [d] ... text" up to CR LF) in what a
-// caller without ANSI received; empty when d is not listed.
+// caller without ANSI received; nothing when d is not listed.
+std::optional<std::string> FindListed(std::string_view received, char d);
+// The same, empty when d is not listed.
 std::string ListedText(std::string_view received, char d);
 
 }  // namespace tvtest

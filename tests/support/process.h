@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +48,9 @@ pid_t Spawn(const Child& c);
 
 // The exit code of a wait status, or kSignalled + the signal's number.
 int ExitCode(int wait_status);
+// Looks once, without waiting: the child's ExitCode once it has ended (it is
+// reaped then), nothing while it runs.
+std::optional<int> ExitedNow(pid_t pid);
 // Waits for the child's end: its ExitCode, or kNotEnded when it has not
 // ended within `timeout` (it is killed then).
 int WaitExit(pid_t pid, std::chrono::milliseconds timeout);
