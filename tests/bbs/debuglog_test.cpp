@@ -23,11 +23,7 @@ using kit::DoorInfo;
 
 class DebugLog : public tvtest::VmTest {
  protected:
-  DebugLog() {
-    DoorInfo.ProgramDir = "C:\\DOOR\\";
-    DoorInfo.THISNODE = "001";
-    DoorInfo.DebugLog = true;
-  }
+  DebugLog() { bbstest::DebugLogOn(); }
 };
 
 TEST_F(DebugLog, OffTouchesNoFile) {

@@ -20,11 +20,7 @@ using platform::Adapter;
 
 class Detect : public tvtest::VmTest {
  protected:
-  Detect() {
-    DoorInfo.ProgramDir = "C:\\DOOR\\";
-    DoorInfo.THISNODE = "001";
-    DoorInfo.DebugLog = true;
-  }
+  Detect() { bbstest::DebugLogOn(); }
 };
 
 TEST_F(Detect, VideoAdaptersAndTheirTrails) {

@@ -51,6 +51,14 @@ inline std::vector<std::string> LogTextsOf(const std::string& bytes) {
   return texts;
 }
 
+// The debug log on, for node 001 of a door in C:\DOOR\ (the log LogTexts
+// reads back by default).
+inline void DebugLogOn() {
+  kit::DoorInfo.ProgramDir = "C:\\DOOR\\";
+  kit::DoorInfo.THISNODE = "001";
+  kit::DoorInfo.DebugLog = true;
+}
+
 inline std::vector<std::string> LogTexts(const platform::VirtualMachine& vm,
                                          std::string_view name = "DEBUG001.MXD") {
   return LogTextsOf(vm.ReadFile("DOOR/" + std::string(name)));
