@@ -1,3 +1,5 @@
+// One whole call on a fresh virtual machine and the checks after it
+// (call.h).
 #include "fuzz/support/call.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The fuzz targets' fresh machine, guarded run and input splitting
+// (fuzz_vm.h).
 #include "fuzz/support/fuzz_vm.h"
 
 #include <cstdio>
