@@ -13,6 +13,7 @@
 
 #include "platform/crt.h"
 #include "platform/dosfs.h"
+#include "platform/fossil_abi.h"
 #include "platform/host/connection.h"
 #include "platform/host/dos.h"
 #include "platform/host/fossil.h"
@@ -22,9 +23,10 @@
 namespace platform {
 namespace {
 
-constexpr std::uint8_t kAhRoomAndEmpty = 0x60;  // status: room for output, output empty
-constexpr std::uint8_t kAlCarrier = 0x88;       // status: carrier, and bit 3 always set
-constexpr std::uint16_t kPeekEmpty = 0xFFFF;
+using namespace fossil_abi;
+
+constexpr std::uint8_t kAhRoomAndEmpty = kAhRoom | kAhOutputEmpty;
+constexpr std::uint8_t kAlWithCarrier = kAlCarrier | kAlAlwaysSet;
 constexpr std::uint16_t kReleaseTimeSlice = 0x1680;
 
 std::optional<std::string> Env(const std::string& name) {
@@ -64,18 +66,18 @@ class CheckFossil : public Fossil {
 
   void Int14(Regs& r, const std::uint8_t* block) override {
     const std::uint8_t fn = r.ah();
-    if (fn == kFossilHandOver) {
+    if (fn == kFnHandOver) {
       host_.Int14(r, block);
       return;
     }
-    if (fn == 0x1C || fn == 0x04) {
+    if (fn == kFnInitExt || fn == kFnInit) {
       if (!host_.Loaded()) return;
-      if (r.dx == kFossilPresenceDx) {
-        r.ax = kFossilAnswer;
-        r.bx = kFossilInfo;
+      if (r.dx == kPresenceDx) {
+        r.ax = kSignature;
+        r.bx = kInfo;
       } else if (CheckPort(r.dx).connects) {
-        r.ax = kFossilAnswer;
-        r.bx = kFossilInfo;
+        r.ax = kSignature;
+        r.bx = kInfo;
         open_.push_back(r.dx);
       }
       return;
@@ -84,27 +86,27 @@ class CheckFossil : public Fossil {
     for (int p : open_) opened = opened || p == r.dx;
     if (!opened) return;
     switch (fn) {
-      case 0x00:
-      case 0x03:
-        r.ax = kAhRoomAndEmpty << 8 | kAlCarrier;
+      case kFnSetSpeed:
+      case kFnStatus:
+        r.ax = kAhRoomAndEmpty << 8 | kAlWithCarrier;
         break;
-      case 0x01:
+      case kFnTransmit:
         r.set_ah(kAhRoomAndEmpty);
         break;
-      case 0x02:
-        r.ax = 0x8000;  // timed out: nothing comes
+      case kFnReceive:
+        r.ax = kReceiveTimedOut;  // nothing comes
         break;
-      case 0x0B:
-        r.ax = 1;
+      case kFnTransmitNoWait:
+        r.ax = kCharTaken;
         break;
-      case 0x0C:
+      case kFnPeek:
         r.ax = kPeekEmpty;
         break;
-      case 0x19:
+      case kFnWriteBlock:
         r.ax = block ? r.cx : 0;
         break;
-      case kFossilCallerThere:
-        r.ax = kFossilAnswer;
+      case kFnCallerThere:
+        r.ax = kSignature;
         r.bx = 1;
         break;
       default:

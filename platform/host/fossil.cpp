@@ -11,14 +11,9 @@
 namespace platform {
 namespace {
 
-constexpr std::uint8_t kAhDataReady = 0x01;
-constexpr std::uint8_t kAhRoom = 0x20;
-constexpr std::uint8_t kAhOutputEmpty = 0x40;
-constexpr std::uint8_t kAlAlwaysSet = 0x08;
-constexpr std::uint8_t kAlCarrier = 0x80;
-constexpr std::uint16_t kNoPortStatus = 0x4008;  // output empty, no carrier
-constexpr std::uint16_t kReceiveTimedOut = 0x8000;
-constexpr std::uint16_t kPeekEmpty = 0xFFFF;
+using namespace fossil_abi;
+
+constexpr std::uint16_t kNoPortStatus = kAhOutputEmpty << 8 | kAlAlwaysSet;  // and no carrier
 constexpr int kWaitSliceMs = 50;  // one wait inside a waiting function
 
 using Clock = std::chrono::steady_clock;
@@ -375,39 +370,39 @@ void HostFossil::HandOver(Regs& r) {
   if (!takes) return;
   handed_[r.dx] = Handed{fd, kind};
   loaded_ = true;
-  r.ax = kFossilAnswer;
+  r.ax = kSignature;
 }
 
 void HostFossil::Int14(Regs& r, const std::uint8_t* block) {
   const int port = r.dx;
   const std::uint8_t fn = r.ah();
-  if (fn == kFossilHandOver) {
+  if (fn == kFnHandOver) {
     HandOver(r);
     return;
   }
-  if (fn == 0x1C || fn == 0x04) {
-    bool answers = port == kFossilPresenceDx ? loaded_ : loaded_ && OpenPort(port);
+  if (fn == kFnInitExt || fn == kFnInit) {
+    bool answers = port == kPresenceDx ? loaded_ : loaded_ && OpenPort(port);
     if (answers) {
-      r.ax = kFossilAnswer;
-      r.bx = kFossilInfo;
+      r.ax = kSignature;
+      r.bx = kInfo;
     }
     return;
   }
   Port* p = Opened(port);
   if (!p) {
-    if (fn == 0x03) r.ax = kNoPortStatus;
+    if (fn == kFnStatus) r.ax = kNoPortStatus;
     return;
   }
   p->arrived = false;  // the door is looking at the port again
   switch (fn) {
-    case 0x00:  // set the speed: a serial line's (a socket has none)
+    case kFnSetSpeed:  // set the speed: a serial line's (a socket has none)
       if (p->conn && p->conn->serial()) p->conn->serial()->SetFossilSpeed(r.al());
       r.ax = Status(*p);
       break;
-    case 0x03:
+    case kFnStatus:
       r.ax = Status(*p);
       break;
-    case 0x01:  // transmit, waiting for room
+    case kFnTransmit:  // transmit, waiting for room
       while (Carrier(*p) && Room(*p) < 2) {
         WaitFor(*p, POLLOUT, kWaitSliceMs);
         PumpPort(*p);
@@ -416,7 +411,7 @@ void HostFossil::Int14(Regs& r, const std::uint8_t* block) {
       FlushIfFull(*p);
       r.set_ah(Regs::Hi(Status(*p)));
       break;
-    case 0x02:  // receive, waiting
+    case kFnReceive:  // receive, waiting
       for (;;) {
         PumpPort(*p);
         if (!p->rx.empty() || !Carrier(*p)) break;
@@ -429,27 +424,27 @@ void HostFossil::Int14(Regs& r, const std::uint8_t* block) {
         p->rx.erase(0, 1);
       }
       break;
-    case 0x05:
-    case 0x1D:  // deinitialise: the output leaves, the connection stays for the BBS
+    case kFnDeinit:
+    case kFnDeinitExt:  // deinitialise: the output leaves, the connection stays for the BBS
       Drain(*p, kFossilExitFlushMs);
       break;
-    case 0x08:  // wait until the output has left
+    case kFnWaitOutput:  // wait until the output has left
       Drain(*p, -1);
       break;
-    case 0x09:
+    case kFnPurgeOutput:
       p->tx.clear();
       p->held.clear();
       break;
-    case 0x0A:
+    case kFnPurgeInput:
       PumpPort(*p);
       p->rx.clear();
       break;
-    case 0x0B: {  // transmit without waiting
+    case kFnTransmitNoWait: {  // transmit without waiting
       char c = static_cast<char>(r.al());
       std::string_view one(&c, 1);
       std::size_t wire = WireSize(*p, one);
       if (!Carrier(*p)) {
-        r.ax = 1;  // a line without carrier swallows it; the watch sees the loss
+        r.ax = kCharTaken;  // a line without carrier swallows it; the watch sees the loss
         break;
       }
       if (Room(*p) < wire) {
@@ -460,20 +455,20 @@ void HostFossil::Int14(Regs& r, const std::uint8_t* block) {
       if (Room(*p) >= wire) {
         Queue(*p, one);
         FlushIfFull(*p);
-        r.ax = 1;
+        r.ax = kCharTaken;
       } else {
         r.ax = 0;
       }
       break;
     }
-    case 0x0C:
+    case kFnPeek:
       PumpPort(*p);
       r.ax = p->rx.empty() ? kPeekEmpty : static_cast<std::uint8_t>(p->rx.front());
       break;
-    case 0x0F:  // flow control: a serial line's (a socket has its own)
+    case kFnFlowControl:  // flow control: a serial line's (a socket has its own)
       if (p->conn && p->conn->serial()) p->conn->serial()->SetFlowControl(r.al());
       break;
-    case 0x19: {  // write block
+    case kFnWriteBlock: {  // write block
       std::size_t n = block ? r.cx : 0;
       if (!Carrier(*p)) {
         r.ax = static_cast<std::uint16_t>(n);
@@ -501,9 +496,9 @@ void HostFossil::Int14(Regs& r, const std::uint8_t* block) {
       r.ax = static_cast<std::uint16_t>(take);
       break;
     }
-    case kFossilCallerThere:
+    case kFnCallerThere:
       PumpPort(*p);
-      r.ax = kFossilAnswer;
+      r.ax = kSignature;
       r.bx = Waiting(*p) ? 0 : 1;
       break;
     default:

@@ -87,6 +87,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fossil_abi.h"
 #include "platform/host/connection.h"
 #include "platform/host/telnet.h"
 #include "platform/services.h"
@@ -99,17 +100,8 @@ inline constexpr std::size_t kFossilReadChunk = 4096;        // bytes per read c
 inline constexpr std::size_t kFossilFlushAt = 4096;          // gathered output sent at once
 inline constexpr int kFossilFullWaitMs = 10;                 // wait for room before "not taken"
 inline constexpr int kFossilExitFlushMs = 2000;              // output's time to leave at the end
-inline constexpr std::uint16_t kFossilAnswer = 0x1954;
-inline constexpr std::uint16_t kFossilInfo = 0x051B;  // BH revision 5, BL highest function 1Bh
-inline constexpr std::uint16_t kFossilPresenceDx = 0x00FF;
 inline constexpr int kListenTrialMs = 250;  // a silent new connection counts as the call after this
 inline constexpr int kDcdPollMs = 250;      // a serial line's DCD is read this often while idle
-
-// This driver's own functions (above) and the kinds of descriptor E0h takes.
-inline constexpr std::uint8_t kFossilHandOver = 0xE0;
-inline constexpr std::uint8_t kFossilCallerThere = 0xE1;
-inline constexpr std::uint8_t kHandedSerial = 1;
-inline constexpr std::uint8_t kHandedSocket = 2;
 
 class HostFossil : public Fossil {
  public:
@@ -177,7 +169,7 @@ class HostFossil : public Fossil {
   };
   struct Handed {
     int fd = -1;
-    std::uint8_t kind = 0;  // kHandedSerial, kHandedSocket
+    std::uint8_t kind = 0;  // fossil_abi::kHandedSerial, kHandedSocket
   };
 
   Port* Opened(int port);  // nullptr unless initialised and open

@@ -3,30 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/fossil_abi.h"
+
 namespace platform {
 namespace {
 
-constexpr std::uint8_t kFnReceive = 0x02;
-constexpr std::uint8_t kFnStatus = 0x03;
-constexpr std::uint8_t kFnInit = 0x04;
-constexpr std::uint8_t kFnDeinit = 0x05;
-constexpr std::uint8_t kFnTransmitNoWait = 0x0B;
-constexpr std::uint8_t kFnFlowControl = 0x0F;
-constexpr std::uint8_t kFnWriteBlock = 0x19;
-constexpr std::uint8_t kFnInitExt = 0x1C;
-constexpr std::uint8_t kFnDeinitExt = 0x1D;
-constexpr std::uint8_t kFnHandOver = 0xE0;  // the host driver's own functions
-constexpr std::uint8_t kFnCallerThere = 0xE1;
-
-constexpr std::uint8_t kRevision = 5;            // BH after an initialise call
-constexpr std::uint8_t kHighestFunction = 0x1B;  // BL after an initialise call
-
-// Status bits (function 03h).
-constexpr std::uint8_t kAhDataReady = 0x01;
-constexpr std::uint8_t kAhRoomInBuffer = 0x20;
-constexpr std::uint8_t kAhOutputEmpty = 0x40;
-constexpr std::uint8_t kAlAlwaysSet = 0x08;
-constexpr std::uint8_t kAlCarrier = 0x80;
+using namespace fossil_abi;
 
 std::string Hex2(unsigned v) {
   char b[8];
@@ -189,7 +171,7 @@ void VirtualFossil::Int14(Regs& r, const std::uint8_t* block) {
       break;
     }
     case kFnStatus: {
-      std::uint8_t ah = kAhRoomInBuffer;
+      std::uint8_t ah = kAhRoom;
       if (DataReady()) ah |= kAhDataReady;
       if (output_empty) ah |= kAhOutputEmpty;
       std::uint8_t al = kAlAlwaysSet;
@@ -204,7 +186,7 @@ void VirtualFossil::Int14(Regs& r, const std::uint8_t* block) {
       const bool answers =
           signature == Signature::kOn1C || (signature == Signature::kOnly04 && fn == kFnInit);
       if (answers) {
-        r.ax = kFossilSignature;
+        r.ax = kSignature;
         r.set_bh(kRevision);
         r.set_bl(kHighestFunction);
       }
@@ -224,7 +206,7 @@ void VirtualFossil::Int14(Regs& r, const std::uint8_t* block) {
       } else {
         const char c = static_cast<char>(r.al());
         Send(std::string_view(&c, 1));
-        r.ax = 1;
+        r.ax = kCharTaken;
       }
       break;
     }
@@ -242,12 +224,12 @@ void VirtualFossil::Int14(Regs& r, const std::uint8_t* block) {
     case kFnHandOver: {
       if (!refuse_handles) {
         handed.push_back(Handed{r.dx, r.al(), static_cast<std::uint32_t>(r.cx) << 16 | r.bx});
-        r.ax = kFossilSignature;
+        r.ax = kSignature;
       }
       break;
     }
     case kFnCallerThere:
-      r.ax = kFossilSignature;
+      r.ax = kSignature;
       r.bx = clock_.millis() >= caller_at ? 1 : 0;
       break;
     default:

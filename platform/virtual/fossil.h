@@ -54,7 +54,6 @@ namespace platform {
 inline constexpr std::int64_t kFossilCallMs = 1;             // clock advance per refused call
 inline constexpr std::int64_t kFossilRefusedCharMs = 1000;   // 0Bh refused: at most this long
 inline constexpr std::size_t kFossilTraceLimit = 1'000'000;  // calls recorded at most
-inline constexpr std::uint16_t kFossilSignature = 0x1954;
 inline constexpr std::int64_t kFossilNever = std::numeric_limits<std::int64_t>::max();
 
 class VirtualFossil : public Fossil, public WakeSource {
