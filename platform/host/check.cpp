@@ -19,6 +19,7 @@
 #include "platform/host/fossil.h"
 #include "platform/host/machine.h"
 #include "platform/host/video.h"
+#include "platform/interrupts.h"
 
 namespace platform {
 namespace {
@@ -27,7 +28,6 @@ using namespace fossil_abi;
 
 constexpr std::uint8_t kAhRoomAndEmpty = kAhRoom | kAhOutputEmpty;
 constexpr std::uint8_t kAlWithCarrier = kAlCarrier | kAlAlwaysSet;
-constexpr std::uint16_t kReleaseTimeSlice = 0x1680;
 
 std::optional<std::string> Env(const std::string& name) {
   const char* v = ::getenv(name.c_str());
@@ -48,7 +48,7 @@ class QuietConsole : public CellConsole {
 class QuietMultiplex : public Multiplex {
  public:
   void Int2F(Regs& r) override {
-    if (r.ax == kReleaseTimeSlice) r.set_al(0);
+    if (r.ax == kMuxReleaseTimeSlice) r.set_al(0);
   }
   void Int15(Regs&) override {}
 };

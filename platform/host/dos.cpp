@@ -8,6 +8,7 @@
 
 #include "platform/host/disk.h"
 #include "platform/host/restore.h"
+#include "platform/interrupts.h"
 
 namespace platform {
 
@@ -40,13 +41,13 @@ timeval HostDos::Now() const {
 
 void HostDos::Int21(Regs& r) {
   switch (r.ah()) {
-    case 0x2A:
-    case 0x2C: {
+    case kDosGetDate:
+    case kDosGetTime: {
       timeval tv = Now();
       std::tm tm;
       time_t secs = tv.tv_sec;
       ::localtime_r(&secs, &tm);
-      if (r.ah() == 0x2A) {
+      if (r.ah() == kDosGetDate) {
         r.cx = static_cast<std::uint16_t>(tm.tm_year + 1900);
         r.set_dh(static_cast<std::uint8_t>(tm.tm_mon + 1));
         r.set_dl(static_cast<std::uint8_t>(tm.tm_mday));
@@ -59,17 +60,17 @@ void HostDos::Int21(Regs& r) {
       }
       break;
     }
-    case 0x30:  // DOS 6.22
+    case kDosGetVersion:  // DOS 6.22
       r.set_al(6);
       r.set_ah(22);
       break;
-    case 0x2B:  // no DESQview (and the date is not set)
-      r.set_al(0xFF);
+    case kDosSetDate:  // no DESQview (and the date is not set)
+      r.set_al(kDosNoDesqview);
       break;
-    case 0xDC:  // no NetWare shell
+    case kDosNetwareConnection:  // no NetWare shell
       r.set_al(0);
       break;
-    case 0x44:
+    case kDosIoctl:
       r.flags &= static_cast<std::uint16_t>(~Regs::kCarry);
       break;
     default:
