@@ -53,6 +53,16 @@ std::uint8_t DosMajorVersion();
 // files, directories and the volume label count too.
 bool FileExists(const Text<79>& name);
 
+// DOS's time of day, one reading of INT 21h function 2Ch: the kit's and the
+// door's only reader of it.
+struct DosTime {
+  std::uint8_t hour = 0;        // 0-23
+  std::uint8_t minute = 0;      // 0-59
+  std::uint8_t second = 0;      // 0-59
+  std::uint8_t hundredths = 0;  // 0-99
+};
+DosTime ReadDosTime();
+
 // The time of day as HH:MM:SS, or HH:MM:SS.hh with the hundredths, from one
 // reading of INT 21h function 2Ch.
 Text<11> ClockText(bool with_hundredths);

@@ -54,10 +54,8 @@ std::uint16_t Status() {
 // The clock's hours, minutes and seconds (INT 21h function 2Ch), packed:
 // it changes exactly when the HH:MM:SS text would.
 int ClockSecond() {
-  platform::Regs r;
-  r.set_ah(0x2C);
-  platform::dos().Int21(r);
-  return r.ch() << 16 | r.cl() << 8 | r.dh();
+  const DosTime t = ReadDosTime();
+  return t.hour << 16 | t.minute << 8 | t.second;
 }
 
 // Counts the changes of the clock's HH:MM:SS: the kit's measure of a driver
