@@ -42,17 +42,17 @@ constexpr std::uint8_t kReleaseDos = 4;  // INT 2Fh 1680h is used above DOS 4.x
 
 int g_dos_major = -1;  // not asked yet
 
-Text<255> EnvValue(std::string_view name) {
-  auto v = platform::dos().GetEnv(name);
-  return v ? Text<255>(*v) : Text<255>();
-}
-
 // No drive letter and no leading separator: looked up in the current directory.
 bool IsRelativeName(std::string_view name) {
   if (name.size() >= 2 && name[1] == ':') return false;
   return name.empty() || (name[0] != '\\' && name[0] != '/');
 }
 }  // namespace
+
+Text<255> EnvValue(std::string_view name) {
+  auto v = platform::dos().GetEnv(name);
+  return v ? Text<255>(*v) : Text<255>();
+}
 
 std::uint8_t DosMajorVersion() {
   if (g_dos_major < 0) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/services.h"
 #include "platform/text.h"
@@ -44,6 +45,10 @@ bool ShareInstalled();
 void SetShareRetry(std::uint16_t pause_count, std::uint16_t retry_count);
 // The default IdleHook: gives the rest of the time slice to the multitasker.
 void ReleaseTimeSlice();
+
+// The value of environment variable `name` (cut to 255 characters); empty
+// when it is not set.
+Text<255> EnvValue(std::string_view name);
 
 // DOS's major version number (INT 21h function 30h), asked once per run.
 std::uint8_t DosMajorVersion();
