@@ -18,6 +18,7 @@
 #include "platform/host/dos.h"
 #include "platform/host/fossil.h"
 #include "platform/host/machine.h"
+#include "platform/host/no_destructor.h"
 #include "platform/host/video.h"
 #include "platform/interrupts.h"
 
@@ -127,8 +128,12 @@ struct CheckHost {
   std::unique_ptr<QuietMultiplex> multiplex;
 };
 
-// Never destroyed, as the host machine's own services.
-CheckHost& g_check = *new CheckHost;
+// Built on first use and never destroyed, as the host machine's own services
+// (machine.cpp says why).
+CheckHost& TheCheckHost() {
+  static NoDestructor<CheckHost> host;
+  return *host;
+}
 
 // What descriptor fd is, for the sysop.
 std::string KindOf(int fd) {
@@ -192,16 +197,17 @@ PortCheck Describe(const ConnectionSetting& s, const std::string& source) {
 }  // namespace
 
 void InstallCheckHost(int argc, char** argv) {
+  CheckHost& host = TheCheckHost();
   std::vector<std::string> params;
   for (int i = 1; i < argc; ++i) params.emplace_back(argv[i]);
-  g_check.fossil = std::make_unique<CheckFossil>();
-  g_check.console = std::make_unique<QuietConsole>();
-  g_check.dos = std::make_unique<HostDos>(
+  host.fossil = std::make_unique<CheckFossil>();
+  host.console = std::make_unique<QuietConsole>();
+  host.dos = std::make_unique<HostDos>(
       DosFs::ToDosForm(OwnProgramPath(argc > 0 ? argv[0] : nullptr)), params, nullptr);
-  g_check.video = std::make_unique<HostVideo>(*g_check.console);
-  g_check.multiplex = std::make_unique<QuietMultiplex>();
-  Install(Machine{g_check.dos.get(), g_check.fossil.get(), g_check.video.get(),
-                  g_check.multiplex.get(), g_check.console.get()});
+  host.video = std::make_unique<HostVideo>(*host.console);
+  host.multiplex = std::make_unique<QuietMultiplex>();
+  Install(Machine{host.dos.get(), host.fossil.get(), host.video.get(), host.multiplex.get(),
+                  host.console.get()});
 }
 
 PortCheck CheckPort(int port) {
@@ -217,7 +223,7 @@ PortCheck CheckPort(int port) {
     return Describe(*s, source);
   }
   std::optional<ConnectionSetting> s =
-      g_check.fossil ? g_check.fossil->host().SettingFor(port) : std::nullopt;
+      TheCheckHost().fossil ? TheCheckHost().fossil->host().SettingFor(port) : std::nullopt;
   if (!s)
     return {false,
             "nothing (no " + own + " or MX_COM, no DOOR32.SYS handle, no socket on standard I/O)"};

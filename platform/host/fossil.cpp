@@ -374,61 +374,39 @@ void HostFossil::HandOver(Regs& r) {
 }
 
 void HostFossil::Int14(Regs& r, const std::uint8_t* block) {
-  const int port = r.dx;
   const std::uint8_t fn = r.ah();
   if (fn == kFnHandOver) {
     HandOver(r);
     return;
   }
   if (fn == kFnInitExt || fn == kFnInit) {
-    bool answers = port == kPresenceDx ? loaded_ : loaded_ && OpenPort(port);
-    if (answers) {
-      r.ax = kSignature;
-      r.bx = kInfo;
-    }
+    Initialise(r);
     return;
   }
-  Port* p = Opened(port);
+  Port* p = Opened(r.dx);
   if (!p) {
     if (fn == kFnStatus) r.ax = kNoPortStatus;
     return;
   }
   p->arrived = false;  // the door is looking at the port again
   switch (fn) {
-    case kFnSetSpeed:  // set the speed: a serial line's (a socket has none)
-      if (p->conn && p->conn->serial()) p->conn->serial()->SetFossilSpeed(r.al());
-      r.ax = Status(*p);
+    case kFnSetSpeed:
+      SetSpeed(*p, r);
       break;
     case kFnStatus:
       r.ax = Status(*p);
       break;
-    case kFnTransmit:  // transmit, waiting for room
-      while (Carrier(*p) && Room(*p) < 2) {
-        WaitFor(*p, POLLOUT, kWaitSliceMs);
-        PumpPort(*p);
-      }
-      if (Carrier(*p)) Queue(*p, std::string(1, static_cast<char>(r.al())));
-      FlushIfFull(*p);
-      r.set_ah(Regs::Hi(Status(*p)));
+    case kFnTransmit:
+      Transmit(*p, r);
       break;
-    case kFnReceive:  // receive, waiting
-      for (;;) {
-        PumpPort(*p);
-        if (!p->rx.empty() || !Carrier(*p)) break;
-        WaitFor(*p, POLLIN, kWaitSliceMs);
-      }
-      if (p->rx.empty()) {
-        r.ax = kReceiveTimedOut;
-      } else {
-        r.ax = static_cast<std::uint8_t>(p->rx.front());
-        p->rx.erase(0, 1);
-      }
+    case kFnReceive:
+      Receive(*p, r);
       break;
     case kFnDeinit:
-    case kFnDeinitExt:  // deinitialise: the output leaves, the connection stays for the BBS
+    case kFnDeinitExt:  // the output leaves, the connection stays for the BBS
       Drain(*p, kFossilExitFlushMs);
       break;
-    case kFnWaitOutput:  // wait until the output has left
+    case kFnWaitOutput:
       Drain(*p, -1);
       break;
     case kFnPurgeOutput:
@@ -439,63 +417,19 @@ void HostFossil::Int14(Regs& r, const std::uint8_t* block) {
       PumpPort(*p);
       p->rx.clear();
       break;
-    case kFnTransmitNoWait: {  // transmit without waiting
-      char c = static_cast<char>(r.al());
-      std::string_view one(&c, 1);
-      std::size_t wire = WireSize(*p, one);
-      if (!Carrier(*p)) {
-        r.ax = kCharTaken;  // a line without carrier swallows it; the watch sees the loss
-        break;
-      }
-      if (Room(*p) < wire) {
-        FlushOut(*p);
-        WaitFor(*p, POLLOUT, kFossilFullWaitMs);
-        FlushOut(*p);
-      }
-      if (Room(*p) >= wire) {
-        Queue(*p, one);
-        FlushIfFull(*p);
-        r.ax = kCharTaken;
-      } else {
-        r.ax = 0;
-      }
+    case kFnTransmitNoWait:
+      TransmitNoWait(*p, r);
       break;
-    }
     case kFnPeek:
       PumpPort(*p);
       r.ax = p->rx.empty() ? kPeekEmpty : static_cast<std::uint8_t>(p->rx.front());
       break;
-    case kFnFlowControl:  // flow control: a serial line's (a socket has its own)
+    case kFnFlowControl:  // a serial line's (a socket has its own)
       if (p->conn && p->conn->serial()) p->conn->serial()->SetFlowControl(r.al());
       break;
-    case kFnWriteBlock: {  // write block
-      std::size_t n = block ? r.cx : 0;
-      if (!Carrier(*p)) {
-        r.ax = static_cast<std::uint16_t>(n);
-        break;
-      }
-      if (n > 0 && Room(*p) == 0) {
-        FlushOut(*p);
-        WaitFor(*p, POLLOUT, kFossilFullWaitMs);
-        FlushOut(*p);
-      }
-      std::string_view data(reinterpret_cast<const char*>(block), n);
-      std::size_t room = Room(*p), take = 0, wire = 0;
-      if (Waiting(*p) || (!p->telnet && !p->utf8)) {
-        take = std::min(n, room);
-      } else {
-        while (take < n) {
-          std::size_t w = WireSize(*p, data.substr(take, 1));
-          if (wire + w > room) break;
-          wire += w;
-          ++take;
-        }
-      }
-      Queue(*p, data.substr(0, take));
-      FlushIfFull(*p);
-      r.ax = static_cast<std::uint16_t>(take);
+    case kFnWriteBlock:
+      WriteBlock(*p, r, block);
       break;
-    }
     case kFnCallerThere:
       PumpPort(*p);
       r.ax = kSignature;
@@ -504,6 +438,96 @@ void HostFossil::Int14(Regs& r, const std::uint8_t* block) {
     default:
       break;
   }
+}
+
+void HostFossil::Initialise(Regs& r) {
+  const int port = r.dx;
+  const bool answers = port == kPresenceDx ? loaded_ : loaded_ && OpenPort(port);
+  if (answers) {
+    r.ax = kSignature;
+    r.bx = kInfo;
+  }
+}
+
+// A serial line's speed (a socket has none), then the status.
+void HostFossil::SetSpeed(Port& p, Regs& r) {
+  if (p.conn && p.conn->serial()) p.conn->serial()->SetFossilSpeed(r.al());
+  r.ax = Status(p);
+}
+
+// Waits for room as long as the carrier stays.
+void HostFossil::Transmit(Port& p, Regs& r) {
+  while (Carrier(p) && Room(p) < 2) {
+    WaitFor(p, POLLOUT, kWaitSliceMs);
+    PumpPort(p);
+  }
+  if (Carrier(p)) Queue(p, std::string(1, static_cast<char>(r.al())));
+  FlushIfFull(p);
+  r.set_ah(Regs::Hi(Status(p)));
+}
+
+// Waits for a character as long as the carrier stays.
+void HostFossil::Receive(Port& p, Regs& r) {
+  for (;;) {
+    PumpPort(p);
+    if (!p.rx.empty() || !Carrier(p)) break;
+    WaitFor(p, POLLIN, kWaitSliceMs);
+  }
+  if (p.rx.empty()) {
+    r.ax = kReceiveTimedOut;
+  } else {
+    r.ax = static_cast<std::uint8_t>(p.rx.front());
+    p.rx.erase(0, 1);
+  }
+}
+
+void HostFossil::WaitForRoom(Port& p) {
+  FlushOut(p);
+  WaitFor(p, POLLOUT, kFossilFullWaitMs);
+  FlushOut(p);
+}
+
+void HostFossil::TransmitNoWait(Port& p, Regs& r) {
+  char c = static_cast<char>(r.al());
+  std::string_view one(&c, 1);
+  std::size_t wire = WireSize(p, one);
+  if (!Carrier(p)) {
+    r.ax = kCharTaken;  // a line without carrier swallows it; the watch sees the loss
+    return;
+  }
+  if (Room(p) < wire) WaitForRoom(p);
+  if (Room(p) >= wire) {
+    Queue(p, one);
+    FlushIfFull(p);
+    r.ax = kCharTaken;
+  } else {
+    r.ax = 0;
+  }
+}
+
+// Takes what fits of the CX characters at `block`, counted in wire bytes.
+void HostFossil::WriteBlock(Port& p, Regs& r, const std::uint8_t* block) {
+  std::size_t n = block ? r.cx : 0;
+  if (!Carrier(p)) {
+    r.ax = static_cast<std::uint16_t>(n);
+    return;
+  }
+  if (n > 0 && Room(p) == 0) WaitForRoom(p);
+  std::string_view data(reinterpret_cast<const char*>(block), n);
+  std::size_t room = Room(p), take = 0, wire = 0;
+  if (Waiting(p) || (!p.telnet && !p.utf8)) {
+    take = std::min(n, room);
+  } else {
+    while (take < n) {
+      std::size_t w = WireSize(p, data.substr(take, 1));
+      if (wire + w > room) break;
+      wire += w;
+      ++take;
+    }
+  }
+  Queue(p, data.substr(0, take));
+  FlushIfFull(p);
+  r.ax = static_cast<std::uint16_t>(take);
 }
 
 void HostFossil::AddPollFds(std::vector<pollfd>& fds) const {

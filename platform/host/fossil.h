@@ -177,7 +177,15 @@ class HostFossil : public Fossil {
   void StartCall(Port& p);  // the protocol's start on a new connection
   static bool Waiting(const Port& p) { return p.listener != nullptr; }
   void Listen(Port& p);
+  // The services of Int14, one for each function that needs more than a line.
   void HandOver(Regs& r);
+  void Initialise(Regs& r);
+  void SetSpeed(Port& p, Regs& r);
+  void Transmit(Port& p, Regs& r);
+  void Receive(Port& p, Regs& r);
+  void TransmitNoWait(Port& p, Regs& r);
+  void WriteBlock(Port& p, Regs& r, const std::uint8_t* block);
+  void WaitForRoom(Port& p);  // a few milliseconds for the connection to take output
   int PollFd(const Port& p, short events) const;
   void PumpPort(Port& p);
   void WatchDcd(Port& p);  // a serial line's DCD gone: the carrier is

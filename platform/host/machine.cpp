@@ -17,6 +17,7 @@
 #include "platform/host/dos.h"
 #include "platform/host/fossil.h"
 #include "platform/host/multiplex.h"
+#include "platform/host/no_destructor.h"
 #include "platform/host/restore.h"
 #include "platform/host/video.h"
 #include "platform/services.h"
@@ -39,9 +40,15 @@ struct Host {
   std::string log_file;
 };
 
-// Never destroyed: files of other units still open at exit (the tagline file
-// after a run-time error) close through these services in static destructors.
-Host& g_host = *new Host;
+// The host machine, built on first use. It owns the services that
+// InstallHost installs and lives until the process ends, never destroyed:
+// files of other units still open at exit (the tagline file after a run-time
+// error) close through these services in static destructors, which would
+// otherwise run after this one's.
+Host& TheHost() {
+  static NoDestructor<Host> host;
+  return *host;
+}
 bool g_exit_handler = false;
 
 std::optional<std::string> Env(const std::string& name) {
@@ -123,11 +130,12 @@ void CallerPlace(const HostFossil& fossil, bool& on_stdio, bool& on_terminal,
 // Standard error goes to MX_LOG or /dev/null, so that nothing can reach the
 // caller's stream through it.
 void KeepStderrOffCaller() {
-  g_host.stderr_is_caller = true;
-  g_host.diagnostics_to_stderr = false;
-  int fd = g_host.log_file.empty()
+  Host& host = TheHost();
+  host.stderr_is_caller = true;
+  host.diagnostics_to_stderr = false;
+  int fd = host.log_file.empty()
                ? ::open("/dev/null", O_WRONLY | O_CLOEXEC)
-               : ::open(g_host.log_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+               : ::open(host.log_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd >= 0) {
     ::dup2(fd, STDERR_FILENO);
     ::close(fd);
@@ -188,7 +196,7 @@ void SysopTerminal(int& screen_fd, int& key_fd) {
 }
 
 void AppendToLogFile(const std::string& line) {
-  int fd = ::open(g_host.log_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  int fd = ::open(TheHost().log_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd >= 0) {
     std::string l = line + "\n";
     [[maybe_unused]] ssize_t n = ::write(fd, l.data(), l.size());
@@ -198,10 +206,11 @@ void AppendToLogFile(const std::string& line) {
 
 // The driver's diagnostics: MX_LOG, or standard error once the terminal is back.
 void Log(const std::string& line) {
-  if (!g_host.log_file.empty()) {
+  Host& host = TheHost();
+  if (!host.log_file.empty()) {
     AppendToLogFile(line);
-  } else if (g_host.diagnostics_to_stderr) {
-    g_host.diagnostics.push_back(line);
+  } else if (host.diagnostics_to_stderr) {
+    host.diagnostics.push_back(line);
   }
 }
 
@@ -209,11 +218,12 @@ void Log(const std::string& line) {
 // (after the restore when the sysop's screen is on that terminal), never on
 // the caller's connection, and in MX_LOG as well.
 void StdErrLine(std::string_view text) {
+  Host& host = TheHost();
   std::string line = std::string(program_invocation_short_name) + ": " + std::string(text);
-  if (!g_host.log_file.empty()) AppendToLogFile(line);
-  if (g_host.stderr_is_caller) return;
-  if (g_host.stderr_on_console) {
-    g_host.diagnostics.push_back(line);
+  if (!host.log_file.empty()) AppendToLogFile(line);
+  if (host.stderr_is_caller) return;
+  if (host.stderr_on_console) {
+    host.diagnostics.push_back(line);
     return;
   }
   line += '\n';
@@ -234,14 +244,15 @@ std::string OwnProgramPath(const char* argv0) {
 }
 
 void ShutdownHost() {
-  if (g_host.console) g_host.console->Shutdown();
-  if (g_host.fossil) g_host.fossil->Shutdown();
+  Host& host = TheHost();
+  if (host.console) host.console->Shutdown();
+  if (host.fossil) host.fossil->Shutdown();
   RestoreAll();
-  for (const std::string& line : g_host.diagnostics) {
+  for (const std::string& line : host.diagnostics) {
     std::string l = line + "\n";
     [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, l.data(), l.size());
   }
-  g_host.diagnostics.clear();
+  host.diagnostics.clear();
   // The services stay installed in a harmless state until the process ends:
   // code that runs later (static destructors) must not find them gone.
 }
@@ -254,28 +265,29 @@ void InstallHost(int argc, char** argv) {
     std::atexit(AtExit);
   }
 
+  Host& host = TheHost();
   std::vector<std::string> params;
   for (int i = 1; i < argc; ++i) params.emplace_back(argv[i]);
-  g_host.log_file = Env("MX_LOG").value_or("");
-  g_host.diagnostics_to_stderr = false;
+  host.log_file = Env("MX_LOG").value_or("");
+  host.diagnostics_to_stderr = false;
 
   auto fossil = std::make_unique<HostFossil>(Env, Log, StdioIsSocket());
   bool on_stdio = false, on_terminal = false;
-  CallerPlace(*fossil, on_stdio, on_terminal, g_host.stderr_is_caller);
-  if (g_host.stderr_is_caller) {
+  CallerPlace(*fossil, on_stdio, on_terminal, host.stderr_is_caller);
+  if (host.stderr_is_caller) {
     KeepStderrOffCaller();
   } else {
-    g_host.diagnostics_to_stderr = true;
+    host.diagnostics_to_stderr = true;
   }
   // A descriptor from the drop file, known only once the kit has read it.
   fossil->SetOnHandedOver([](int fd) {
-    if (!g_host.stderr_is_caller && SameFile(STDERR_FILENO, fd)) KeepStderrOffCaller();
+    if (!TheHost().stderr_is_caller && SameFile(STDERR_FILENO, fd)) KeepStderrOffCaller();
   });
   // What a listen: port waits for: on the sysop's screen, or on standard
   // error when there is none.
   fossil->SetShow([](const std::string& line) {
-    if (g_host.console && !g_host.console->headless()) {
-      g_host.console->Write(line + "\r\n");
+    if (TheHost().console && !TheHost().console->headless()) {
+      TheHost().console->Write(line + "\r\n");
     } else {
       StdErrLine(line);
     }
@@ -283,7 +295,7 @@ void InstallHost(int argc, char** argv) {
 
   int screen_fd = -1, key_fd = -1;
   if (Env("MX_CONSOLE") != "none") SysopTerminal(screen_fd, key_fd);
-  g_host.stderr_on_console = screen_fd >= 0 && SameTerminal(STDERR_FILENO, screen_fd);
+  host.stderr_on_console = screen_fd >= 0 && SameTerminal(STDERR_FILENO, screen_fd);
   std::unique_ptr<HostConsole> console;
   if (screen_fd < 0) {
     console = std::make_unique<HostConsole>(fossil.get());
@@ -291,14 +303,14 @@ void InstallHost(int argc, char** argv) {
     console = std::make_unique<HostConsole>(fossil.get(), key_fd, screen_fd, nullptr);
   }
 
-  g_host.console = std::move(console);
-  g_host.fossil = std::move(fossil);
-  g_host.dos = std::make_unique<HostDos>(
+  host.console = std::move(console);
+  host.fossil = std::move(fossil);
+  host.dos = std::make_unique<HostDos>(
       DosFs::ToDosForm(OwnProgramPath(argc > 0 ? argv[0] : nullptr)), params, StdErrLine);
-  g_host.video = std::make_unique<HostVideo>(*g_host.console);
-  g_host.multiplex = std::make_unique<HostMultiplex>(*g_host.console);
-  Install(Machine{g_host.dos.get(), g_host.fossil.get(), g_host.video.get(), g_host.multiplex.get(),
-                  g_host.console.get()});
+  host.video = std::make_unique<HostVideo>(*host.console);
+  host.multiplex = std::make_unique<HostMultiplex>(*host.console);
+  Install(Machine{host.dos.get(), host.fossil.get(), host.video.get(), host.multiplex.get(),
+                  host.console.get()});
 }
 
 }  // namespace platform
