@@ -12,12 +12,10 @@
 #include <vector>
 
 #include "platform/crt.h"
-#include "platform/dosfs.h"
 #include "platform/fossil_abi.h"
 #include "platform/host/connection.h"
 #include "platform/host/dos.h"
 #include "platform/host/fossil.h"
-#include "platform/host/machine.h"
 #include "platform/host/no_destructor.h"
 #include "platform/host/video.h"
 #include "platform/interrupts.h"
@@ -29,12 +27,6 @@ using namespace fossil_abi;
 
 constexpr std::uint8_t kAhRoomAndEmpty = kAhRoom | kAhOutputEmpty;
 constexpr std::uint8_t kAlWithCarrier = kAlCarrier | kAlAlwaysSet;
-
-std::optional<std::string> Env(const std::string& name) {
-  const char* v = ::getenv(name.c_str());
-  if (!v) return std::nullopt;
-  return std::string(v);
-}
 
 // The console of a check: the cell screen and nothing else. No key is ever
 // pressed and a pause returns at once.
@@ -61,7 +53,7 @@ class QuietMultiplex : public Multiplex {
 // asked to open a port, which checks them as the run's would.
 class CheckFossil : public Fossil {
  public:
-  CheckFossil() : host_(Env, nullptr, StdioIsSocket()) {}
+  CheckFossil() : host_(HostEnv, nullptr, StdioIsSocket()) {}
 
   const HostFossil& host() const { return host_; }
 
@@ -198,12 +190,9 @@ PortCheck Describe(const ConnectionSetting& s, const std::string& source) {
 
 void InstallCheckHost(int argc, char** argv) {
   CheckHost& host = TheCheckHost();
-  std::vector<std::string> params;
-  for (int i = 1; i < argc; ++i) params.emplace_back(argv[i]);
   host.fossil = std::make_unique<CheckFossil>();
   host.console = std::make_unique<QuietConsole>();
-  host.dos = std::make_unique<HostDos>(
-      DosFs::ToDosForm(OwnProgramPath(argc > 0 ? argv[0] : nullptr)), params, nullptr);
+  host.dos = HostDos::ForProgram(argc, argv, nullptr);
   host.video = std::make_unique<HostVideo>(*host.console);
   host.multiplex = std::make_unique<QuietMultiplex>();
   Install(Machine{host.dos.get(), host.fossil.get(), host.video.get(), host.multiplex.get(),
@@ -213,8 +202,8 @@ void InstallCheckHost(int argc, char** argv) {
 PortCheck CheckPort(int port) {
   const std::string own = "MX_COM" + std::to_string(port + 1);
   std::string name = own;
-  std::optional<std::string> value = Env(name);
-  if (!value) value = Env(name = "MX_COM");
+  std::optional<std::string> value = HostEnv(name);
+  if (!value) value = HostEnv(name = "MX_COM");
   if (value) {  // a setting always wins
     const std::string source = name + "=" + *value;
     std::string why;

@@ -12,6 +12,26 @@
 
 namespace platform {
 
+std::optional<std::string> HostEnv(std::string_view name) {
+  const char* v = std::getenv(std::string(name).c_str());
+  if (!v) return std::nullopt;
+  return std::string(v);
+}
+
+std::string OwnProgramPath(const char* argv0) {
+  char buf[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n > 0) return std::string(buf, static_cast<std::size_t>(n));
+  return argv0 ? argv0 : "";
+}
+
+std::unique_ptr<HostDos> HostDos::ForProgram(int argc, char** argv, LineSink stderr_line) {
+  std::vector<std::string> params;
+  for (int i = 1; i < argc; ++i) params.emplace_back(argv[i]);
+  return std::make_unique<HostDos>(DosFs::ToDosForm(OwnProgramPath(argc > 0 ? argv[0] : nullptr)),
+                                   std::move(params), std::move(stderr_line));
+}
+
 HostDos::HostDos(std::string program_path, std::vector<std::string> params, LineSink stderr_line)
     : FileSystemDos(std::make_unique<PosixDisk>()),
       program_path_(std::move(program_path)),
@@ -83,9 +103,7 @@ std::uint8_t HostDos::EndRequested() {
 }
 
 std::optional<std::string> HostDos::GetEnv(std::string_view name) {
-  const char* v = std::getenv(std::string(name).c_str());
-  if (!v) return std::nullopt;
-  return std::string(v);
+  return HostEnv(name);
 }
 
 }  // namespace platform

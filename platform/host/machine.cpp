@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/dosfs.h"
 #include "platform/host/console.h"
 #include "platform/host/dos.h"
 #include "platform/host/fossil.h"
@@ -50,12 +49,6 @@ Host& TheHost() {
   return *host;
 }
 bool g_exit_handler = false;
-
-std::optional<std::string> Env(const std::string& name) {
-  const char* v = ::getenv(name.c_str());
-  if (!v) return std::nullopt;
-  return std::string(v);
-}
 
 // Two descriptors on one open file, socket or terminal.
 bool SameFile(int a, int b) {
@@ -121,10 +114,10 @@ void CallerPlace(const HostFossil& fossil, bool& on_stdio, bool& on_terminal,
   };
   // SettingFor falls back to MX_COM for ports not named, so port 0 covers it.
   for (int p = 0; p < kPortsScanned; ++p) {
-    if (p == 0 || Env("MX_COM" + std::to_string(p + 1))) look(fossil.SettingFor(p));
+    if (p == 0 || HostEnv("MX_COM" + std::to_string(p + 1))) look(fossil.SettingFor(p));
   }
   // Without MX_COM, every port no MX_COM<n> names falls back to it.
-  if (fossil.StdioSocket() && !Env("MX_COM")) look(ConnectionSetting{});
+  if (fossil.StdioSocket() && !HostEnv("MX_COM")) look(ConnectionSetting{});
 }
 
 // Standard error goes to MX_LOG or /dev/null, so that nothing can reach the
@@ -155,7 +148,7 @@ bool IsDevice(int fd, const std::string& device) {
 // has given those).
 
 bool CallersTerminal(int fd) {
-  HostFossil settings(Env, nullptr);
+  HostFossil settings(HostEnv, nullptr);
   bool theirs = false;
   auto look = [&](const std::optional<ConnectionSetting>& s) {
     if (!s) return;
@@ -166,7 +159,7 @@ bool CallersTerminal(int fd) {
     if (s->kind == ConnectionSetting::Kind::kSerial) theirs = theirs || IsDevice(fd, s->device);
   };
   for (int p = 0; p < kPortsScanned; ++p) {
-    if (p == 0 || Env("MX_COM" + std::to_string(p + 1))) look(settings.SettingFor(p));
+    if (p == 0 || HostEnv("MX_COM" + std::to_string(p + 1))) look(settings.SettingFor(p));
   }
   return theirs;
 }
@@ -236,13 +229,6 @@ void AtExit() {
 
 }  // namespace
 
-std::string OwnProgramPath(const char* argv0) {
-  char buf[4096];
-  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n > 0) return std::string(buf, static_cast<std::size_t>(n));
-  return argv0 ? argv0 : "";
-}
-
 void ShutdownHost() {
   Host& host = TheHost();
   if (host.console) host.console->Shutdown();
@@ -266,12 +252,10 @@ void InstallHost(int argc, char** argv) {
   }
 
   Host& host = TheHost();
-  std::vector<std::string> params;
-  for (int i = 1; i < argc; ++i) params.emplace_back(argv[i]);
-  host.log_file = Env("MX_LOG").value_or("");
+  host.log_file = HostEnv("MX_LOG").value_or("");
   host.diagnostics_to_stderr = false;
 
-  auto fossil = std::make_unique<HostFossil>(Env, Log, StdioIsSocket());
+  auto fossil = std::make_unique<HostFossil>(HostEnv, Log, StdioIsSocket());
   bool on_stdio = false, on_terminal = false;
   CallerPlace(*fossil, on_stdio, on_terminal, host.stderr_is_caller);
   if (host.stderr_is_caller) {
@@ -294,7 +278,7 @@ void InstallHost(int argc, char** argv) {
   });
 
   int screen_fd = -1, key_fd = -1;
-  if (Env("MX_CONSOLE") != "none") SysopTerminal(screen_fd, key_fd);
+  if (HostEnv("MX_CONSOLE") != "none") SysopTerminal(screen_fd, key_fd);
   host.stderr_on_console = screen_fd >= 0 && SameTerminal(STDERR_FILENO, screen_fd);
   std::unique_ptr<HostConsole> console;
   if (screen_fd < 0) {
@@ -305,8 +289,7 @@ void InstallHost(int argc, char** argv) {
 
   host.console = std::move(console);
   host.fossil = std::move(fossil);
-  host.dos = std::make_unique<HostDos>(
-      DosFs::ToDosForm(OwnProgramPath(argc > 0 ? argv[0] : nullptr)), params, StdErrLine);
+  host.dos = HostDos::ForProgram(argc, argv, StdErrLine);
   host.video = std::make_unique<HostVideo>(*host.console);
   host.multiplex = std::make_unique<HostMultiplex>(*host.console);
   Install(Machine{host.dos.get(), host.fossil.get(), host.video.get(), host.multiplex.get(),
