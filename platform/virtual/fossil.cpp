@@ -32,13 +32,7 @@ void VirtualFossil::TypeAfter(std::int64_t delay_ms, std::string_view bytes) {
 }
 
 void VirtualFossil::TypeAt(std::int64_t clock_ms, std::string_view bytes) {
-  // Later scripts for the same or an earlier time go behind what is already
-  // due by then: input keeps the order of its times, ties in script order.
-  auto pos = std::upper_bound(input_.begin(), input_.end(), clock_ms,
-                              [](std::int64_t t, const Typed& e) { return t < e.at; });
-  std::vector<Typed> add;
-  for (char c : bytes) add.push_back(Typed{clock_ms, static_cast<std::uint8_t>(c)});
-  input_.insert(pos, add.begin(), add.end());
+  input_.Add(clock_ms, bytes);
 }
 
 void VirtualFossil::DropCarrierAfter(std::int64_t delay_ms) {
@@ -62,8 +56,8 @@ void VirtualFossil::SpeakTelnet() {
 }
 
 void VirtualFossil::Decode() {
-  while (!input_.empty() && input_.front().at <= clock_.millis()) {
-    const char c = static_cast<char>(input_.front().byte);
+  while (input_.DueBy(clock_.millis())) {
+    const char c = static_cast<char>(input_.front());
     input_.pop_front();
     telnet_->Receive(std::string_view(&c, 1));
   }
@@ -75,7 +69,7 @@ void VirtualFossil::Decode() {
 // With telnet, wire bytes due but not yet decoded count too (they may turn
 // out to be a command): each call decodes them first, so its answer is exact.
 bool VirtualFossil::DataReady() const {
-  const bool due = !input_.empty() && input_.front().at <= clock_.millis();
+  const bool due = input_.DueBy(clock_.millis());
   return due || decoded_at_ < decoded_.size();
 }
 
@@ -98,10 +92,7 @@ void VirtualFossil::Send(std::string_view data) {
 }
 
 std::int64_t VirtualFossil::NextEventAfter(std::int64_t now) const {
-  std::int64_t next = kNoEvent;
-  auto due = std::upper_bound(input_.begin(), input_.end(), now,
-                              [](std::int64_t t, const Typed& e) { return t < e.at; });
-  if (due != input_.end()) next = due->at;
+  std::int64_t next = input_.NextAfter(now);
   if (carrier && carrier_drop_at > now) next = std::min(next, carrier_drop_at);
   if (refuse_chars_until > now) next = std::min(next, refuse_chars_until);
   if (caller_at > now) next = std::min(next, caller_at);  // a listen: port's caller comes
@@ -155,7 +146,7 @@ void VirtualFossil::Int14(Regs& r, const std::uint8_t* block) {
           if (recording) Log("INT14 AH=02 DX=" + Hex4(in.dx) + " -> waits for ever");
           clock_.Advance(kRunawayMs + 1);
         }
-        clock_.Advance(std::max<std::int64_t>(0, input_.front().at - clock_.millis()));
+        clock_.Advance(std::max<std::int64_t>(0, input_.front_at() - clock_.millis()));
       }
       if (telnet_) {
         r.ax = static_cast<std::uint8_t>(decoded_[decoded_at_++]);
@@ -164,7 +155,7 @@ void VirtualFossil::Int14(Regs& r, const std::uint8_t* block) {
           decoded_at_ = 0;
         }
       } else {
-        r.ax = input_.front().byte;
+        r.ax = input_.front();
         input_.pop_front();
       }
       ++taken_;

@@ -37,7 +37,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <initializer_list>
 #include <limits>
 #include <memory>
@@ -48,6 +47,7 @@
 #include "platform/clock.h"
 #include "platform/host/telnet.h"
 #include "platform/services.h"
+#include "platform/virtual/timed_bytes.h"
 
 namespace platform {
 
@@ -130,10 +130,6 @@ class VirtualFossil : public Fossil, public WakeSource {
   void Int14(Regs& r, const std::uint8_t* block = nullptr) override;
 
  private:
-  struct Typed {
-    std::int64_t at;
-    std::uint8_t byte;
-  };
   bool DataReady() const;
   bool RefusesChar() const;
   void Log(std::string line);
@@ -141,7 +137,7 @@ class VirtualFossil : public Fossil, public WakeSource {
   static std::string TraceLine(const Regs& in, const Regs& out, bool has_block);
 
   VirtualClock& clock_;
-  std::deque<Typed> input_;  // ordered by time, then by scripting order
+  TimedBytes input_;         // the caller's scripted bytes
   std::uint64_t taken_ = 0;  // bytes read by 02h
   // Telnet: the codec, the data it decoded from the wire bytes due so far,
   // and the wire bytes it produces for the client.
