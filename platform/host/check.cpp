@@ -1,3 +1,7 @@
+// The host machine of tvtag --check: services that answer as the run's would
+// without opening, waiting or writing (a FOSSIL that knows each port's
+// connection, a quiet console and multiplex), and the port and file checks
+// the check reports; see check.h.
 #include "platform/host/check.h"
 
 #include <fcntl.h>

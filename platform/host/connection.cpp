@@ -1,3 +1,7 @@
+// The caller's connection of a host FOSSIL port: parsing an MX_COM setting
+// and opening it (standard I/O, an inherited descriptor, a serial line, a
+// socket to connect or to listen on), each read and written without
+// blocking; used by the host FOSSIL (fossil.cpp); see connection.h.
 #include "platform/host/connection.h"
 
 #include <fcntl.h>

@@ -1,3 +1,7 @@
+// The host machine's DOS: the Linux clock as INT 21h tells it (2Ah, 2Ch, at
+// MX_TEST_CLOCK_RATE times its pace when set), the answers of a DOS 6.22
+// machine, the environment and the program's own path and parameters, with
+// the files through DosFs on the Linux disk; see dos.h.
 #include "platform/host/dos.h"
 
 #include <sys/time.h>

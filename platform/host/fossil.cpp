@@ -1,3 +1,6 @@
+// The host FOSSIL driver: each INT 14h function over the port's connection,
+// the buffers each way, telnet and UTF-8 on the wire, the listen: port's
+// wait for its caller, and the idle wait's part; see fossil.h.
 #include "platform/host/fossil.h"
 
 #include <fcntl.h>

@@ -1,3 +1,7 @@
+// Builds and installs the host machine: picks the sysop's terminal and keeps
+// it and standard error off the caller's connection, routes the host's
+// diagnostics and the program's lines for the sysop (MX_LOG, standard
+// error), and ends the services at exit; see machine.h.
 #include "platform/host/machine.h"
 
 #include <fcntl.h>

@@ -1,3 +1,6 @@
+// The host machine's INT 2Fh and INT 15h: the time-slice release is the
+// console's idle wait; every installation check goes unanswered; see
+// multiplex.h.
 #include "platform/host/multiplex.h"
 
 #include "platform/interrupts.h"

@@ -1,3 +1,5 @@
+// The host machine's video BIOS: the answers of a colour VGA in mode 3 and
+// video memory at B800h that is the console's cell screen; see video.h.
 #include "platform/host/video.h"
 
 namespace platform {

@@ -1,3 +1,5 @@
+// The virtual machine's console: the queue of scripted local keys and
+// pauses that move the virtual clock on; see console.h.
 #include "platform/virtual/console.h"
 
 namespace platform {

@@ -1,3 +1,6 @@
+// The virtual machine's DOS: INT 21h answered from the virtual clock and the
+// settable configuration (version, DESQview, NetWare), and the settable
+// environment; the files through DosFs on the memory disk; see dos.h.
 #include "platform/virtual/dos.h"
 
 #include <cctype>

@@ -1,3 +1,6 @@
+// The virtual FOSSIL driver: scripted caller input as it falls due, the
+// recorded output, the call log and trace lines, and the configurable
+// answers of each INT 14h function; see fossil.h.
 #include "platform/virtual/fossil.h"
 
 #include <algorithm>

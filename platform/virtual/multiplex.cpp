@@ -1,3 +1,6 @@
+// The virtual machine's INT 2Fh and INT 15h: the configured installation
+// answers and the time-slice release that moves the clock to the next thing
+// that can happen; see multiplex.h.
 #include "platform/virtual/multiplex.h"
 
 #include <algorithm>

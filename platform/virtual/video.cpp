@@ -1,3 +1,5 @@
+// The virtual machine's video BIOS: the configured adapter's answers to
+// INT 10h, its video memory and its status port; see video.h.
 #include "platform/virtual/video.h"
 
 namespace platform {
