@@ -17,7 +17,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/host/cp437.h"
+#include "platform/cp437.h"
 #include "platform/host/fossil.h"
 #include "platform/host/restore.h"
 

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "platform/host/cp437.h"
+#include "platform/cp437.h"
 #include "platform/host/restore.h"
 
 namespace platform {

@@ -18,7 +18,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/host/cp437.h"
+#include "platform/cp437.h"
 #include "tests/support/files.h"
 
 extern char** environ;
