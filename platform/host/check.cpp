@@ -204,14 +204,12 @@ void InstallCheckHost(int argc, char** argv) {
 }
 
 PortCheck CheckPort(int port) {
-  const std::string own = "MX_COM" + std::to_string(port + 1);
-  std::string name = own;
-  std::optional<std::string> value = HostEnv(name);
-  if (!value) value = HostEnv(name = "MX_COM");
-  if (value) {  // a setting always wins
-    const std::string source = name + "=" + *value;
+  const std::string own = PortVariable(port);
+  if (std::optional<PortVariableValue> v = FindPortSetting(port, HostEnv)) {
+    // A setting always wins.
+    const std::string source = v->name + "=" + v->value;
     std::string why;
-    std::optional<ConnectionSetting> s = ParseConnection(*value, &why);
+    std::optional<ConnectionSetting> s = ParseConnection(v->value, &why);
     if (!s) return {false, source + ": not understood (" + why + ")"};
     return Describe(*s, source);
   }

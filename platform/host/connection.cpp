@@ -136,6 +136,18 @@ bool StdioIsSocket() {
   return IsSocket(STDIN_FILENO) && IsSocket(STDOUT_FILENO);
 }
 
+std::string PortVariable(int port) {
+  return kAnyPortVariable + std::to_string(port + 1);
+}
+
+std::optional<PortVariableValue> FindPortSetting(int port, const EnvLookup& env) {
+  std::string name = PortVariable(port);
+  std::optional<std::string> value = env(name);
+  if (!value) value = env(name = kAnyPortVariable);
+  if (!value) return std::nullopt;
+  return PortVariableValue{name, *value};
+}
+
 std::optional<ConnectionSetting> ParseConnection(std::string_view value, std::string* error) {
   ConnectionSetting setting;
   std::optional<bool> telnet;

@@ -81,12 +81,11 @@ void FromUtf8(std::string& in, std::string& out) {
 
 HostFossil::HostFossil(Env env, Log log, bool stdio_socket, const ModemLines& lines)
     : env_(std::move(env)), log_(std::move(log)), lines_(lines), stdio_socket_(stdio_socket) {
-  if (env_("MX_COM") || stdio_socket_) {
+  if (env_(kAnyPortVariable) || stdio_socket_) {
     loaded_ = true;
   } else {
-    // Any MX_COM<n> loads the driver too; the ports a PC has are few.
-    for (int n = 1; n <= 256 && !loaded_; ++n)
-      loaded_ = env_("MX_COM" + std::to_string(n)).has_value();
+    // Any MX_COM<n> loads the driver too.
+    for (int p = 0; p < kSettingPorts && !loaded_; ++p) loaded_ = env_(PortVariable(p)).has_value();
   }
 }
 
@@ -95,16 +94,11 @@ HostFossil::~HostFossil() {
 }
 
 std::optional<ConnectionSetting> HostFossil::SettingFor(int port) const {
-  std::string name = "MX_COM" + std::to_string(port + 1);
-  std::optional<std::string> value = env_(name);
-  if (!value) {
-    name = "MX_COM";
-    value = env_(name);
-  }
-  if (value) {  // a setting always wins, even one that is not understood
+  if (std::optional<PortVariableValue> v = FindPortSetting(port, env_)) {
+    // A setting always wins, even one that is not understood.
     std::string why;
-    std::optional<ConnectionSetting> setting = ParseConnection(*value, &why);
-    if (!setting && log_) log_(name + "=" + *value + ": " + why);
+    std::optional<ConnectionSetting> setting = ParseConnection(v->value, &why);
+    if (!setting && log_) log_(v->name + "=" + v->value + ": " + why);
     return setting;
   }
   ConnectionSetting s;

@@ -106,7 +106,7 @@ inline constexpr int kDcdPollMs = 250;      // a serial line's DCD is read this 
 class HostFossil : public Fossil {
  public:
   // The environment, by variable name.
-  using Env = std::function<std::optional<std::string>(const std::string&)>;
+  using Env = EnvLookup;
   // Where diagnostics go (a line without its newline); may be empty.
   using Log = std::function<void(const std::string&)>;
 

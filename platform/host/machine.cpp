@@ -28,8 +28,6 @@
 namespace platform {
 namespace {
 
-constexpr int kPortsScanned = 256;  // MX_COM1 .. MX_COM256 are looked at for the console choice
-
 struct Host {
   std::unique_ptr<HostDos> dos;
   std::unique_ptr<HostFossil> fossil;
@@ -97,6 +95,15 @@ bool SameTerminal(int a, int b) {
   return da != 0 && da == TerminalDevice(b);
 }
 
+// Calls `look` with the setting of every port the sysop's variables name.
+// SettingFor falls back to MX_COM for ports not named, so port 0 covers it.
+template <typename Look>
+void ForEachPortSetting(const HostFossil& fossil, Look look) {
+  for (int p = 0; p < kSettingPorts; ++p) {
+    if (p == 0 || HostEnv(PortVariable(p))) look(fossil.SettingFor(p));
+  }
+}
+
 // Whether some port's caller is on standard input and output or on the
 // terminal standard output shows, and whether standard error is the caller's.
 // A socket on standard I/O counts whenever some port may fall back to it.
@@ -116,12 +123,9 @@ void CallerPlace(const HostFossil& fossil, bool& on_stdio, bool& on_terminal,
       if (s->fd == STDERR_FILENO || SameFile(STDERR_FILENO, s->fd)) stderr_is_caller = true;
     }
   };
-  // SettingFor falls back to MX_COM for ports not named, so port 0 covers it.
-  for (int p = 0; p < kPortsScanned; ++p) {
-    if (p == 0 || HostEnv("MX_COM" + std::to_string(p + 1))) look(fossil.SettingFor(p));
-  }
+  ForEachPortSetting(fossil, look);
   // Without MX_COM, every port no MX_COM<n> names falls back to it.
-  if (fossil.StdioSocket() && !HostEnv("MX_COM")) look(ConnectionSetting{});
+  if (fossil.StdioSocket() && !HostEnv(kAnyPortVariable)) look(ConnectionSetting{});
 }
 
 // Standard error goes to MX_LOG or /dev/null, so that nothing can reach the
@@ -150,7 +154,6 @@ bool IsDevice(int fd, const std::string& device) {
 // inherited descriptor or serial device, or the same terminal as one of
 // them. The settings are read again without their diagnostics (CallerPlace
 // has given those).
-
 bool CallersTerminal(int fd) {
   HostFossil settings(HostEnv, nullptr);
   bool theirs = false;
@@ -162,9 +165,7 @@ bool CallersTerminal(int fd) {
       theirs = theirs || s->fd == fd || SameTerminal(fd, s->fd);
     if (s->kind == ConnectionSetting::Kind::kSerial) theirs = theirs || IsDevice(fd, s->device);
   };
-  for (int p = 0; p < kPortsScanned; ++p) {
-    if (p == 0 || HostEnv("MX_COM" + std::to_string(p + 1))) look(settings.SettingFor(p));
-  }
+  ForEachPortSetting(settings, look);
   return theirs;
 }
 
