@@ -1,10 +1,11 @@
-// The register-level calls of DOS (INT 21h), the multiplex interrupt (INT 2Fh)
-// and the system services (INT 15h) that the kit makes: their function numbers
-// and the answers it tests for. The kit (kit/bbs/startup.cpp,
+// The register-level calls of DOS (INT 21h), the multiplex interrupt (INT 2Fh),
+// the system services (INT 15h) and the video BIOS (INT 10h) that the kit
+// makes: their function numbers and the answers it tests for, and the video
+// adapter's memory and status port. The kit (kit/bbs/startup.cpp,
 // kit/bbs/debuglog.cpp, kit/console/detect.cpp) makes the calls; the host
-// machine (platform/host/dos.cpp, multiplex.cpp, check.cpp) and the virtual
-// one (platform/virtual/dos.cpp, multiplex.cpp) answer them. The FOSSIL's
-// INT 14h has its own header, fossil_abi.h.
+// machine (platform/host/dos.cpp, multiplex.cpp, video.cpp, check.cpp) and the
+// virtual one (platform/virtual/dos.cpp, multiplex.cpp, video.cpp) answer
+// them. The FOSSIL's INT 14h has its own header, fossil_abi.h.
 #pragma once
 
 #include <cstdint>
@@ -39,5 +40,25 @@ inline constexpr std::uint16_t kMux4DosAnswer = 0x44DD;
 // INT 15h, function in AX.
 inline constexpr std::uint16_t kSysDesqviewPause = 0x1000;   // gives up the time slice
 inline constexpr std::uint16_t kSysDesqviewWindow = 0xDE07;  // AX the window number
+
+// INT 10h, function in AH.
+inline constexpr std::uint8_t kVidGetMode = 0x0F;       // AL the mode, AH the columns, BH page
+inline constexpr std::uint8_t kVidAlternate = 0x12;     // BL the subfunction below
+inline constexpr std::uint8_t kVidEgaInfo = 0x10;       // BL: BH.BL memory, CX switches
+inline constexpr std::uint8_t kVidMcgaRam = 0x32;       // BL, AL 0: enable video RAM access
+inline constexpr std::uint8_t kVidMcgaAnswer = 0x12;    // AL after kVidMcgaRam on an MCGA
+inline constexpr std::uint8_t kVidDisplayCombo = 0x1A;  // AL 0: AL 1Ah, BL the display
+inline constexpr std::uint8_t kVidStateSize = 0x1C;     // AL 0: AL 1Ch on a VGA
+inline constexpr std::uint8_t kVidVgaAnswer = 0x1C;
+inline constexpr std::uint8_t kVidDesqviewBuffer = 0xFE;  // ES:DI the window's video buffer
+
+// Text modes, their video memory and the colour adapter's status port.
+inline constexpr std::uint8_t kColourTextMode = 3;  // 80 x 25 colour
+inline constexpr std::uint8_t kMonoTextMode = 7;    // 80 x 25 monochrome
+inline constexpr std::uint16_t kColourTextSegment = 0xB800;
+inline constexpr std::uint16_t kMonoTextSegment = 0xB000;
+inline constexpr std::uint16_t kVideoStatusPort = 0x3DA;
+inline constexpr std::uint8_t kHorizontalRetraceBit = 0x01;  // status bit 0 (or display off)
+inline constexpr std::uint8_t kVerticalRetraceBit = 0x08;    // status bit 3
 
 }  // namespace platform
