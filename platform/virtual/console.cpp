@@ -4,7 +4,7 @@
 
 namespace platform {
 namespace {
-constexpr std::int64_t kNoKeyWaitMs = 55;  // a read with nothing queued: one timer tick
+constexpr std::int64_t kNoKeyWaitMs = kTimerTickMs;  // a read with nothing queued
 constexpr std::uint8_t kEscape = 0x1B;
 // PushKeys: pressed whatever the clock says, also after it is set back.
 constexpr std::int64_t kPressedAlready = INT64_MIN;
