@@ -1,7 +1,8 @@
 // Kit start-up: the two start-up stages, the command line ("/N" and
 // "/DEBUG"), the environment (MX_DEBUG, OUTBUFF, RASEM), the kit's defaults
 // with its hooks and exit procedure, the file-sharing test, and the small
-// services that come with them: FileExists, TimeText, the time-slice release.
+// services that come with them: FileExists, EnvValue, the DOS time of day
+// (ReadDosTime, ClockText, TimeText), the time-slice release.
 #pragma once
 
 #include <cstdint>
