@@ -15,18 +15,22 @@
 #include "platform/interrupts.h"
 
 namespace platform {
+namespace {
 
-std::optional<std::string> HostEnv(std::string_view name) {
-  const char* v = std::getenv(std::string(name).c_str());
-  if (!v) return std::nullopt;
-  return std::string(v);
-}
-
+// The program's own executable file: /proc/self/exe, else argv[0].
 std::string OwnProgramPath(const char* argv0) {
   char buf[4096];
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
   if (n > 0) return std::string(buf, static_cast<std::size_t>(n));
   return argv0 ? argv0 : "";
+}
+
+}  // namespace
+
+std::optional<std::string> HostEnv(std::string_view name) {
+  const char* v = std::getenv(std::string(name).c_str());
+  if (!v) return std::nullopt;
+  return std::string(v);
 }
 
 std::unique_ptr<HostDos> HostDos::ForProgram(int argc, char** argv, LineSink stderr_line) {

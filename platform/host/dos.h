@@ -27,8 +27,6 @@ inline constexpr long kMaxClockRate = 3600;
 
 // The process's environment variable `name`; nullopt when it is not set.
 std::optional<std::string> HostEnv(std::string_view name);
-// The program's own executable file: /proc/self/exe, else argv[0].
-std::string OwnProgramPath(const char* argv0);
 
 class HostDos : public FileSystemDos {
  public:
