@@ -7,6 +7,7 @@
 #include "app/door.h"
 #include "app/state.h"
 #include "app/termination.h"
+#include "kit/bbs/startup.h"
 #include "kit/core/run.h"
 #include "kit/io/input.h"
 #include "kit/io/output.h"
@@ -307,10 +308,10 @@ void TakeBack() {
 // The generator's seed from DOS's time of day (INT 21h function 2Ch): CH x
 // 256 + CL (hours, minutes) low, DH x 256 + DL (seconds, hundredths) high.
 std::uint32_t TimeSeed() {
-  platform::Regs r;
-  r.set_ah(0x2C);
-  platform::dos().Int21(r);
-  return (std::uint32_t{r.ch()} << 8 | r.cl()) | (std::uint32_t{r.dh()} << 8 | r.dl()) << 16;
+  const kit::DosTime t = kit::ReadDosTime();
+  const std::uint32_t low = std::uint32_t{t.hour} << 8 | t.minute;
+  const std::uint32_t high = std::uint32_t{t.second} << 8 | t.hundredths;
+  return low | high << 16;
 }
 
 // Pauses until DOS's time of day differs from `seed`'s, the watch running

@@ -1,3 +1,6 @@
+// The calendar arithmetic behind DateTime (days from and to a civil date, the
+// weekday) and the virtual clock that the virtual machine's services and
+// tests move on; see clock.h.
 #include "platform/clock.h"
 
 namespace platform {

@@ -29,6 +29,7 @@ struct VirtualSpin : VirtualRunaway {
 
 inline constexpr std::int64_t kRunawayMs = 7LL * 24 * 3600 * 1000;
 inline constexpr std::int64_t kNoEvent = INT64_MAX;  // NextEventAfter: nothing is to come
+inline constexpr int kTimerTickMs = 55;  // one PC timer tick, about 1/18.2 s: a wait's least step
 
 // A part of the virtual machine that input comes from on a schedule (the
 // FOSSIL's caller, the console's keys): what a wait for input must know.

@@ -1,3 +1,7 @@
+// The code page 437 tables (graphic characters for 00h-1Fh and 7Fh, the
+// letters, boxes and shades of 80h-FFh) and the lookups both ways that the
+// host console, its key decoder, the host FOSSIL's UTF-8 ports and the text
+// reader use; see cp437.h.
 #include "platform/cp437.h"
 
 #include <algorithm>

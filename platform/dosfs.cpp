@@ -1,3 +1,7 @@
+// DOS names over a Disk: name lookup without case, drive letters, handles,
+// find-first and the current directory, the faults tests schedule, and the
+// mapping of errno to DOS error codes, for the host's and the virtual
+// machine's DOS; see dosfs.h.
 #include "platform/dosfs.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The check's DOS that writes nothing: files opened for writing get a handle
+// of its own whose writes are kept in memory, everything else reads through;
+// used by tvtag --check; see dry_run.h.
 #include "platform/dry_run.h"
 
 #include <algorithm>

@@ -1,3 +1,7 @@
+// Builds the text reader's kernels (linescan_kernels.h) twice on x86-64, for
+// AVX2 and for SSE2, picks one at start from what the processor has, and
+// gives other processors a plain loop; the text reader (textfile.cpp) calls
+// them through linescan.h.
 #include "platform/linescan.h"
 
 #if defined(__x86_64__)

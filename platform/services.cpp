@@ -1,3 +1,5 @@
+// The installed machine: Install() records the services that the kit reaches
+// through platform::dos(), fossil() and the other accessors of services.h.
 #include "platform/services.h"
 
 namespace platform {

@@ -1,3 +1,7 @@
+// Text files with the DOS line rules over the installed Dos: buffered reading
+// by lines (a lone LF ends one too), skipping, counting and searching lines,
+// Ctrl-Z, UTF-8 files read as code page 437, writing and appending; the kit
+// and the door read and write their text files through it; see textfile.h.
 #include "platform/textfile.h"
 
 #if defined(__SSE2__)

@@ -4,6 +4,7 @@
 
 #include "kit/bbs/startup.h"
 #include "kit/core/door_info.h"
+#include "platform/interrupts.h"
 #include "platform/services.h"
 #include "platform/textfile.h"
 
@@ -96,7 +97,7 @@ void SysopNotice(std::string_view line) {
 
 Text<8> DateText() {
   platform::Regs r;
-  r.set_ah(0x2A);
+  r.set_ah(platform::kDosGetDate);
   platform::dos().Int21(r);
   std::string s;
   AppendTwoDigits(s, r.dh());

@@ -33,11 +33,6 @@ int HexDigit(char c) {
   return -1;
 }
 
-Text<255> EnvValue(std::string_view name) {
-  auto v = platform::dos().GetEnv(name);
-  return v ? Text<255>(*v) : Text<255>();
-}
-
 const char* Ra200Text() {
   return DoorInfo.RA200 ? "RA200 still true..." : "RA200 not true...";
 }

@@ -80,11 +80,6 @@ bool AnyQbbs() {
   return DoorInfo.QBBS275 || DoorInfo.QBBS276 || DoorInfo.QBBS280;
 }
 
-Text<255> EnvValue(std::string_view name) {
-  auto v = platform::dos().GetEnv(name);
-  return v ? Text<255>(*v) : Text<255>();
-}
-
 // Fills `record` from one record of the type's layout.
 void FillRa200(LineRecord& record, const std::vector<std::uint8_t>& rec) {
   std::uint8_t status = rec[kRa200StatusAt];

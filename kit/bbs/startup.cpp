@@ -18,6 +18,7 @@
 #include "kit/io/input.h"
 #include "kit/io/output.h"
 #include "kit/io/status.h"
+#include "platform/interrupts.h"
 
 namespace kit {
 
@@ -41,11 +42,6 @@ constexpr std::uint8_t kReleaseDos = 4;  // INT 2Fh 1680h is used above DOS 4.x
 
 int g_dos_major = -1;  // not asked yet
 
-Text<255> EnvValue(std::string_view name) {
-  auto v = platform::dos().GetEnv(name);
-  return v ? Text<255>(*v) : Text<255>();
-}
-
 // No drive letter and no leading separator: looked up in the current directory.
 bool IsRelativeName(std::string_view name) {
   if (name.size() >= 2 && name[1] == ':') return false;
@@ -53,10 +49,15 @@ bool IsRelativeName(std::string_view name) {
 }
 }  // namespace
 
+Text<255> EnvValue(std::string_view name) {
+  auto v = platform::dos().GetEnv(name);
+  return v ? Text<255>(*v) : Text<255>();
+}
+
 std::uint8_t DosMajorVersion() {
   if (g_dos_major < 0) {
     platform::Regs r;
-    r.set_ah(0x30);
+    r.set_ah(platform::kDosGetVersion);
     platform::dos().Int21(r);
     g_dos_major = r.al();
   }
@@ -228,9 +229,9 @@ void InitMubrix() {
 
 bool ShareInstalled() {
   platform::Regs r;
-  r.ax = 0x1000;
+  r.ax = platform::kMuxShareCheck;
   platform::multiplex().Int2F(r);
-  if (r.al() == 0xFF) return true;
+  if (r.al() == platform::kMuxShareLoaded) return true;
   return !NetwareDescription.empty();
 }
 
@@ -238,7 +239,7 @@ void SetShareRetry(std::uint16_t pause_count, std::uint16_t retry_count) {
   if (!DoorInfo.ShareLoaded) return;
   FileMode = kSharedFileMode;
   platform::Regs r;
-  r.ax = 0x440B;
+  r.ax = platform::kDosSharingRetry;
   r.cx = pause_count;
   r.dx = retry_count;
   platform::dos().Int21(r);
@@ -247,10 +248,10 @@ void SetShareRetry(std::uint16_t pause_count, std::uint16_t retry_count) {
 void ReleaseTimeSlice() {
   platform::Regs r;
   if (DesqviewPresent) {
-    r.ax = 0x1000;
+    r.ax = platform::kSysDesqviewPause;
     platform::multiplex().Int15(r);
   } else if (DosMajorVersion() > kReleaseDos) {
-    r.ax = 0x1680;
+    r.ax = platform::kMuxReleaseTimeSlice;
     r.cx = WatchIdleMs();  // how long the machine may keep us waiting (without input)
     platform::multiplex().Int2F(r);
   }
@@ -271,19 +272,24 @@ void AppendTwoDigits(std::string& s, int v) {
   s += static_cast<char>('0' + v % 10);
 }
 
-Text<11> ClockText(bool with_hundredths) {
+DosTime ReadDosTime() {
   platform::Regs r;
-  r.set_ah(0x2C);
+  r.set_ah(platform::kDosGetTime);
   platform::dos().Int21(r);
+  return DosTime{r.ch(), r.cl(), r.dh(), r.dl()};
+}
+
+Text<11> ClockText(bool with_hundredths) {
+  const DosTime t = ReadDosTime();
   std::string s;
-  AppendTwoDigits(s, r.ch());
+  AppendTwoDigits(s, t.hour);
   s += ':';
-  AppendTwoDigits(s, r.cl());
+  AppendTwoDigits(s, t.minute);
   s += ':';
-  AppendTwoDigits(s, r.dh());
+  AppendTwoDigits(s, t.second);
   if (with_hundredths) {
     s += '.';
-    AppendTwoDigits(s, r.dl());
+    AppendTwoDigits(s, t.hundredths);
   }
   return s;
 }

@@ -1,11 +1,13 @@
 // Kit start-up: the two start-up stages, the command line ("/N" and
 // "/DEBUG"), the environment (MX_DEBUG, OUTBUFF, RASEM), the kit's defaults
 // with its hooks and exit procedure, the file-sharing test, and the small
-// services that come with them: FileExists, TimeText, the time-slice release.
+// services that come with them: FileExists, EnvValue, the DOS time of day
+// (ReadDosTime, ClockText, TimeText), the time-slice release.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/services.h"
 #include "platform/text.h"
@@ -45,6 +47,10 @@ void SetShareRetry(std::uint16_t pause_count, std::uint16_t retry_count);
 // The default IdleHook: gives the rest of the time slice to the multitasker.
 void ReleaseTimeSlice();
 
+// The value of environment variable `name` (cut to 255 characters); empty
+// when it is not set.
+Text<255> EnvValue(std::string_view name);
+
 // DOS's major version number (INT 21h function 30h), asked once per run.
 std::uint8_t DosMajorVersion();
 
@@ -52,6 +58,16 @@ std::uint8_t DosMajorVersion();
 // the name (cut to 79 characters): wildcards work, and hidden files, system
 // files, directories and the volume label count too.
 bool FileExists(const Text<79>& name);
+
+// DOS's time of day, one reading of INT 21h function 2Ch: the kit's and the
+// door's only reader of it.
+struct DosTime {
+  std::uint8_t hour = 0;        // 0-23
+  std::uint8_t minute = 0;      // 0-59
+  std::uint8_t second = 0;      // 0-59
+  std::uint8_t hundredths = 0;  // 0-99
+};
+DosTime ReadDosTime();
 
 // The time of day as HH:MM:SS, or HH:MM:SS.hh with the hundredths, from one
 // reading of INT 21h function 2Ch.

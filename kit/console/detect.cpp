@@ -5,6 +5,7 @@
 #include "kit/bbs/debuglog.h"
 #include "kit/console/screen.h"
 #include "kit/console/textutil.h"
+#include "platform/interrupts.h"
 #include "platform/services.h"
 
 namespace kit {
@@ -88,7 +89,7 @@ void InitVideo() {
 
 void DetectEnvironment() {
   platform::Regs r;
-  r.set_ah(0x30);
+  r.set_ah(platform::kDosGetVersion);
   platform::dos().Int21(r);
   std::uint8_t major = r.al(), minor = r.ah();
 
@@ -101,16 +102,16 @@ void DetectEnvironment() {
     LogDebug("Detected DOS V" + Num(major) + "." + Num(minor));
     LogDebug("Checking For DesqView");
     r = platform::Regs{};
-    r.ax = 0x2B01;  // DESQview installation check ("DESQ")
-    r.cx = 0x4445;
-    r.dx = 0x5351;
+    r.ax = platform::kDosDesqviewCheck;
+    r.cx = platform::kDosDesqviewCheckCx;
+    r.dx = platform::kDosDesqviewCheckDx;
     platform::dos().Int21(r);
-    DesqviewPresent = r.al() != 0xFF;
+    DesqviewPresent = r.al() != platform::kDosNoDesqview;
     if (DesqviewPresent) {
       DesqviewDescription = "DESQview " + Num(r.bh()) + "." + Num(r.bl());
       LogDebug(std::string(1, kBullet) + " Using DesqView video address ");
       r = platform::Regs{};
-      r.ax = 0xDE07;  // the window number
+      r.ax = platform::kSysDesqviewWindow;
       platform::multiplex().Int15(r);
       DesqviewDescription = DesqviewDescription + " [Window " + Num(r.ax) + "]";
       r = platform::Regs{};
@@ -126,27 +127,27 @@ void DetectEnvironment() {
   }
 
   r = platform::Regs{};
-  r.ax = 0xD44D;  // 4DOS installation check
+  r.ax = platform::kMux4DosCheck;
   r.set_bh(0);
   platform::multiplex().Int2F(r);
-  if (r.ax == 0x44DD) {
+  if (r.ax == platform::kMux4DosAnswer) {
     FourDosDescription = "4Dos " + Num(r.bl()) + "." + (r.bh() < 10 ? "0" : "") + Num(r.bh()) +
                          " [Shell " + Num(r.dl()) + "]";
   }
 
   r = platform::Regs{};
-  r.set_ah(0xDC);  // NetWare: connection number
+  r.set_ah(platform::kDosNetwareConnection);
   platform::dos().Int21(r);
   if (r.al() != 0) {
     r = platform::Regs{};
-    r.ax = 0xEA00;  // NetWare: shell version
+    r.ax = platform::kDosNetwareShellVersion;
     platform::dos().Int21(r);
     NetwareDescription = "Novell Netware Shell v" + Num(r.bh()) + "." + Num(r.bl());
   }
 
   WindowsDescription.clear();
   r = platform::Regs{};
-  r.ax = 0x160A;  // Windows version and mode
+  r.ax = platform::kMuxWindowsCheck;
   platform::multiplex().Int2F(r);
   if (r.ax == 0) {
     std::string w = "Windows " + Num(r.bh()) + "." + Num(r.bl());

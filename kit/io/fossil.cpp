@@ -8,6 +8,7 @@
 #include "kit/bbs/startup.h"
 #include "kit/core/run.h"
 #include "kit/io/input.h"
+#include "platform/fossil_abi.h"
 #include "platform/services.h"
 
 namespace kit {
@@ -21,21 +22,7 @@ platform::Regs FossilRegs;
 
 namespace {
 
-constexpr std::uint8_t kFnReceive = 0x02;
-constexpr std::uint8_t kFnStatus = 0x03;
-constexpr std::uint8_t kFnInit = 0x04;
-constexpr std::uint8_t kFnTransmitNoWait = 0x0B;
-constexpr std::uint8_t kFnFlowControl = 0x0F;
-constexpr std::uint8_t kFnWriteBlock = 0x19;
-constexpr std::uint8_t kFnInitExt = 0x1C;
-
-constexpr std::uint16_t kPresenceTestDx = 0x00FF;  // "no port": signature only
-constexpr std::uint8_t kFlowCtsRts = 0x02;         // AL of 0Fh: CTS/RTS on, XON/XOFF off
-constexpr std::uint16_t kCharTaken = 1;            // AX after 0Bh took the character
-
-constexpr std::uint8_t kAhDataReady = 0x01;    // status AH bit 0
-constexpr std::uint8_t kAhOutputEmpty = 0x40;  // status AH bit 6
-constexpr std::uint8_t kAlCarrier = 0x80;      // status AL bit 7
+using namespace platform::fossil_abi;
 
 constexpr std::uint8_t kAttrLightGreyOnBlack = 0x07;
 
@@ -53,7 +40,7 @@ bool InitCall(std::uint8_t function, std::uint16_t dx) {
   FossilRegs.bx = 0;
   FossilRegs.dx = dx;
   Call();
-  return FossilRegs.ax == kFossilSignature;
+  return FossilRegs.ax == kSignature;
 }
 
 std::uint16_t Status() {
@@ -67,10 +54,8 @@ std::uint16_t Status() {
 // The clock's hours, minutes and seconds (INT 21h function 2Ch), packed:
 // it changes exactly when the HH:MM:SS text would.
 int ClockSecond() {
-  platform::Regs r;
-  r.set_ah(0x2C);
-  platform::dos().Int21(r);
-  return r.ch() << 16 | r.cl() << 8 | r.dh();
+  const DosTime t = ReadDosTime();
+  return t.hour << 16 | t.minute << 8 | t.second;
 }
 
 // Counts the changes of the clock's HH:MM:SS: the kit's measure of a driver
@@ -97,10 +82,10 @@ void FossilInit(std::uint8_t port) {
     return;
   }
   FossilInitFunction = kFnInitExt;
-  FossilFound = InitCall(kFnInitExt, kPresenceTestDx);
+  FossilFound = InitCall(kFnInitExt, kPresenceDx);
   if (!FossilFound) {
     FossilInitFunction = kFnInit;
-    FossilFound = InitCall(kFnInit, kPresenceTestDx);
+    FossilFound = InitCall(kFnInit, kPresenceDx);
   }
   FossilFound = InitCall(FossilInitFunction, port);
 }

@@ -17,7 +17,6 @@ namespace kit {
 
 using platform::Text;
 
-inline constexpr std::uint16_t kFossilSignature = 0x1954;  // AX after an initialise call
 inline constexpr int kSendTimeoutSeconds = 60;  // counted clock seconds before exit code 7
 
 extern bool FossilFound;                 // the driver answered 1954h; true in LocalMode

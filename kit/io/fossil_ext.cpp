@@ -7,6 +7,8 @@
 
 namespace kit {
 
+using namespace platform::fossil_abi;
+
 bool FossilHandOver(std::uint8_t port, HandedKind kind, std::uint32_t handle) {
   platform::Regs r;
   r.set_ah(kFnHandOver);
@@ -15,7 +17,7 @@ bool FossilHandOver(std::uint8_t port, HandedKind kind, std::uint32_t handle) {
   r.cx = static_cast<std::uint16_t>(handle >> 16);
   r.dx = port;
   platform::fossil().Int14(r);
-  return r.ax == kFossilSignature;
+  return r.ax == kSignature;
 }
 
 bool FossilCallerThere() {
@@ -24,7 +26,7 @@ bool FossilCallerThere() {
   r.set_ah(kFnCallerThere);
   r.dx = DoorInfo.ComPort;
   platform::fossil().Int14(r);
-  return r.ax != kFossilSignature || r.bx != 0;
+  return r.ax != kSignature || r.bx != 0;
 }
 
 void FossilWaitForCaller() {

@@ -7,13 +7,15 @@
 
 #include <cstdint>
 
+#include "platform/fossil_abi.h"
+
 namespace kit {
 
-inline constexpr std::uint8_t kFnHandOver = 0xE0;
-inline constexpr std::uint8_t kFnCallerThere = 0xE1;
-
 // What a handed-over descriptor carries (AL of the hand-over call).
-enum class HandedKind : std::uint8_t { kSerial = 1, kSocket = 2 };
+enum class HandedKind : std::uint8_t {
+  kSerial = platform::fossil_abi::kHandedSerial,
+  kSocket = platform::fossil_abi::kHandedSocket,
+};
 
 // Hands `handle` to FOSSIL port `port` for its caller; true when the driver
 // takes it (an open descriptor, and a socket for kSocket).

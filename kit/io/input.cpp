@@ -27,7 +27,6 @@ std::array<HotKey, kHotKeys> UserKeyTable;
 
 namespace {
 
-constexpr std::uint8_t kFnGetTime = 0x2C;
 constexpr char kBel = 7;
 constexpr char kBs = 8;
 constexpr char kCr = 13;
@@ -100,10 +99,8 @@ char ReadConsoleKey() {
 }
 
 void DoorWatch() {
-  platform::Regs r;
-  r.set_ah(kFnGetTime);
-  platform::dos().Int21(r);
-  const int hour = r.ch(), minute = r.cl(), second = r.dh();
+  const DosTime t = ReadDosTime();
+  const int hour = t.hour, minute = t.minute, second = t.second;
 
   const auto slot = static_cast<std::uint16_t>((minute * 60 + second) / kSlotSeconds);
   if (slot != LastSlot) {
@@ -128,10 +125,8 @@ void DoorWatch() {
 }
 
 std::uint16_t WatchIdleMs() {
-  platform::Regs r;
-  r.set_ah(kFnGetTime);
-  platform::dos().Int21(r);
-  const int ms_in_minute = r.dh() * 1000 + r.dl() * 10;
+  const DosTime t = ReadDosTime();
+  const int ms_in_minute = t.second * 1000 + t.hundredths * 10;
   // The slot duties that do something: a status line to redraw, a tick hook,
   // and the semaphore and message checks only for the BBS types they serve.
   const bool raxit = CheckRaxit && (DoorInfo.RA200 || DoorInfo.RA11);

@@ -1,3 +1,7 @@
+// The host machine of tvtag --check: services that answer as the run's would
+// without opening, waiting or writing (a FOSSIL that knows each port's
+// connection, a quiet console and multiplex), and the port and file checks
+// the check reports; see check.h.
 #include "platform/host/check.h"
 
 #include <fcntl.h>
@@ -12,26 +16,21 @@
 #include <vector>
 
 #include "platform/crt.h"
-#include "platform/dosfs.h"
+#include "platform/fossil_abi.h"
 #include "platform/host/connection.h"
 #include "platform/host/dos.h"
 #include "platform/host/fossil.h"
-#include "platform/host/machine.h"
+#include "platform/host/no_destructor.h"
 #include "platform/host/video.h"
+#include "platform/interrupts.h"
 
 namespace platform {
 namespace {
 
-constexpr std::uint8_t kAhRoomAndEmpty = 0x60;  // status: room for output, output empty
-constexpr std::uint8_t kAlCarrier = 0x88;       // status: carrier, and bit 3 always set
-constexpr std::uint16_t kPeekEmpty = 0xFFFF;
-constexpr std::uint16_t kReleaseTimeSlice = 0x1680;
+using namespace fossil_abi;
 
-std::optional<std::string> Env(const std::string& name) {
-  const char* v = ::getenv(name.c_str());
-  if (!v) return std::nullopt;
-  return std::string(v);
-}
+constexpr std::uint8_t kAhRoomAndEmpty = kAhRoom | kAhOutputEmpty;
+constexpr std::uint8_t kAlWithCarrier = kAlCarrier | kAlAlwaysSet;
 
 // The console of a check: the cell screen and nothing else. No key is ever
 // pressed and a pause returns at once.
@@ -46,7 +45,7 @@ class QuietConsole : public CellConsole {
 class QuietMultiplex : public Multiplex {
  public:
   void Int2F(Regs& r) override {
-    if (r.ax == kReleaseTimeSlice) r.set_al(0);
+    if (r.ax == kMuxReleaseTimeSlice) r.set_al(0);
   }
   void Int15(Regs&) override {}
 };
@@ -58,24 +57,24 @@ class QuietMultiplex : public Multiplex {
 // asked to open a port, which checks them as the run's would.
 class CheckFossil : public Fossil {
  public:
-  CheckFossil() : host_(Env, nullptr, StdioIsSocket()) {}
+  CheckFossil() : host_(HostEnv, nullptr, StdioIsSocket()) {}
 
   const HostFossil& host() const { return host_; }
 
   void Int14(Regs& r, const std::uint8_t* block) override {
     const std::uint8_t fn = r.ah();
-    if (fn == kFossilHandOver) {
+    if (fn == kFnHandOver) {
       host_.Int14(r, block);
       return;
     }
-    if (fn == 0x1C || fn == 0x04) {
+    if (fn == kFnInitExt || fn == kFnInit) {
       if (!host_.Loaded()) return;
-      if (r.dx == kFossilPresenceDx) {
-        r.ax = kFossilAnswer;
-        r.bx = kFossilInfo;
+      if (r.dx == kPresenceDx) {
+        r.ax = kSignature;
+        r.bx = kInfo;
       } else if (CheckPort(r.dx).connects) {
-        r.ax = kFossilAnswer;
-        r.bx = kFossilInfo;
+        r.ax = kSignature;
+        r.bx = kInfo;
         open_.push_back(r.dx);
       }
       return;
@@ -84,27 +83,27 @@ class CheckFossil : public Fossil {
     for (int p : open_) opened = opened || p == r.dx;
     if (!opened) return;
     switch (fn) {
-      case 0x00:
-      case 0x03:
-        r.ax = kAhRoomAndEmpty << 8 | kAlCarrier;
+      case kFnSetSpeed:
+      case kFnStatus:
+        r.ax = kAhRoomAndEmpty << 8 | kAlWithCarrier;
         break;
-      case 0x01:
+      case kFnTransmit:
         r.set_ah(kAhRoomAndEmpty);
         break;
-      case 0x02:
-        r.ax = 0x8000;  // timed out: nothing comes
+      case kFnReceive:
+        r.ax = kReceiveTimedOut;  // nothing comes
         break;
-      case 0x0B:
-        r.ax = 1;
+      case kFnTransmitNoWait:
+        r.ax = kCharTaken;
         break;
-      case 0x0C:
+      case kFnPeek:
         r.ax = kPeekEmpty;
         break;
-      case 0x19:
+      case kFnWriteBlock:
         r.ax = block ? r.cx : 0;
         break;
-      case kFossilCallerThere:
-        r.ax = kFossilAnswer;
+      case kFnCallerThere:
+        r.ax = kSignature;
         r.bx = 1;
         break;
       default:
@@ -125,8 +124,12 @@ struct CheckHost {
   std::unique_ptr<QuietMultiplex> multiplex;
 };
 
-// Never destroyed, as the host machine's own services.
-CheckHost& g_check = *new CheckHost;
+// Built on first use and never destroyed, as the host machine's own services
+// (machine.cpp says why).
+CheckHost& TheCheckHost() {
+  static NoDestructor<CheckHost> host;
+  return *host;
+}
 
 // What descriptor fd is, for the sysop.
 std::string KindOf(int fd) {
@@ -190,32 +193,28 @@ PortCheck Describe(const ConnectionSetting& s, const std::string& source) {
 }  // namespace
 
 void InstallCheckHost(int argc, char** argv) {
-  std::vector<std::string> params;
-  for (int i = 1; i < argc; ++i) params.emplace_back(argv[i]);
-  g_check.fossil = std::make_unique<CheckFossil>();
-  g_check.console = std::make_unique<QuietConsole>();
-  g_check.dos = std::make_unique<HostDos>(
-      DosFs::ToDosForm(OwnProgramPath(argc > 0 ? argv[0] : nullptr)), params, nullptr);
-  g_check.video = std::make_unique<HostVideo>(*g_check.console);
-  g_check.multiplex = std::make_unique<QuietMultiplex>();
-  Install(Machine{g_check.dos.get(), g_check.fossil.get(), g_check.video.get(),
-                  g_check.multiplex.get(), g_check.console.get()});
+  CheckHost& host = TheCheckHost();
+  host.fossil = std::make_unique<CheckFossil>();
+  host.console = std::make_unique<QuietConsole>();
+  host.dos = HostDos::ForProgram(argc, argv, nullptr);
+  host.video = std::make_unique<HostVideo>(*host.console);
+  host.multiplex = std::make_unique<QuietMultiplex>();
+  Install(Machine{host.dos.get(), host.fossil.get(), host.video.get(), host.multiplex.get(),
+                  host.console.get()});
 }
 
 PortCheck CheckPort(int port) {
-  const std::string own = "MX_COM" + std::to_string(port + 1);
-  std::string name = own;
-  std::optional<std::string> value = Env(name);
-  if (!value) value = Env(name = "MX_COM");
-  if (value) {  // a setting always wins
-    const std::string source = name + "=" + *value;
+  const std::string own = PortVariable(port);
+  if (std::optional<PortVariableValue> v = FindPortSetting(port, HostEnv)) {
+    // A setting always wins.
+    const std::string source = v->name + "=" + v->value;
     std::string why;
-    std::optional<ConnectionSetting> s = ParseConnection(*value, &why);
+    std::optional<ConnectionSetting> s = ParseConnection(v->value, &why);
     if (!s) return {false, source + ": not understood (" + why + ")"};
     return Describe(*s, source);
   }
   std::optional<ConnectionSetting> s =
-      g_check.fossil ? g_check.fossil->host().SettingFor(port) : std::nullopt;
+      TheCheckHost().fossil ? TheCheckHost().fossil->host().SettingFor(port) : std::nullopt;
   if (!s)
     return {false,
             "nothing (no " + own + " or MX_COM, no DOOR32.SYS handle, no socket on standard I/O)"};

@@ -1,3 +1,7 @@
+// The caller's connection of a host FOSSIL port: parsing an MX_COM setting
+// and opening it (standard I/O, an inherited descriptor, a serial line, a
+// socket to connect or to listen on), each read and written without
+// blocking; used by the host FOSSIL (fossil.cpp); see connection.h.
 #include "platform/host/connection.h"
 
 #include <fcntl.h>
@@ -130,6 +134,18 @@ bool IsSocket(int fd) {
 
 bool StdioIsSocket() {
   return IsSocket(STDIN_FILENO) && IsSocket(STDOUT_FILENO);
+}
+
+std::string PortVariable(int port) {
+  return kAnyPortVariable + std::to_string(port + 1);
+}
+
+std::optional<PortVariableValue> FindPortSetting(int port, const EnvLookup& env) {
+  std::string name = PortVariable(port);
+  std::optional<std::string> value = env(name);
+  if (!value) value = env(name = kAnyPortVariable);
+  if (!value) return std::nullopt;
+  return PortVariableValue{name, *value};
 }
 
 std::optional<ConnectionSetting> ParseConnection(std::string_view value, std::string* error) {

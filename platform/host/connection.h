@@ -30,6 +30,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,6 +63,21 @@ struct ConnectionSetting {
 // The setting of a setting's value, or nullopt (with a reason) when it is not
 // one of the forms above.
 std::optional<ConnectionSetting> ParseConnection(std::string_view value, std::string* error);
+
+// The variables that choose the connections: MX_COM<n> for COM n (port
+// n - 1), kAnyPortVariable for every port not named. Scans for settings look
+// at the first kSettingPorts of them (the ports a PC has are few).
+inline constexpr char kAnyPortVariable[] = "MX_COM";
+inline constexpr int kSettingPorts = 256;  // MX_COM1 .. MX_COM256
+std::string PortVariable(int port);        // "MX_COM1" for port 0
+
+// A port's setting as the sysop wrote it: the variable that gives it (the
+// port's own, else MX_COM) and its value; nullopt when neither is set.
+struct PortVariableValue {
+  std::string name, value;
+};
+using EnvLookup = std::function<std::optional<std::string>(const std::string&)>;
+std::optional<PortVariableValue> FindPortSetting(int port, const EnvLookup& env);
 
 class Connection {
  public:

@@ -1,3 +1,6 @@
+// The host console: the cell screen drawn on the sysop's terminal (only the
+// cells that changed), the sysop's keys, pauses and the idle wait on the
+// caller's connection and the keyboard; or headless; see console.h.
 #include "platform/host/console.h"
 
 #include <langinfo.h>
@@ -14,7 +17,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/host/cp437.h"
+#include "platform/cp437.h"
 #include "platform/host/fossil.h"
 #include "platform/host/restore.h"
 

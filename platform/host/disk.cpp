@@ -1,3 +1,6 @@
+// The host's Disk over the Linux file system (open, read, write, list, the
+// process's current directory and its holds), with errno mapped to DOS
+// error codes; DosFs puts the DOS names on it for HostDos; see disk.h.
 #include "platform/host/disk.h"
 
 #include <dirent.h>

@@ -1,3 +1,7 @@
+// The host machine's DOS: the Linux clock as INT 21h tells it (2Ah, 2Ch, at
+// MX_TEST_CLOCK_RATE times its pace when set), the answers of a DOS 6.22
+// machine, the environment and the program's own path and parameters, with
+// the files through DosFs on the Linux disk; see dos.h.
 #include "platform/host/dos.h"
 
 #include <sys/time.h>
@@ -8,8 +12,33 @@
 
 #include "platform/host/disk.h"
 #include "platform/host/restore.h"
+#include "platform/interrupts.h"
 
 namespace platform {
+namespace {
+
+// The program's own executable file: /proc/self/exe, else argv[0].
+std::string OwnProgramPath(const char* argv0) {
+  char buf[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n > 0) return std::string(buf, static_cast<std::size_t>(n));
+  return argv0 ? argv0 : "";
+}
+
+}  // namespace
+
+std::optional<std::string> HostEnv(std::string_view name) {
+  const char* v = std::getenv(std::string(name).c_str());
+  if (!v) return std::nullopt;
+  return std::string(v);
+}
+
+std::unique_ptr<HostDos> HostDos::ForProgram(int argc, char** argv, LineSink stderr_line) {
+  std::vector<std::string> params;
+  for (int i = 1; i < argc; ++i) params.emplace_back(argv[i]);
+  return std::make_unique<HostDos>(DosFs::ToDosForm(OwnProgramPath(argc > 0 ? argv[0] : nullptr)),
+                                   std::move(params), std::move(stderr_line));
+}
 
 HostDos::HostDos(std::string program_path, std::vector<std::string> params, LineSink stderr_line)
     : FileSystemDos(std::make_unique<PosixDisk>()),
@@ -40,13 +69,13 @@ timeval HostDos::Now() const {
 
 void HostDos::Int21(Regs& r) {
   switch (r.ah()) {
-    case 0x2A:
-    case 0x2C: {
+    case kDosGetDate:
+    case kDosGetTime: {
       timeval tv = Now();
       std::tm tm;
       time_t secs = tv.tv_sec;
       ::localtime_r(&secs, &tm);
-      if (r.ah() == 0x2A) {
+      if (r.ah() == kDosGetDate) {
         r.cx = static_cast<std::uint16_t>(tm.tm_year + 1900);
         r.set_dh(static_cast<std::uint8_t>(tm.tm_mon + 1));
         r.set_dl(static_cast<std::uint8_t>(tm.tm_mday));
@@ -59,17 +88,17 @@ void HostDos::Int21(Regs& r) {
       }
       break;
     }
-    case 0x30:  // DOS 6.22
+    case kDosGetVersion:  // DOS 6.22
       r.set_al(6);
       r.set_ah(22);
       break;
-    case 0x2B:  // no DESQview (and the date is not set)
-      r.set_al(0xFF);
+    case kDosSetDate:  // no DESQview (and the date is not set)
+      r.set_al(kDosNoDesqview);
       break;
-    case 0xDC:  // no NetWare shell
+    case kDosNetwareConnection:  // no NetWare shell
       r.set_al(0);
       break;
-    case 0x44:
+    case kDosIoctl:
       r.flags &= static_cast<std::uint16_t>(~Regs::kCarry);
       break;
     default:
@@ -82,9 +111,7 @@ std::uint8_t HostDos::EndRequested() {
 }
 
 std::optional<std::string> HostDos::GetEnv(std::string_view name) {
-  const char* v = std::getenv(std::string(name).c_str());
-  if (!v) return std::nullopt;
-  return std::string(v);
+  return HostEnv(name);
 }
 
 }  // namespace platform

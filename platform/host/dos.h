@@ -12,7 +12,10 @@
 #include <sys/time.h>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dosfs.h"
@@ -22,12 +25,18 @@ namespace platform {
 
 inline constexpr long kMaxClockRate = 3600;
 
+// The process's environment variable `name`; nullopt when it is not set.
+std::optional<std::string> HostEnv(std::string_view name);
+
 class HostDos : public FileSystemDos {
  public:
   using LineSink = std::function<void(std::string_view)>;
   // `stderr_line` takes the sysop's standard-error lines (the host machine
   // routes them; see machine.h).
   HostDos(std::string program_path, std::vector<std::string> params, LineSink stderr_line);
+  // The DOS of the program started with argc and argv: its own path in DOS
+  // form and its parameters (argv[1] on).
+  static std::unique_ptr<HostDos> ForProgram(int argc, char** argv, LineSink stderr_line);
 
   void Int21(Regs& r) override;
   std::optional<std::string> GetEnv(std::string_view name) override;

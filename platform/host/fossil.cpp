@@ -1,3 +1,6 @@
+// The host FOSSIL driver: each INT 14h function over the port's connection,
+// the buffers each way, telnet and UTF-8 on the wire, the listen: port's
+// wait for its caller, and the idle wait's part; see fossil.h.
 #include "platform/host/fossil.h"
 
 #include <fcntl.h>
@@ -5,20 +8,15 @@
 #include <chrono>
 #include <cstdint>
 
-#include "platform/host/cp437.h"
+#include "platform/cp437.h"
 #include "platform/host/restore.h"
 
 namespace platform {
 namespace {
 
-constexpr std::uint8_t kAhDataReady = 0x01;
-constexpr std::uint8_t kAhRoom = 0x20;
-constexpr std::uint8_t kAhOutputEmpty = 0x40;
-constexpr std::uint8_t kAlAlwaysSet = 0x08;
-constexpr std::uint8_t kAlCarrier = 0x80;
-constexpr std::uint16_t kNoPortStatus = 0x4008;  // output empty, no carrier
-constexpr std::uint16_t kReceiveTimedOut = 0x8000;
-constexpr std::uint16_t kPeekEmpty = 0xFFFF;
+using namespace fossil_abi;
+
+constexpr std::uint16_t kNoPortStatus = kAhOutputEmpty << 8 | kAlAlwaysSet;  // and no carrier
 constexpr int kWaitSliceMs = 50;  // one wait inside a waiting function
 
 using Clock = std::chrono::steady_clock;
@@ -83,12 +81,11 @@ void FromUtf8(std::string& in, std::string& out) {
 
 HostFossil::HostFossil(Env env, Log log, bool stdio_socket, const ModemLines& lines)
     : env_(std::move(env)), log_(std::move(log)), lines_(lines), stdio_socket_(stdio_socket) {
-  if (env_("MX_COM") || stdio_socket_) {
+  if (env_(kAnyPortVariable) || stdio_socket_) {
     loaded_ = true;
   } else {
-    // Any MX_COM<n> loads the driver too; the ports a PC has are few.
-    for (int n = 1; n <= 256 && !loaded_; ++n)
-      loaded_ = env_("MX_COM" + std::to_string(n)).has_value();
+    // Any MX_COM<n> loads the driver too.
+    for (int p = 0; p < kSettingPorts && !loaded_; ++p) loaded_ = env_(PortVariable(p)).has_value();
   }
 }
 
@@ -97,16 +94,11 @@ HostFossil::~HostFossil() {
 }
 
 std::optional<ConnectionSetting> HostFossil::SettingFor(int port) const {
-  std::string name = "MX_COM" + std::to_string(port + 1);
-  std::optional<std::string> value = env_(name);
-  if (!value) {
-    name = "MX_COM";
-    value = env_(name);
-  }
-  if (value) {  // a setting always wins, even one that is not understood
+  if (std::optional<PortVariableValue> v = FindPortSetting(port, env_)) {
+    // A setting always wins, even one that is not understood.
     std::string why;
-    std::optional<ConnectionSetting> setting = ParseConnection(*value, &why);
-    if (!setting && log_) log_(name + "=" + *value + ": " + why);
+    std::optional<ConnectionSetting> setting = ParseConnection(v->value, &why);
+    if (!setting && log_) log_(v->name + "=" + v->value + ": " + why);
     return setting;
   }
   ConnectionSetting s;
@@ -375,140 +367,164 @@ void HostFossil::HandOver(Regs& r) {
   if (!takes) return;
   handed_[r.dx] = Handed{fd, kind};
   loaded_ = true;
-  r.ax = kFossilAnswer;
+  r.ax = kSignature;
 }
 
 void HostFossil::Int14(Regs& r, const std::uint8_t* block) {
-  const int port = r.dx;
   const std::uint8_t fn = r.ah();
-  if (fn == kFossilHandOver) {
+  if (fn == kFnHandOver) {
     HandOver(r);
     return;
   }
-  if (fn == 0x1C || fn == 0x04) {
-    bool answers = port == kFossilPresenceDx ? loaded_ : loaded_ && OpenPort(port);
-    if (answers) {
-      r.ax = kFossilAnswer;
-      r.bx = kFossilInfo;
-    }
+  if (fn == kFnInitExt || fn == kFnInit) {
+    Initialise(r);
     return;
   }
-  Port* p = Opened(port);
+  Port* p = Opened(r.dx);
   if (!p) {
-    if (fn == 0x03) r.ax = kNoPortStatus;
+    if (fn == kFnStatus) r.ax = kNoPortStatus;
     return;
   }
   p->arrived = false;  // the door is looking at the port again
   switch (fn) {
-    case 0x00:  // set the speed: a serial line's (a socket has none)
-      if (p->conn && p->conn->serial()) p->conn->serial()->SetFossilSpeed(r.al());
+    case kFnSetSpeed:
+      SetSpeed(*p, r);
+      break;
+    case kFnStatus:
       r.ax = Status(*p);
       break;
-    case 0x03:
-      r.ax = Status(*p);
+    case kFnTransmit:
+      Transmit(*p, r);
       break;
-    case 0x01:  // transmit, waiting for room
-      while (Carrier(*p) && Room(*p) < 2) {
-        WaitFor(*p, POLLOUT, kWaitSliceMs);
-        PumpPort(*p);
-      }
-      if (Carrier(*p)) Queue(*p, std::string(1, static_cast<char>(r.al())));
-      FlushIfFull(*p);
-      r.set_ah(Regs::Hi(Status(*p)));
+    case kFnReceive:
+      Receive(*p, r);
       break;
-    case 0x02:  // receive, waiting
-      for (;;) {
-        PumpPort(*p);
-        if (!p->rx.empty() || !Carrier(*p)) break;
-        WaitFor(*p, POLLIN, kWaitSliceMs);
-      }
-      if (p->rx.empty()) {
-        r.ax = kReceiveTimedOut;
-      } else {
-        r.ax = static_cast<std::uint8_t>(p->rx.front());
-        p->rx.erase(0, 1);
-      }
-      break;
-    case 0x05:
-    case 0x1D:  // deinitialise: the output leaves, the connection stays for the BBS
+    case kFnDeinit:
+    case kFnDeinitExt:  // the output leaves, the connection stays for the BBS
       Drain(*p, kFossilExitFlushMs);
       break;
-    case 0x08:  // wait until the output has left
+    case kFnWaitOutput:
       Drain(*p, -1);
       break;
-    case 0x09:
+    case kFnPurgeOutput:
       p->tx.clear();
       p->held.clear();
       break;
-    case 0x0A:
+    case kFnPurgeInput:
       PumpPort(*p);
       p->rx.clear();
       break;
-    case 0x0B: {  // transmit without waiting
-      char c = static_cast<char>(r.al());
-      std::string_view one(&c, 1);
-      std::size_t wire = WireSize(*p, one);
-      if (!Carrier(*p)) {
-        r.ax = 1;  // a line without carrier swallows it; the watch sees the loss
-        break;
-      }
-      if (Room(*p) < wire) {
-        FlushOut(*p);
-        WaitFor(*p, POLLOUT, kFossilFullWaitMs);
-        FlushOut(*p);
-      }
-      if (Room(*p) >= wire) {
-        Queue(*p, one);
-        FlushIfFull(*p);
-        r.ax = 1;
-      } else {
-        r.ax = 0;
-      }
+    case kFnTransmitNoWait:
+      TransmitNoWait(*p, r);
       break;
-    }
-    case 0x0C:
+    case kFnPeek:
       PumpPort(*p);
       r.ax = p->rx.empty() ? kPeekEmpty : static_cast<std::uint8_t>(p->rx.front());
       break;
-    case 0x0F:  // flow control: a serial line's (a socket has its own)
+    case kFnFlowControl:  // a serial line's (a socket has its own)
       if (p->conn && p->conn->serial()) p->conn->serial()->SetFlowControl(r.al());
       break;
-    case 0x19: {  // write block
-      std::size_t n = block ? r.cx : 0;
-      if (!Carrier(*p)) {
-        r.ax = static_cast<std::uint16_t>(n);
-        break;
-      }
-      if (n > 0 && Room(*p) == 0) {
-        FlushOut(*p);
-        WaitFor(*p, POLLOUT, kFossilFullWaitMs);
-        FlushOut(*p);
-      }
-      std::string_view data(reinterpret_cast<const char*>(block), n);
-      std::size_t room = Room(*p), take = 0, wire = 0;
-      if (Waiting(*p) || (!p->telnet && !p->utf8)) {
-        take = std::min(n, room);
-      } else {
-        while (take < n) {
-          std::size_t w = WireSize(*p, data.substr(take, 1));
-          if (wire + w > room) break;
-          wire += w;
-          ++take;
-        }
-      }
-      Queue(*p, data.substr(0, take));
-      FlushIfFull(*p);
-      r.ax = static_cast<std::uint16_t>(take);
+    case kFnWriteBlock:
+      WriteBlock(*p, r, block);
       break;
-    }
-    case kFossilCallerThere:
+    case kFnCallerThere:
       PumpPort(*p);
-      r.ax = kFossilAnswer;
+      r.ax = kSignature;
       r.bx = Waiting(*p) ? 0 : 1;
       break;
     default:
       break;
   }
+}
+
+void HostFossil::Initialise(Regs& r) {
+  const int port = r.dx;
+  const bool answers = port == kPresenceDx ? loaded_ : loaded_ && OpenPort(port);
+  if (answers) {
+    r.ax = kSignature;
+    r.bx = kInfo;
+  }
+}
+
+// A serial line's speed (a socket has none), then the status.
+void HostFossil::SetSpeed(Port& p, Regs& r) {
+  if (p.conn && p.conn->serial()) p.conn->serial()->SetFossilSpeed(r.al());
+  r.ax = Status(p);
+}
+
+// Waits for room as long as the carrier stays.
+void HostFossil::Transmit(Port& p, Regs& r) {
+  while (Carrier(p) && Room(p) < 2) {
+    WaitFor(p, POLLOUT, kWaitSliceMs);
+    PumpPort(p);
+  }
+  if (Carrier(p)) Queue(p, std::string(1, static_cast<char>(r.al())));
+  FlushIfFull(p);
+  r.set_ah(Regs::Hi(Status(p)));
+}
+
+// Waits for a character as long as the carrier stays.
+void HostFossil::Receive(Port& p, Regs& r) {
+  for (;;) {
+    PumpPort(p);
+    if (!p.rx.empty() || !Carrier(p)) break;
+    WaitFor(p, POLLIN, kWaitSliceMs);
+  }
+  if (p.rx.empty()) {
+    r.ax = kReceiveTimedOut;
+  } else {
+    r.ax = static_cast<std::uint8_t>(p.rx.front());
+    p.rx.erase(0, 1);
+  }
+}
+
+void HostFossil::WaitForRoom(Port& p) {
+  FlushOut(p);
+  WaitFor(p, POLLOUT, kFossilFullWaitMs);
+  FlushOut(p);
+}
+
+void HostFossil::TransmitNoWait(Port& p, Regs& r) {
+  char c = static_cast<char>(r.al());
+  std::string_view one(&c, 1);
+  std::size_t wire = WireSize(p, one);
+  if (!Carrier(p)) {
+    r.ax = kCharTaken;  // a line without carrier swallows it; the watch sees the loss
+    return;
+  }
+  if (Room(p) < wire) WaitForRoom(p);
+  if (Room(p) >= wire) {
+    Queue(p, one);
+    FlushIfFull(p);
+    r.ax = kCharTaken;
+  } else {
+    r.ax = 0;
+  }
+}
+
+// Takes what fits of the CX characters at `block`, counted in wire bytes.
+void HostFossil::WriteBlock(Port& p, Regs& r, const std::uint8_t* block) {
+  std::size_t n = block ? r.cx : 0;
+  if (!Carrier(p)) {
+    r.ax = static_cast<std::uint16_t>(n);
+    return;
+  }
+  if (n > 0 && Room(p) == 0) WaitForRoom(p);
+  std::string_view data(reinterpret_cast<const char*>(block), n);
+  std::size_t room = Room(p), take = 0, wire = 0;
+  if (Waiting(p) || (!p.telnet && !p.utf8)) {
+    take = std::min(n, room);
+  } else {
+    while (take < n) {
+      std::size_t w = WireSize(p, data.substr(take, 1));
+      if (wire + w > room) break;
+      wire += w;
+      ++take;
+    }
+  }
+  Queue(p, data.substr(0, take));
+  FlushIfFull(p);
+  r.ax = static_cast<std::uint16_t>(take);
 }
 
 void HostFossil::AddPollFds(std::vector<pollfd>& fds) const {

@@ -87,6 +87,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fossil_abi.h"
 #include "platform/host/connection.h"
 #include "platform/host/telnet.h"
 #include "platform/services.h"
@@ -99,22 +100,13 @@ inline constexpr std::size_t kFossilReadChunk = 4096;        // bytes per read c
 inline constexpr std::size_t kFossilFlushAt = 4096;          // gathered output sent at once
 inline constexpr int kFossilFullWaitMs = 10;                 // wait for room before "not taken"
 inline constexpr int kFossilExitFlushMs = 2000;              // output's time to leave at the end
-inline constexpr std::uint16_t kFossilAnswer = 0x1954;
-inline constexpr std::uint16_t kFossilInfo = 0x051B;  // BH revision 5, BL highest function 1Bh
-inline constexpr std::uint16_t kFossilPresenceDx = 0x00FF;
 inline constexpr int kListenTrialMs = 250;  // a silent new connection counts as the call after this
 inline constexpr int kDcdPollMs = 250;      // a serial line's DCD is read this often while idle
-
-// This driver's own functions (above) and the kinds of descriptor E0h takes.
-inline constexpr std::uint8_t kFossilHandOver = 0xE0;
-inline constexpr std::uint8_t kFossilCallerThere = 0xE1;
-inline constexpr std::uint8_t kHandedSerial = 1;
-inline constexpr std::uint8_t kHandedSocket = 2;
 
 class HostFossil : public Fossil {
  public:
   // The environment, by variable name.
-  using Env = std::function<std::optional<std::string>(const std::string&)>;
+  using Env = EnvLookup;
   // Where diagnostics go (a line without its newline); may be empty.
   using Log = std::function<void(const std::string&)>;
 
@@ -177,7 +169,7 @@ class HostFossil : public Fossil {
   };
   struct Handed {
     int fd = -1;
-    std::uint8_t kind = 0;  // kHandedSerial, kHandedSocket
+    std::uint8_t kind = 0;  // fossil_abi::kHandedSerial, kHandedSocket
   };
 
   Port* Opened(int port);  // nullptr unless initialised and open
@@ -185,7 +177,15 @@ class HostFossil : public Fossil {
   void StartCall(Port& p);  // the protocol's start on a new connection
   static bool Waiting(const Port& p) { return p.listener != nullptr; }
   void Listen(Port& p);
+  // The services of Int14, one for each function that needs more than a line.
   void HandOver(Regs& r);
+  void Initialise(Regs& r);
+  void SetSpeed(Port& p, Regs& r);
+  void Transmit(Port& p, Regs& r);
+  void Receive(Port& p, Regs& r);
+  void TransmitNoWait(Port& p, Regs& r);
+  void WriteBlock(Port& p, Regs& r, const std::uint8_t* block);
+  void WaitForRoom(Port& p);  // a few milliseconds for the connection to take output
   int PollFd(const Port& p, short events) const;
   void PumpPort(Port& p);
   void WatchDcd(Port& p);  // a serial line's DCD gone: the carrier is

@@ -1,3 +1,6 @@
+// The sysop's key decoder: terminal byte sequences (through libtermkey) to
+// the PC keys the BIOS gives, with a lone ESC told by time; used by the host
+// console; see keys.h.
 #include "platform/host/keys.h"
 
 #include <termkey.h>
@@ -5,7 +8,7 @@
 #include <array>
 #include <cstring>
 
-#include "platform/host/cp437.h"
+#include "platform/cp437.h"
 
 namespace platform {
 namespace {

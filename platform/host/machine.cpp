@@ -1,3 +1,7 @@
+// Builds and installs the host machine: picks the sysop's terminal and keeps
+// it and standard error off the caller's connection, routes the host's
+// diagnostics and the program's lines for the sysop (MX_LOG, standard
+// error), and ends the services at exit; see machine.h.
 #include "platform/host/machine.h"
 
 #include <fcntl.h>
@@ -12,19 +16,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/dosfs.h"
 #include "platform/host/console.h"
 #include "platform/host/dos.h"
 #include "platform/host/fossil.h"
 #include "platform/host/multiplex.h"
+#include "platform/host/no_destructor.h"
 #include "platform/host/restore.h"
 #include "platform/host/video.h"
 #include "platform/services.h"
 
 namespace platform {
 namespace {
-
-constexpr int kPortsScanned = 256;  // MX_COM1 .. MX_COM256 are looked at for the console choice
 
 struct Host {
   std::unique_ptr<HostDos> dos;
@@ -39,16 +41,16 @@ struct Host {
   std::string log_file;
 };
 
-// Never destroyed: files of other units still open at exit (the tagline file
-// after a run-time error) close through these services in static destructors.
-Host& g_host = *new Host;
-bool g_exit_handler = false;
-
-std::optional<std::string> Env(const std::string& name) {
-  const char* v = ::getenv(name.c_str());
-  if (!v) return std::nullopt;
-  return std::string(v);
+// The host machine, built on first use. It owns the services that
+// InstallHost installs and lives until the process ends, never destroyed:
+// files of other units still open at exit (the tagline file after a run-time
+// error) close through these services in static destructors, which would
+// otherwise run after this one's.
+Host& TheHost() {
+  static NoDestructor<Host> host;
+  return *host;
 }
+bool g_exit_handler = false;
 
 // Two descriptors on one open file, socket or terminal.
 bool SameFile(int a, int b) {
@@ -93,6 +95,15 @@ bool SameTerminal(int a, int b) {
   return da != 0 && da == TerminalDevice(b);
 }
 
+// Calls `look` with the setting of every port the sysop's variables name.
+// SettingFor falls back to MX_COM for ports not named, so port 0 covers it.
+template <typename Look>
+void ForEachPortSetting(const HostFossil& fossil, Look look) {
+  for (int p = 0; p < kSettingPorts; ++p) {
+    if (p == 0 || HostEnv(PortVariable(p))) look(fossil.SettingFor(p));
+  }
+}
+
 // Whether some port's caller is on standard input and output or on the
 // terminal standard output shows, and whether standard error is the caller's.
 // A socket on standard I/O counts whenever some port may fall back to it.
@@ -112,22 +123,20 @@ void CallerPlace(const HostFossil& fossil, bool& on_stdio, bool& on_terminal,
       if (s->fd == STDERR_FILENO || SameFile(STDERR_FILENO, s->fd)) stderr_is_caller = true;
     }
   };
-  // SettingFor falls back to MX_COM for ports not named, so port 0 covers it.
-  for (int p = 0; p < kPortsScanned; ++p) {
-    if (p == 0 || Env("MX_COM" + std::to_string(p + 1))) look(fossil.SettingFor(p));
-  }
+  ForEachPortSetting(fossil, look);
   // Without MX_COM, every port no MX_COM<n> names falls back to it.
-  if (fossil.StdioSocket() && !Env("MX_COM")) look(ConnectionSetting{});
+  if (fossil.StdioSocket() && !HostEnv(kAnyPortVariable)) look(ConnectionSetting{});
 }
 
 // Standard error goes to MX_LOG or /dev/null, so that nothing can reach the
 // caller's stream through it.
 void KeepStderrOffCaller() {
-  g_host.stderr_is_caller = true;
-  g_host.diagnostics_to_stderr = false;
-  int fd = g_host.log_file.empty()
+  Host& host = TheHost();
+  host.stderr_is_caller = true;
+  host.diagnostics_to_stderr = false;
+  int fd = host.log_file.empty()
                ? ::open("/dev/null", O_WRONLY | O_CLOEXEC)
-               : ::open(g_host.log_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+               : ::open(host.log_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd >= 0) {
     ::dup2(fd, STDERR_FILENO);
     ::close(fd);
@@ -145,9 +154,8 @@ bool IsDevice(int fd, const std::string& device) {
 // inherited descriptor or serial device, or the same terminal as one of
 // them. The settings are read again without their diagnostics (CallerPlace
 // has given those).
-
 bool CallersTerminal(int fd) {
-  HostFossil settings(Env, nullptr);
+  HostFossil settings(HostEnv, nullptr);
   bool theirs = false;
   auto look = [&](const std::optional<ConnectionSetting>& s) {
     if (!s) return;
@@ -157,9 +165,7 @@ bool CallersTerminal(int fd) {
       theirs = theirs || s->fd == fd || SameTerminal(fd, s->fd);
     if (s->kind == ConnectionSetting::Kind::kSerial) theirs = theirs || IsDevice(fd, s->device);
   };
-  for (int p = 0; p < kPortsScanned; ++p) {
-    if (p == 0 || Env("MX_COM" + std::to_string(p + 1))) look(settings.SettingFor(p));
-  }
+  ForEachPortSetting(settings, look);
   return theirs;
 }
 
@@ -188,7 +194,7 @@ void SysopTerminal(int& screen_fd, int& key_fd) {
 }
 
 void AppendToLogFile(const std::string& line) {
-  int fd = ::open(g_host.log_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  int fd = ::open(TheHost().log_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd >= 0) {
     std::string l = line + "\n";
     [[maybe_unused]] ssize_t n = ::write(fd, l.data(), l.size());
@@ -198,10 +204,11 @@ void AppendToLogFile(const std::string& line) {
 
 // The driver's diagnostics: MX_LOG, or standard error once the terminal is back.
 void Log(const std::string& line) {
-  if (!g_host.log_file.empty()) {
+  Host& host = TheHost();
+  if (!host.log_file.empty()) {
     AppendToLogFile(line);
-  } else if (g_host.diagnostics_to_stderr) {
-    g_host.diagnostics.push_back(line);
+  } else if (host.diagnostics_to_stderr) {
+    host.diagnostics.push_back(line);
   }
 }
 
@@ -209,11 +216,12 @@ void Log(const std::string& line) {
 // (after the restore when the sysop's screen is on that terminal), never on
 // the caller's connection, and in MX_LOG as well.
 void StdErrLine(std::string_view text) {
+  Host& host = TheHost();
   std::string line = std::string(program_invocation_short_name) + ": " + std::string(text);
-  if (!g_host.log_file.empty()) AppendToLogFile(line);
-  if (g_host.stderr_is_caller) return;
-  if (g_host.stderr_on_console) {
-    g_host.diagnostics.push_back(line);
+  if (!host.log_file.empty()) AppendToLogFile(line);
+  if (host.stderr_is_caller) return;
+  if (host.stderr_on_console) {
+    host.diagnostics.push_back(line);
     return;
   }
   line += '\n';
@@ -226,22 +234,16 @@ void AtExit() {
 
 }  // namespace
 
-std::string OwnProgramPath(const char* argv0) {
-  char buf[4096];
-  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n > 0) return std::string(buf, static_cast<std::size_t>(n));
-  return argv0 ? argv0 : "";
-}
-
 void ShutdownHost() {
-  if (g_host.console) g_host.console->Shutdown();
-  if (g_host.fossil) g_host.fossil->Shutdown();
+  Host& host = TheHost();
+  if (host.console) host.console->Shutdown();
+  if (host.fossil) host.fossil->Shutdown();
   RestoreAll();
-  for (const std::string& line : g_host.diagnostics) {
+  for (const std::string& line : host.diagnostics) {
     std::string l = line + "\n";
     [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, l.data(), l.size());
   }
-  g_host.diagnostics.clear();
+  host.diagnostics.clear();
   // The services stay installed in a harmless state until the process ends:
   // code that runs later (static destructors) must not find them gone.
 }
@@ -254,36 +256,35 @@ void InstallHost(int argc, char** argv) {
     std::atexit(AtExit);
   }
 
-  std::vector<std::string> params;
-  for (int i = 1; i < argc; ++i) params.emplace_back(argv[i]);
-  g_host.log_file = Env("MX_LOG").value_or("");
-  g_host.diagnostics_to_stderr = false;
+  Host& host = TheHost();
+  host.log_file = HostEnv("MX_LOG").value_or("");
+  host.diagnostics_to_stderr = false;
 
-  auto fossil = std::make_unique<HostFossil>(Env, Log, StdioIsSocket());
+  auto fossil = std::make_unique<HostFossil>(HostEnv, Log, StdioIsSocket());
   bool on_stdio = false, on_terminal = false;
-  CallerPlace(*fossil, on_stdio, on_terminal, g_host.stderr_is_caller);
-  if (g_host.stderr_is_caller) {
+  CallerPlace(*fossil, on_stdio, on_terminal, host.stderr_is_caller);
+  if (host.stderr_is_caller) {
     KeepStderrOffCaller();
   } else {
-    g_host.diagnostics_to_stderr = true;
+    host.diagnostics_to_stderr = true;
   }
   // A descriptor from the drop file, known only once the kit has read it.
   fossil->SetOnHandedOver([](int fd) {
-    if (!g_host.stderr_is_caller && SameFile(STDERR_FILENO, fd)) KeepStderrOffCaller();
+    if (!TheHost().stderr_is_caller && SameFile(STDERR_FILENO, fd)) KeepStderrOffCaller();
   });
   // What a listen: port waits for: on the sysop's screen, or on standard
   // error when there is none.
   fossil->SetShow([](const std::string& line) {
-    if (g_host.console && !g_host.console->headless()) {
-      g_host.console->Write(line + "\r\n");
+    if (TheHost().console && !TheHost().console->headless()) {
+      TheHost().console->Write(line + "\r\n");
     } else {
       StdErrLine(line);
     }
   });
 
   int screen_fd = -1, key_fd = -1;
-  if (Env("MX_CONSOLE") != "none") SysopTerminal(screen_fd, key_fd);
-  g_host.stderr_on_console = screen_fd >= 0 && SameTerminal(STDERR_FILENO, screen_fd);
+  if (HostEnv("MX_CONSOLE") != "none") SysopTerminal(screen_fd, key_fd);
+  host.stderr_on_console = screen_fd >= 0 && SameTerminal(STDERR_FILENO, screen_fd);
   std::unique_ptr<HostConsole> console;
   if (screen_fd < 0) {
     console = std::make_unique<HostConsole>(fossil.get());
@@ -291,14 +292,13 @@ void InstallHost(int argc, char** argv) {
     console = std::make_unique<HostConsole>(fossil.get(), key_fd, screen_fd, nullptr);
   }
 
-  g_host.console = std::move(console);
-  g_host.fossil = std::move(fossil);
-  g_host.dos = std::make_unique<HostDos>(
-      DosFs::ToDosForm(OwnProgramPath(argc > 0 ? argv[0] : nullptr)), params, StdErrLine);
-  g_host.video = std::make_unique<HostVideo>(*g_host.console);
-  g_host.multiplex = std::make_unique<HostMultiplex>(*g_host.console);
-  Install(Machine{g_host.dos.get(), g_host.fossil.get(), g_host.video.get(), g_host.multiplex.get(),
-                  g_host.console.get()});
+  host.console = std::move(console);
+  host.fossil = std::move(fossil);
+  host.dos = HostDos::ForProgram(argc, argv, StdErrLine);
+  host.video = std::make_unique<HostVideo>(*host.console);
+  host.multiplex = std::make_unique<HostMultiplex>(*host.console);
+  Install(Machine{host.dos.get(), host.fossil.get(), host.video.get(), host.multiplex.get(),
+                  host.console.get()});
 }
 
 }  // namespace platform

@@ -24,8 +24,6 @@
 namespace platform {
 
 void InstallHost(int argc, char** argv);
-// The program's own executable file: /proc/self/exe, else argv[0].
-std::string OwnProgramPath(const char* argv0);
 // Ends the host machine's services: the console's last drawing and the
 // terminal put back, pending output to the caller given its time, every
 // changed descriptor restored. Runs by itself at exit; safe to call twice.

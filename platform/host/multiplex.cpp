@@ -1,20 +1,20 @@
+// The host machine's INT 2Fh and INT 15h: the time-slice release is the
+// console's idle wait; every installation check goes unanswered; see
+// multiplex.h.
 #include "platform/host/multiplex.h"
 
-namespace platform {
-namespace {
-constexpr std::uint16_t kReleaseTimeSlice = 0x1680;
-constexpr std::uint16_t kDesqviewPause = 0x1000;
-}  // namespace
+#include "platform/interrupts.h"
 
+namespace platform {
 void HostMultiplex::Int2F(Regs& r) {
-  if (r.ax == kReleaseTimeSlice) {
+  if (r.ax == kMuxReleaseTimeSlice) {
     console_.Wait(r.cx ? r.cx : kIdleWaitMs, true);
     r.set_al(0);  // released
   }
 }
 
 void HostMultiplex::Int15(Regs& r) {
-  if (r.ax == kDesqviewPause) console_.Wait(kIdleWaitMs, true);
+  if (r.ax == kSysDesqviewPause) console_.Wait(kIdleWaitMs, true);
 }
 
 }  // namespace platform

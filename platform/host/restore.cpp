@@ -1,3 +1,6 @@
+// The restore entries (terminal modes, descriptor flags, bytes to write) and
+// the signal handlers that undo them all with async-signal-safe calls, and
+// the end that SIGINT and SIGTERM ask for; see restore.h.
 #include "platform/host/restore.h"
 
 #include <fcntl.h>

@@ -1,3 +1,6 @@
+// A serial line under the host FOSSIL: raw mode and speed, RTS/CTS and
+// XON/XOFF flow control, and DCD as the carrier, through termios and the
+// modem-control ioctls; see serial.h.
 #include "platform/host/serial.h"
 
 #include <sys/ioctl.h>

@@ -1,3 +1,6 @@
+// The telnet codec over libtelnet: the door's option requests and answers,
+// commands taken out of the input, 0xFF doubled in the output; used by the
+// host FOSSIL and by the virtual FOSSIL's telnet callers; see telnet.h.
 #include "platform/host/telnet.h"
 
 namespace platform {

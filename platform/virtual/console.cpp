@@ -1,10 +1,10 @@
+// The virtual machine's console: the queue of scripted local keys and
+// pauses that move the virtual clock on; see console.h.
 #include "platform/virtual/console.h"
-
-#include <algorithm>
 
 namespace platform {
 namespace {
-constexpr std::int64_t kNoKeyWaitMs = 55;  // a read with nothing queued: one timer tick
+constexpr std::int64_t kNoKeyWaitMs = kTimerTickMs;  // a read with nothing queued
 constexpr std::uint8_t kEscape = 0x1B;
 // PushKeys: pressed whatever the clock says, also after it is set back.
 constexpr std::int64_t kPressedAlready = INT64_MIN;
@@ -20,15 +20,11 @@ void VirtualConsole::PushExtended(std::uint8_t scan) {
 }
 
 void VirtualConsole::PushKeysAt(std::int64_t clock_ms, std::string_view keys) {
-  auto pos = std::upper_bound(keys_.begin(), keys_.end(), clock_ms,
-                              [](std::int64_t t, const Key& k) { return t < k.at; });
-  std::deque<Key> add;
-  for (char c : keys) add.push_back(Key{clock_ms, static_cast<std::uint8_t>(c)});
-  keys_.insert(pos, add.begin(), add.end());
+  keys_.Add(clock_ms, keys);
 }
 
 bool VirtualConsole::InputWaiting() const {
-  return !keys_.empty() && keys_.front().at <= clock_.millis();
+  return keys_.DueBy(clock_.millis());
 }
 
 bool VirtualConsole::KeyPressed() {
@@ -36,9 +32,7 @@ bool VirtualConsole::KeyPressed() {
 }
 
 std::int64_t VirtualConsole::NextEventAfter(std::int64_t now) const {
-  auto due = std::upper_bound(keys_.begin(), keys_.end(), now,
-                              [](std::int64_t t, const Key& k) { return t < k.at; });
-  return due == keys_.end() ? kNoEvent : due->at;
+  return keys_.NextAfter(now);
 }
 
 std::uint8_t VirtualConsole::ReadKey() {
@@ -50,9 +44,9 @@ std::uint8_t VirtualConsole::ReadKey() {
       clock_.Advance(kNoKeyWaitMs);
       return kEscape;
     }
-    clock_.Advance(keys_.front().at - clock_.millis());
+    clock_.Advance(keys_.front_at() - clock_.millis());
   }
-  std::uint8_t k = keys_.front().code;
+  std::uint8_t k = keys_.front();
   keys_.pop_front();
   ++taken_;
   return k;

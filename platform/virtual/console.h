@@ -4,11 +4,11 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string_view>
 
 #include "platform/clock.h"
 #include "platform/crt.h"
+#include "platform/virtual/timed_bytes.h"
 
 namespace platform {
 
@@ -36,12 +36,8 @@ class VirtualConsole : public CellConsole, public WakeSource {
   std::uint64_t total_delay_ms() const { return total_delay_ms_; }
 
  private:
-  struct Key {
-    std::int64_t at;
-    std::uint8_t code;
-  };
   VirtualClock& clock_;
-  std::deque<Key> keys_;  // ordered by time, then by queueing order
+  TimedBytes keys_;
   std::uint64_t total_delay_ms_ = 0;
   std::uint64_t taken_ = 0;
 };

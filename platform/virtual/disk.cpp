@@ -1,3 +1,6 @@
+// The virtual machine's disk in memory: directories, files, read-only
+// entries, times from the virtual clock and a capacity, behind the Disk
+// operations and the tests' direct API; see disk.h.
 #include "platform/virtual/disk.h"
 
 #include <algorithm>

@@ -1,6 +1,11 @@
+// The virtual machine's DOS: INT 21h answered from the virtual clock and the
+// settable configuration (version, DESQview, NetWare), and the settable
+// environment; the files through DosFs on the memory disk; see dos.h.
 #include "platform/virtual/dos.h"
 
 #include <cctype>
+
+#include "platform/interrupts.h"
 
 namespace platform {
 
@@ -12,7 +17,7 @@ VirtualDos::VirtualDos(VirtualClock& clock)
 void VirtualDos::Int21(Regs& r) {
   if (recording) int21_calls.push_back(r);
   switch (r.ah()) {
-    case 0x2A: {  // get date
+    case kDosGetDate: {
       DateTime t = clock_.Now();
       r.cx = static_cast<std::uint16_t>(t.year);
       r.set_dh(static_cast<std::uint8_t>(t.month));
@@ -20,7 +25,7 @@ void VirtualDos::Int21(Regs& r) {
       r.set_al(static_cast<std::uint8_t>(t.weekday));
       break;
     }
-    case 0x2C: {  // get time
+    case kDosGetTime: {
       // A loop that reads the time and never lets it move spins for ever.
       if (clock_.millis() != last_read_ms_) {
         last_read_ms_ = clock_.millis();
@@ -35,29 +40,30 @@ void VirtualDos::Int21(Regs& r) {
       r.set_dl(static_cast<std::uint8_t>(t.hundredths));
       break;
     }
-    case 0x30:  // version
+    case kDosGetVersion:
       r.set_al(config.dos_major);
       r.set_ah(config.dos_minor);
       break;
-    case 0x2B:  // set date; AX=2B01h CX=4445h DX=5351h is DESQview's installation check
-      if (r.ax == 0x2B01 && r.cx == 0x4445 && r.dx == 0x5351 && config.desqview) {
+    case kDosSetDate:  // or DESQview's installation check
+      if (r.ax == kDosDesqviewCheck && r.cx == kDosDesqviewCheckCx && r.dx == kDosDesqviewCheckDx &&
+          config.desqview) {
         r.set_al(0);
         r.set_bh(config.desqview_major);
         r.set_bl(config.desqview_minor);
       } else {
-        r.set_al(0xFF);
+        r.set_al(kDosNoDesqview);
       }
       break;
-    case 0xDC:  // NetWare: connection number
+    case kDosNetwareConnection:
       r.set_al(config.netware ? 1 : 0);
       break;
-    case 0xEA:  // NetWare: shell version
+    case kDosNetwareShell:
       if (config.netware) {
         r.set_bh(config.netware_major);
         r.set_bl(config.netware_minor);
       }
       break;
-    case 0x44:  // IOCTL; 0Bh sets the sharing retry count
+    case kDosIoctl:  // 0Bh sets the sharing retry count
       r.flags &= static_cast<std::uint16_t>(~Regs::kCarry);
       break;
     default:

@@ -1,32 +1,17 @@
+// The virtual FOSSIL driver: scripted caller input as it falls due, the
+// recorded output, the call log and trace lines, and the configurable
+// answers of each INT 14h function; see fossil.h.
 #include "platform/virtual/fossil.h"
 
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/fossil_abi.h"
+
 namespace platform {
 namespace {
 
-constexpr std::uint8_t kFnReceive = 0x02;
-constexpr std::uint8_t kFnStatus = 0x03;
-constexpr std::uint8_t kFnInit = 0x04;
-constexpr std::uint8_t kFnDeinit = 0x05;
-constexpr std::uint8_t kFnTransmitNoWait = 0x0B;
-constexpr std::uint8_t kFnFlowControl = 0x0F;
-constexpr std::uint8_t kFnWriteBlock = 0x19;
-constexpr std::uint8_t kFnInitExt = 0x1C;
-constexpr std::uint8_t kFnDeinitExt = 0x1D;
-constexpr std::uint8_t kFnHandOver = 0xE0;  // the host driver's own functions
-constexpr std::uint8_t kFnCallerThere = 0xE1;
-
-constexpr std::uint8_t kRevision = 5;            // BH after an initialise call
-constexpr std::uint8_t kHighestFunction = 0x1B;  // BL after an initialise call
-
-// Status bits (function 03h).
-constexpr std::uint8_t kAhDataReady = 0x01;
-constexpr std::uint8_t kAhRoomInBuffer = 0x20;
-constexpr std::uint8_t kAhOutputEmpty = 0x40;
-constexpr std::uint8_t kAlAlwaysSet = 0x08;
-constexpr std::uint8_t kAlCarrier = 0x80;
+using namespace fossil_abi;
 
 std::string Hex2(unsigned v) {
   char b[8];
@@ -50,13 +35,7 @@ void VirtualFossil::TypeAfter(std::int64_t delay_ms, std::string_view bytes) {
 }
 
 void VirtualFossil::TypeAt(std::int64_t clock_ms, std::string_view bytes) {
-  // Later scripts for the same or an earlier time go behind what is already
-  // due by then: input keeps the order of its times, ties in script order.
-  auto pos = std::upper_bound(input_.begin(), input_.end(), clock_ms,
-                              [](std::int64_t t, const Typed& e) { return t < e.at; });
-  std::vector<Typed> add;
-  for (char c : bytes) add.push_back(Typed{clock_ms, static_cast<std::uint8_t>(c)});
-  input_.insert(pos, add.begin(), add.end());
+  input_.Add(clock_ms, bytes);
 }
 
 void VirtualFossil::DropCarrierAfter(std::int64_t delay_ms) {
@@ -80,8 +59,8 @@ void VirtualFossil::SpeakTelnet() {
 }
 
 void VirtualFossil::Decode() {
-  while (!input_.empty() && input_.front().at <= clock_.millis()) {
-    const char c = static_cast<char>(input_.front().byte);
+  while (input_.DueBy(clock_.millis())) {
+    const char c = static_cast<char>(input_.front());
     input_.pop_front();
     telnet_->Receive(std::string_view(&c, 1));
   }
@@ -93,7 +72,7 @@ void VirtualFossil::Decode() {
 // With telnet, wire bytes due but not yet decoded count too (they may turn
 // out to be a command): each call decodes them first, so its answer is exact.
 bool VirtualFossil::DataReady() const {
-  const bool due = !input_.empty() && input_.front().at <= clock_.millis();
+  const bool due = input_.DueBy(clock_.millis());
   return due || decoded_at_ < decoded_.size();
 }
 
@@ -116,10 +95,7 @@ void VirtualFossil::Send(std::string_view data) {
 }
 
 std::int64_t VirtualFossil::NextEventAfter(std::int64_t now) const {
-  std::int64_t next = kNoEvent;
-  auto due = std::upper_bound(input_.begin(), input_.end(), now,
-                              [](std::int64_t t, const Typed& e) { return t < e.at; });
-  if (due != input_.end()) next = due->at;
+  std::int64_t next = input_.NextAfter(now);
   if (carrier && carrier_drop_at > now) next = std::min(next, carrier_drop_at);
   if (refuse_chars_until > now) next = std::min(next, refuse_chars_until);
   if (caller_at > now) next = std::min(next, caller_at);  // a listen: port's caller comes
@@ -173,7 +149,7 @@ void VirtualFossil::Int14(Regs& r, const std::uint8_t* block) {
           if (recording) Log("INT14 AH=02 DX=" + Hex4(in.dx) + " -> waits for ever");
           clock_.Advance(kRunawayMs + 1);
         }
-        clock_.Advance(std::max<std::int64_t>(0, input_.front().at - clock_.millis()));
+        clock_.Advance(std::max<std::int64_t>(0, input_.front_at() - clock_.millis()));
       }
       if (telnet_) {
         r.ax = static_cast<std::uint8_t>(decoded_[decoded_at_++]);
@@ -182,14 +158,14 @@ void VirtualFossil::Int14(Regs& r, const std::uint8_t* block) {
           decoded_at_ = 0;
         }
       } else {
-        r.ax = input_.front().byte;
+        r.ax = input_.front();
         input_.pop_front();
       }
       ++taken_;
       break;
     }
     case kFnStatus: {
-      std::uint8_t ah = kAhRoomInBuffer;
+      std::uint8_t ah = kAhRoom;
       if (DataReady()) ah |= kAhDataReady;
       if (output_empty) ah |= kAhOutputEmpty;
       std::uint8_t al = kAlAlwaysSet;
@@ -204,7 +180,7 @@ void VirtualFossil::Int14(Regs& r, const std::uint8_t* block) {
       const bool answers =
           signature == Signature::kOn1C || (signature == Signature::kOnly04 && fn == kFnInit);
       if (answers) {
-        r.ax = kFossilSignature;
+        r.ax = kSignature;
         r.set_bh(kRevision);
         r.set_bl(kHighestFunction);
       }
@@ -224,7 +200,7 @@ void VirtualFossil::Int14(Regs& r, const std::uint8_t* block) {
       } else {
         const char c = static_cast<char>(r.al());
         Send(std::string_view(&c, 1));
-        r.ax = 1;
+        r.ax = kCharTaken;
       }
       break;
     }
@@ -242,12 +218,12 @@ void VirtualFossil::Int14(Regs& r, const std::uint8_t* block) {
     case kFnHandOver: {
       if (!refuse_handles) {
         handed.push_back(Handed{r.dx, r.al(), static_cast<std::uint32_t>(r.cx) << 16 | r.bx});
-        r.ax = kFossilSignature;
+        r.ax = kSignature;
       }
       break;
     }
     case kFnCallerThere:
-      r.ax = kFossilSignature;
+      r.ax = kSignature;
       r.bx = clock_.millis() >= caller_at ? 1 : 0;
       break;
     default:

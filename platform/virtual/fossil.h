@@ -37,7 +37,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <initializer_list>
 #include <limits>
 #include <memory>
@@ -48,13 +47,13 @@
 #include "platform/clock.h"
 #include "platform/host/telnet.h"
 #include "platform/services.h"
+#include "platform/virtual/timed_bytes.h"
 
 namespace platform {
 
 inline constexpr std::int64_t kFossilCallMs = 1;             // clock advance per refused call
 inline constexpr std::int64_t kFossilRefusedCharMs = 1000;   // 0Bh refused: at most this long
 inline constexpr std::size_t kFossilTraceLimit = 1'000'000;  // calls recorded at most
-inline constexpr std::uint16_t kFossilSignature = 0x1954;
 inline constexpr std::int64_t kFossilNever = std::numeric_limits<std::int64_t>::max();
 
 class VirtualFossil : public Fossil, public WakeSource {
@@ -131,10 +130,6 @@ class VirtualFossil : public Fossil, public WakeSource {
   void Int14(Regs& r, const std::uint8_t* block = nullptr) override;
 
  private:
-  struct Typed {
-    std::int64_t at;
-    std::uint8_t byte;
-  };
   bool DataReady() const;
   bool RefusesChar() const;
   void Log(std::string line);
@@ -142,7 +137,7 @@ class VirtualFossil : public Fossil, public WakeSource {
   static std::string TraceLine(const Regs& in, const Regs& out, bool has_block);
 
   VirtualClock& clock_;
-  std::deque<Typed> input_;  // ordered by time, then by scripting order
+  TimedBytes input_;         // the caller's scripted bytes
   std::uint64_t taken_ = 0;  // bytes read by 02h
   // Telnet: the codec, the data it decoded from the wire bytes due so far,
   // and the wire bytes it produces for the client.

@@ -1,3 +1,6 @@
+// Builds the virtual PC for tests and installs it (its disk with the door's
+// directory /DOOR and the current node directory /NODE), and the tests'
+// file API on that disk; see machine.h.
 #include "platform/virtual/machine.h"
 
 namespace platform {

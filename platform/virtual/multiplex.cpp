@@ -1,7 +1,11 @@
+// The virtual machine's INT 2Fh and INT 15h: the configured installation
+// answers and the time-slice release that moves the clock to the next thing
+// that can happen; see multiplex.h.
 #include "platform/virtual/multiplex.h"
 
 #include <algorithm>
 
+#include "platform/interrupts.h"
 namespace platform {
 
 void VirtualMultiplex::Release(std::uint16_t deadline_ms) {
@@ -24,22 +28,22 @@ void VirtualMultiplex::Release(std::uint16_t deadline_ms) {
 void VirtualMultiplex::Int2F(Regs& r) {
   if (recording) int2f_calls.push_back(r);
   switch (r.ax) {
-    case 0x1680:  // release the time slice, for at most CX milliseconds
+    case kMuxReleaseTimeSlice:  // for at most CX milliseconds
       Release(r.cx);
       r.set_al(0);
       break;
-    case 0x1000:  // SHARE installation check
-      if (config.share) r.set_al(0xFF);
+    case kMuxShareCheck:
+      if (config.share) r.set_al(kMuxShareLoaded);
       break;
-    case 0xD44D:  // 4DOS installation check
+    case kMux4DosCheck:
       if (config.fourdos) {
-        r.ax = 0x44DD;
+        r.ax = kMux4DosAnswer;
         r.set_bl(config.fourdos_major);
         r.set_bh(config.fourdos_minor);
         r.set_dl(config.fourdos_shell);
       }
       break;
-    case 0x160A:  // Windows version and mode
+    case kMuxWindowsCheck:
       if (config.windows) {
         r.ax = 0;
         r.set_bh(config.windows_major);
@@ -54,8 +58,8 @@ void VirtualMultiplex::Int2F(Regs& r) {
 
 void VirtualMultiplex::Int15(Regs& r) {
   if (recording) int15_calls.push_back(r);
-  if (r.ax == 0x1000) Release(0);                                        // DESQview: pause
-  if (r.ax == 0xDE07 && config.desqview) r.ax = config.desqview_window;  // DESQview: window
+  if (r.ax == kSysDesqviewPause) Release(0);
+  if (r.ax == kSysDesqviewWindow && config.desqview) r.ax = config.desqview_window;
 }
 
 }  // namespace platform

@@ -20,8 +20,6 @@
 
 namespace platform {
 
-inline constexpr int kTimerTickMs = 55;  // one PC timer tick, about 1/18.2 s
-
 class VirtualMultiplex : public Multiplex {
  public:
   explicit VirtualMultiplex(VirtualClock& clock) : clock_(clock) {}

@@ -1,28 +1,32 @@
+// The virtual machine's video BIOS: the configured adapter's answers to
+// INT 10h, its video memory and its status port; see video.h.
 #include "platform/virtual/video.h"
+
+#include "platform/interrupts.h"
 
 namespace platform {
 
 void VirtualVideo::Int10(Regs& r) {
   int10_calls.push_back(r);
   switch (r.ah()) {
-    case 0x0F:  // get video mode
+    case kVidGetMode:
       r.set_al(mode);
-      r.set_ah(80);
+      r.set_ah(kScreenCols);
       break;
-    case 0x1C:  // VGA: save/restore video state
-      if (adapter == Adapter::kVga) r.set_al(0x1C);
+    case kVidStateSize:  // VGA: save/restore video state
+      if (adapter == Adapter::kVga) r.set_al(kVidVgaAnswer);
       break;
-    case 0x12:
-      if (r.al() == 0x00 && r.bl() == 0x32) {  // MCGA: enable video RAM access
-        if (adapter == Adapter::kMcga) r.set_al(0x12);
-      } else if (r.bl() == 0x10) {  // EGA information
+    case kVidAlternate:
+      if (r.al() == 0x00 && r.bl() == kVidMcgaRam) {
+        if (adapter == Adapter::kMcga) r.set_al(kVidMcgaAnswer);
+      } else if (r.bl() == kVidEgaInfo) {
         if (adapter == Adapter::kEga || adapter == Adapter::kVga || adapter == Adapter::kMcga) {
           r.cx = 0x0009;
           r.bx = 0x0003;
         }
       }
       break;
-    case 0xFE:  // DESQview: the window's video buffer in ES:DI
+    case kVidDesqviewBuffer:
       if (desqview) {
         r.es = shadow_segment;
         r.di = shadow_offset;
@@ -39,7 +43,7 @@ std::uint8_t* VirtualVideo::Memory(std::uint16_t segment, std::uint16_t offset, 
   if (desqview && segment == shadow_segment && offset >= shadow_offset &&
       static_cast<std::size_t>(offset - shadow_offset) + len <= shadow.size())
     return shadow.data() + (offset - shadow_offset);
-  std::uint16_t base = mode == 7 ? 0xB000 : 0xB800;
+  std::uint16_t base = mode == kMonoTextMode ? kMonoTextSegment : kColourTextSegment;
   if (segment != base) return nullptr;
   if (static_cast<std::size_t>(offset) + len > static_cast<std::size_t>(kScreenBytes))
     return nullptr;
@@ -47,7 +51,7 @@ std::uint8_t* VirtualVideo::Memory(std::uint16_t segment, std::uint16_t offset, 
 }
 
 std::uint8_t VirtualVideo::InPort(std::uint16_t port) {
-  if (port != 0x3DA) return 0xFF;
+  if (port != kVideoStatusPort) return 0xFF;
   // Bit 0: horizontal retrace (or display disabled); bit 3: vertical retrace.
   // One cycle: display, a horizontal retrace, display, a horizontal retrace
   // that runs into the vertical one.

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/host/cp437.h"
+#include "platform/cp437.h"
 
 namespace callers {
 namespace {

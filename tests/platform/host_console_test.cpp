@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/host/console.h"
-#include "platform/host/cp437.h"
 #include "platform/host/keys.h"
 #include "platform/host/multiplex.h"
 #include "platform/host/restore.h"
