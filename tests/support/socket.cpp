@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 #include <mutex>
+#include <random>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -41,19 +42,32 @@ bool Ended(pid_t pid) {
 
 }  // namespace
 
+// Ports come from below the system's range for outgoing connections: a
+// port the kernel hands out for bind(0) is one it may give the next
+// connect() of any process on the machine as its own end, and a door that
+// then listens on it ends with 30 before its caller comes.
 int FreePort() {
   static std::mutex mu;
   static std::set<int> given;
+  static std::mt19937 pick(static_cast<unsigned>(::getpid()) * 2654435761u ^
+                           static_cast<unsigned>(std::random_device{}()));
   std::lock_guard<std::mutex> lock(mu);
+  int low = 32768;
+  std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+  if (!(range >> low) || low <= 2048) low = 32768;
+  const int first = low > 12288 ? low - 10240 : 1024;
+  std::uniform_int_distribution<int> any(first, low - 1);
   for (;;) {
+    const int port = any(pick);
+    if (given.count(port) != 0) continue;
     int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a = Loopback(0);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(s);
-    int port = ntohs(a.sin_port);
-    if (given.insert(port).second) return port;
+    sockaddr_in a = Loopback(port);
+    const bool free = s >= 0 && ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    if (s >= 0) ::close(s);
+    if (free) {
+      given.insert(port);
+      return port;
+    }
   }
 }
 

@@ -10,7 +10,8 @@
 
 namespace tvtest {
 
-// A loopback port free a moment ago, never the same twice in this process.
+// A loopback port free a moment ago, never the same twice in this process,
+// and outside the range the system takes the own ends of connections from.
 int FreePort();
 // A socket listening on 127.0.0.1 at a free port, which goes into `port`;
 // -1 when none could be made.
