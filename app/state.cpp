@@ -1,5 +1,7 @@
 #include "app/state.h"
 
+#include <memory>
+
 #include "platform/services.h"
 
 namespace app {
@@ -10,15 +12,10 @@ void ResetAppState() {
   for (auto* f : {&App.TaglineFile, &App.PFilterFile, &App.FFilterFile})
     if (f->is_open()) f->Close();
   if (App.Message.is_open()) platform::dos().Close(App.Message.handle);
-  App.Message = MessageFile{};
-  App.AppDir.clear();
-  App.ChosenTag.clear();
-  App.TagAccepted = false;
-  App.TagCount = 0;
-  App.DistinctTags = 0;
-  App.TagLines = TagIndex{};
-  for (auto& s : App.TagSlots) s.clear();
-  App.MenuKey = 0;
+  // The files cannot be assigned, so the record is made anew in its place:
+  // every field, present and future, is back at its start value.
+  std::destroy_at(&App);
+  std::construct_at(&App);
 }
 
 }  // namespace app

@@ -21,7 +21,7 @@
 
 namespace kit {
 
-std::uint32_t FileMode = kDefaultFileMode;
+StartupState g_startup;
 
 namespace {
 constexpr std::uint8_t kFindAnyAttr = 0x3F;
@@ -39,8 +39,6 @@ constexpr std::uint8_t kDefaultScreenLines = 24;
 constexpr std::uint8_t kShareDos = 2;    // file sharing is tested above DOS 2.x
 constexpr std::uint8_t kReleaseDos = 4;  // INT 2Fh 1680h is used above DOS 4.x
 
-int g_dos_major = -1;  // not asked yet
-
 Text<255> EnvValue(std::string_view name) {
   auto v = platform::dos().GetEnv(name);
   return v ? Text<255>(*v) : Text<255>();
@@ -54,13 +52,13 @@ bool IsRelativeName(std::string_view name) {
 }  // namespace
 
 std::uint8_t DosMajorVersion() {
-  if (g_dos_major < 0) {
+  if (g_startup.DosMajor < 0) {
     platform::Regs r;
     r.set_ah(0x30);
     platform::dos().Int21(r);
-    g_dos_major = r.al();
+    g_startup.DosMajor = r.al();
   }
-  return static_cast<std::uint8_t>(g_dos_major);
+  return static_cast<std::uint8_t>(g_startup.DosMajor);
 }
 
 void KitBaseStartup() {
@@ -293,8 +291,7 @@ Text<8> TimeText() {
 }
 
 void ResetStartupState() {
-  FileMode = kDefaultFileMode;
-  g_dos_major = -1;
+  g_startup = StartupState{};
 }
 
 }  // namespace kit

@@ -20,7 +20,16 @@ using platform::Text;
 inline constexpr std::uint32_t kDefaultFileMode = platform::kOpenReadWrite;
 inline constexpr std::uint32_t kSharedFileMode =
     platform::kOpenReadWrite | platform::kOpenShareDenyNone;  // 42h
-extern std::uint32_t FileMode;
+
+// The start-up's state: one record, set back as a whole by
+// ResetStartupState; FileMode is reached by its name below.
+struct StartupState {
+  std::uint32_t FileMode = kDefaultFileMode;
+  int DosMajor = -1;  // DosMajorVersion's answer; -1 until it asks
+  bool operator==(const StartupState&) const = default;
+};
+extern StartupState g_startup;
+inline constexpr std::uint32_t& FileMode = g_startup.FileMode;
 
 // First stage: base defaults, THISNODE "001", ProgramDir.
 void KitBaseStartup();

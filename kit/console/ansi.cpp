@@ -6,12 +6,7 @@
 
 namespace kit {
 
-std::uint8_t AnsiForeground = 0;
-std::uint8_t AnsiBackground = 0;
-bool AnsiBold = false;
-bool AnsiBlink = false;
-std::uint8_t AnsiSavedX = 1;
-std::uint8_t AnsiSavedY = 1;
+AnsiState g_ansi;
 
 namespace {
 
@@ -148,12 +143,7 @@ void AnsiInterpret(const Text<255>& sequence) {
 }
 
 void AnsiStartup() {
-  AnsiBold = false;
-  AnsiBlink = false;
-  AnsiForeground = 0;
-  AnsiBackground = 0;
-  AnsiSavedX = 1;
-  AnsiSavedY = 1;
+  g_ansi = AnsiState{};
 }
 
 void ResetAnsiState() {

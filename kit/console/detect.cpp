@@ -9,13 +9,7 @@
 
 namespace kit {
 
-Text<kDescriptionMax> OsDescription;
-bool Os2Session = false;
-bool DesqviewPresent = false;
-Text<kDescriptionMax> DesqviewDescription;
-Text<kDescriptionMax> FourDosDescription;
-Text<kDescriptionMax> NetwareDescription;
-Text<kDescriptionMax> WindowsDescription;
+DetectState g_detect;
 
 namespace {
 constexpr std::uint8_t kMonoMode = 7;
@@ -166,8 +160,7 @@ void ClearDetection() {
 }
 
 void ResetDetectState() {
-  ClearDetection();
-  DesqviewPresent = false;
+  g_detect = DetectState{};
 }
 
 }  // namespace kit

@@ -39,14 +39,27 @@ inline constexpr std::int32_t kMaxExplodePauseMs = 100;
 // Screen manager error codes (only kErrCopyMemory is raised here).
 inline constexpr std::uint8_t kErrCopyMemory = 9;
 
-// Screen state, set up by the video detection before the first drawing.
-extern std::uint16_t VideoBaseSegment;  // B000h in mode 7, B800h otherwise
-extern std::uint16_t VideoSegment;      // where the primitives write
-extern std::uint16_t VideoOffset;       // offset of the first cell
-extern bool SnowCheck;                  // synchronise each access with the retrace
-extern std::int32_t ExplodeDelay;       // ExplodeWindow's pause setting
-extern std::uint16_t ScreenError;       // last error of a screen operation, 0 = none
-extern bool ReportScreenErrors;         // show an error and end the program
+// Screen state, set up by the video detection before the first drawing: one
+// record, set back as a whole by ResetScreenState, its fields reached by
+// their names below.
+struct ScreenState {
+  std::uint16_t VideoBaseSegment = 0xB800;  // B000h in mode 7, B800h otherwise
+  std::uint16_t VideoSegment = 0xB800;      // where the primitives write
+  std::uint16_t VideoOffset = 0;            // offset of the first cell
+  bool SnowCheck = false;                   // synchronise each access with the retrace
+  std::int32_t ExplodeDelay = 0;            // ExplodeWindow's pause setting
+  std::uint16_t ScreenError = 0;            // last error of a screen operation, 0 = none
+  bool ReportScreenErrors = false;          // show an error and end the program
+  bool operator==(const ScreenState&) const = default;
+};
+extern ScreenState g_screen;
+inline constexpr std::uint16_t& VideoBaseSegment = g_screen.VideoBaseSegment;
+inline constexpr std::uint16_t& VideoSegment = g_screen.VideoSegment;
+inline constexpr std::uint16_t& VideoOffset = g_screen.VideoOffset;
+inline constexpr bool& SnowCheck = g_screen.SnowCheck;
+inline constexpr std::int32_t& ExplodeDelay = g_screen.ExplodeDelay;
+inline constexpr std::uint16_t& ScreenError = g_screen.ScreenError;
+inline constexpr bool& ReportScreenErrors = g_screen.ReportScreenErrors;
 
 struct VideoAddr {
   std::uint16_t segment = 0;

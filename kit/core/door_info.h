@@ -96,6 +96,8 @@ struct DoorInfoRecord {
   // Debug.
   bool DebugLog = false;
   Text<67> ProgramDir;  // the program's own directory, ending in a backslash
+
+  bool operator==(const DoorInfoRecord&) const = default;
 };
 
 extern DoorInfoRecord DoorInfo;

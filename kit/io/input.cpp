@@ -15,15 +15,7 @@
 
 namespace kit {
 
-std::uint16_t LastSlot = 0;
-std::uint16_t LastMinute = 0;
-bool CheckRaxit = false;
-bool ExtendedKey = false;
-bool KeyFromConsole = false;
-bool AcceptSpecialChars = false;
-Text<255> InputBuffer;
-std::array<HotKey, kHotKeys> SysopKeyTable;
-std::array<HotKey, kHotKeys> UserKeyTable;
+InputState g_input;
 
 namespace {
 
@@ -324,11 +316,7 @@ char DoorAskKey(const Text<255>& prompt, std::uint8_t fore) {
 }
 
 void ResetInputState() {
-  LastSlot = LastMinute = 0;
-  CheckRaxit = ExtendedKey = KeyFromConsole = AcceptSpecialChars = false;
-  InputBuffer.clear();
-  SysopKeyTable = {};
-  UserKeyTable = {};
+  g_input = InputState{};
 }
 
 }  // namespace kit

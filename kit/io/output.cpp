@@ -13,14 +13,7 @@
 
 namespace kit {
 
-std::uint8_t CurrentBack = 0;
-std::uint8_t CurrentFore = 15;
-std::uint8_t CurrentBlink = 0;
-bool OutputKeyCheck = false;
-std::string StopKeys(1, '\0');
-bool OutputStopped = false;
-char PendingKey = 0;
-bool DropStopKey = false;
+OutputState g_output;
 
 namespace {
 
@@ -264,14 +257,7 @@ void KeepAboveStatusLine() {
 }
 
 void ResetOutputState() {
-  CurrentBack = 0;
-  CurrentFore = 15;
-  CurrentBlink = 0;
-  OutputKeyCheck = false;
-  StopKeys = std::string(1, '\0');
-  OutputStopped = false;
-  PendingKey = 0;
-  DropStopKey = false;
+  g_output = OutputState{};
 }
 
 }  // namespace kit

@@ -15,8 +15,7 @@
 
 namespace kit {
 
-std::array<Text<78>, 10> StatusTop;
-std::array<Text<78>, 10> StatusBottom;
+StatusState g_status;
 
 namespace {
 
@@ -178,8 +177,7 @@ void SelectStatusLine(std::uint8_t n) {
 }
 
 void ResetStatusState() {
-  for (auto& t : StatusTop) t.clear();
-  for (auto& t : StatusBottom) t.clear();
+  g_status = StatusState{};
 }
 
 }  // namespace kit
