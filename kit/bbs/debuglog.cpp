@@ -3,6 +3,7 @@
 #include <string>
 
 #include "kit/bbs/startup.h"
+#include "kit/console/textutil.h"
 #include "kit/core/door_info.h"
 #include "platform/services.h"
 #include "platform/textfile.h"

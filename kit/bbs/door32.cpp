@@ -7,6 +7,7 @@
 #include "kit/bbs/dropfile.h"
 #include "kit/bbs/node.h"
 #include "kit/bbs/startup.h"
+#include "kit/console/textutil.h"
 #include "kit/core/door_info.h"
 #include "kit/core/run.h"
 #include "kit/io/fossil_ext.h"
@@ -17,7 +18,6 @@ namespace kit {
 namespace {
 
 constexpr std::size_t kLineKeep = 255;
-constexpr const char* kFileName = "door32.sys";
 constexpr const char* kBaudSuffix = " BAUD,N,8,1";
 constexpr std::int32_t kCommLocal = 0;
 constexpr std::int32_t kCommSerial = 1;
@@ -38,7 +38,7 @@ Door32Line g_line;
 using Lines = std::array<Text<255>, kDoor32Lines>;
 
 Text<255> FileIn(const Text<255>& path) {
-  return path.empty() ? Text<255>(kFileName) : LocateDir(path) + kFileName;
+  return path.empty() ? Text<255>(kDoor32File) : LocateDir(path) + kDoor32File;
 }
 
 // Lines 1 to `count`, trimmed; the number of lines the file really has.

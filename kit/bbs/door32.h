@@ -38,6 +38,7 @@ namespace kit {
 using platform::Text;
 
 inline constexpr std::size_t kDoor32Lines = 11;
+inline constexpr const char* kDoor32File = "door32.sys";
 
 // The DOOR32.SYS branch of GetDorinfo (UseDoor32): finds DOOR32.SYS in
 // `path` ('' for the current directory) and fills the caller and line fields

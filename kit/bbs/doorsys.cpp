@@ -117,10 +117,10 @@ void ReadRa111(platform::TextFile& f, Lines& line) {
 }  // namespace
 
 void ReadDoorSys(const Text<255>& path) {
-  Text<255> name = "door.sys";
+  Text<255> name = kDoorSysFile;
   if (!path.empty()) {
     Text<255> dir = LocateDir(path);
-    name = dir + "door.sys";
+    name = dir + kDoorSysFile;
     LogDebug("Looking for " + name);
   }
   if (!FileExists(name)) {

@@ -10,6 +10,8 @@ namespace kit {
 
 using platform::Text;
 
+inline constexpr const char* kDoorSysFile = "door.sys";
+
 // The DOOR.SYS branch of GetDorinfo: finds DOOR.SYS in `path` ('' for the
 // current directory), tells its layout from line 1 and fills the caller and
 // line fields of DoorInfo. Ends the run with exit code 4 when it is missing.

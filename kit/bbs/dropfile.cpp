@@ -165,13 +165,13 @@ void GetDorinfo(const Text<2>& node, const Text<255>& path) {
   }
 
   Text<255> name = "dorinfo" + DoorInfo.Node + ".def";
-  if (DoorInfo.UseDorinfo1) name = "dorinfo1.def";
-  Text<255> exitinfo = "exitinfo.bbs";
+  if (DoorInfo.UseDorinfo1) name = kDorinfo1File;
+  Text<255> exitinfo = kExitInfoFile;
   DoorInfo.ExitPath.clear();
   if (!path.empty()) {
     DoorInfo.ExitPath = LocateDir(path);
     name = DoorInfo.ExitPath + name;
-    exitinfo = DoorInfo.ExitPath + "exitinfo.bbs";
+    exitinfo = DoorInfo.ExitPath + kExitInfoFile;
   }
   LogDebug("Searching For " + name);
   DoorInfo.ExitInfoFileName = exitinfo;
@@ -257,29 +257,6 @@ void SplitUserName() {
   std::string_view first =
       blank == std::string_view::npos ? std::string_view() : name.substr(0, blank);
   DoorInfo.UserFirstName = first.empty() ? name : first;
-}
-
-Text<255> TrimLeft(const Text<255>& s) {
-  std::string_view v = s;
-  while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
-  return v;
-}
-
-Text<255> TrimRight(const Text<255>& s) {
-  std::string_view v = s;
-  while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
-  return v;
-}
-
-std::int16_t LastPos(const Text<255>& part, const Text<255>& text) {
-  if (part.empty() || text.empty() || text.size() <= part.size()) return 0;
-  for (std::size_t k = text.size() - part.size() + 1; k >= 1; --k)
-    if (text.view().substr(k - 1, part.size()) == part.view()) return static_cast<std::int16_t>(k);
-  return 0;
-}
-
-Text<11> NumToStr(std::int32_t value) {
-  return std::to_string(value);
 }
 
 }  // namespace kit

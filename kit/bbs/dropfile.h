@@ -5,8 +5,8 @@
 // online message file name, the port's flow control and the status texts.
 // Every step leaves its line in the debug log.
 //
-// Also the kit's small text and number functions: the number rule for drop
-// files (StrToNum), TrimLeft, TrimRight, LastPos and NumToStr.
+// Also the number rule of the drop files (StrToNum), which DOOR.SYS and
+// DOOR32.SYS read by too.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,8 @@ namespace kit {
 using platform::Text;
 
 inline constexpr std::size_t kDorinfoLines = 12;  // lines read from DORINFO1.DEF
+inline constexpr const char* kDorinfo1File = "dorinfo1.def";
+inline constexpr const char* kExitInfoFile = "exitinfo.bbs";
 
 // Reads the drop file of `node` (its first 2 characters) in the directory
 // `path` ('' for the current one) and fills DoorInfo. Ends the run with exit
@@ -39,12 +41,5 @@ std::int32_t NumOf(const Text<255>& text);
 // blank included), the first name before it; each is the whole name when
 // that part is empty.
 void SplitUserName();
-
-Text<255> TrimLeft(const Text<255>& s);   // without leading blanks (20h only)
-Text<255> TrimRight(const Text<255>& s);  // without trailing blanks (20h only)
-// Position (from 1) of the last occurrence of part in text; 0 when either is
-// empty, text is not longer than part, or part does not occur.
-std::int16_t LastPos(const Text<255>& part, const Text<255>& text);
-Text<11> NumToStr(std::int32_t value);  // decimal, "-" when negative
 
 }  // namespace kit

@@ -264,11 +264,6 @@ bool FileExists(const Text<79>& name) {
   return false;
 }
 
-void AppendTwoDigits(std::string& s, int v) {
-  s += static_cast<char>('0' + v / 10 % 10);
-  s += static_cast<char>('0' + v % 10);
-}
-
 Text<11> ClockText(bool with_hundredths) {
   platform::Regs r;
   r.set_ah(0x2C);

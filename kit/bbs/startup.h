@@ -66,9 +66,6 @@ bool FileExists(const Text<79>& name);
 // reading of INT 21h function 2Ch.
 Text<11> ClockText(bool with_hundredths);
 
-// Appends v (0 to 99) as two digits with a leading zero.
-void AppendTwoDigits(std::string& s, int v);
-
 // The time of day as HH:MM:SS, 24-hour, from INT 21h function 2Ch.
 Text<8> TimeText();
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "kit/console/colour.h"
 #include "platform/text.h"
 
 namespace kit {
@@ -17,9 +18,6 @@ using platform::Text;
 inline constexpr std::string_view kAnsiFinalLetters = "ABCDfHJKmus";
 inline constexpr int kAnsiMaxColourFields = 10;  // fields of an 'm' beyond these are ignored
 inline constexpr int kAnsiFieldWidth = 2;        // characters read of one parameter field
-
-// ANSI colour digit 0-7 to PC colour and back (the map is its own inverse).
-inline constexpr std::array<std::uint8_t, 8> kAnsiColourMap = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // Interpreter state, kept for the whole run: one record, set back as a whole
 // by AnsiStartup and ResetAnsiState, its fields reached by their names below.

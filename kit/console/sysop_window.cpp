@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "kit/console/colour.h"
 #include "kit/console/screen.h"
 #include "kit/core/door_info.h"
 #include "platform/services.h"
@@ -20,8 +21,6 @@ constexpr std::uint8_t kLeftLabelCol = 3, kLeftValueCol = 13;
 constexpr std::uint8_t kRightLabelCol = 42, kRightValueCol = 54;
 constexpr std::uint8_t kFirstRow = 4;
 constexpr std::size_t kBaudDigits = 6;  // of the speed before its first blank
-
-constexpr std::int16_t kWhite = 15, kBlack = 0, kLightRed = 12, kYellow = 14, kGreen = 2;
 
 Text<255> OnOff(bool on) {
   return on ? "ON" : "OFF";

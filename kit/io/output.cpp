@@ -4,6 +4,7 @@
 #include "kit/io/output.h"
 
 #include "kit/console/ansi.h"
+#include "kit/console/colour.h"
 #include "kit/console/screen.h"
 #include "kit/console/textutil.h"
 #include "kit/core/door_info.h"
@@ -18,22 +19,20 @@ OutputState g_output;
 namespace {
 
 constexpr char kEsc = 27;
-constexpr char kCtrlK = 11;  // lead-in of an inline colour code
 constexpr std::uint8_t kBs = 8;
 constexpr std::uint8_t kCr = 13;
 constexpr std::uint8_t kLf = 10;
 constexpr std::uint8_t kFormFeed = 12;
 constexpr std::string_view kFinalLetters = "ABCDfHJKmus";  // end an escape sequence
-constexpr std::size_t kInlineCodeLength = 4;               // Ctrl-K "[" X Y
-constexpr std::uint8_t kAttrLightGreyOnBlack = 0x07;
 constexpr std::uint8_t kScreenRowsMax = 25;
 constexpr std::uint8_t kScreenColsMax = 80;
 constexpr std::uint8_t kColourBits = 7;  // the eight colours of a background
-constexpr std::uint8_t kBright = 8;      // foregrounds 8-15 are bold 0-7
 constexpr std::uint8_t kForeBits = 15;
 
-// PC colour number to ANSI colour digit (its own inverse).
-constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+// The ANSI colour digit of a PC colour 0-7.
+char AnsiDigit(std::uint8_t colour) {
+  return static_cast<char>('0' + kAnsiColourMap[colour & kColourBits]);
+}
 
 const Text<5> kModeCrLf = "CrLf";
 const Text<5> kModeNoCrLf = "NoCrLf";
@@ -58,9 +57,9 @@ Text<kColorSequenceMax> BuildSequence(std::uint8_t back, std::uint8_t fore, bool
     s += bold;
   }
   s += ";3";
-  s += kAnsiDigit[fore & kColourBits];
+  s += AnsiDigit(fore);
   s += ";4";
-  s += kAnsiDigit[back & kColourBits];
+  s += AnsiDigit(back);
   s += 'm';
   return s;
 }
@@ -152,11 +151,11 @@ void DoorWrite(const Text<255>& text, const Text<5>& mode, std::uint8_t back, st
   // Inline codes, always the first one left: a code whose digits are not
   // hexadecimal yields nothing, a code cut off at the end is removed.
   Text<255> out = text;
-  for (std::size_t p; (p = out.view().find("\x0B[")) != std::string_view::npos;) {
+  for (std::size_t p; (p = out.view().find(kInlineColourIntro)) != std::string_view::npos;) {
     std::string s(out.view().substr(0, p));
-    if (p + kInlineCodeLength <= out.size()) {
+    if (p + kInlineColourLength <= out.size()) {
       s += ColorCodeToAnsi(out[p + 2], out[p + 3]).view();
-      s += out.view().substr(p + kInlineCodeLength);
+      s += out.view().substr(p + kInlineColourLength);
     }
     out = s;
   }

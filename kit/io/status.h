@@ -52,12 +52,4 @@ void BuildStatusTexts();
 Text<78> ExpandStatusMacros(const Text<78>& row);
 void ResetStatusState();
 
-// Text routines on texts of at most 255 characters.
-Text<255> PadRight(const Text<255>& text, int n);  // cut to n, or blanks after up to n
-Text<255> PadLeft(const Text<255>& text, int n);   // cut to n, or blanks before up to n
-Text<255> LeftStr(const Text<255>& text, int n);   // the first n characters
-Text<255> Replicate(int n, char ch);               // empty when n <= 0
-// The first n words, words being separated by single blanks.
-Text<255> FirstWords(const Text<255>& text, int n);
-
 }  // namespace kit
