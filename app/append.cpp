@@ -24,7 +24,6 @@
 namespace app {
 namespace {
 
-constexpr const char* kMessageFileName = "MsgTmp.";
 constexpr const char* kSignature = "[+] Tessaravolin Tag v1.01";
 constexpr std::uint32_t kReadingPauseMs = 5000;
 constexpr std::uint32_t kPauseSliceMs = 250;  // the reading pause looks at the carrier this often

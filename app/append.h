@@ -4,6 +4,8 @@
 
 namespace app {
 
+inline constexpr const char* kMessageFileName = "MsgTmp.";  // in the current directory
+
 // Opens "MsgTmp." for the append (App.Message): the lines will go at the
 // first Ctrl-Z of its last 128 bytes, or at its end. ExitReason 32 when it
 // cannot be opened.

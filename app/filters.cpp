@@ -17,13 +17,9 @@
 namespace app {
 namespace {
 
-constexpr const char* kFFilterName = "FFILTER.TXT";
-constexpr const char* kPFilterName = "PFILTER.TXT";
-constexpr std::size_t kEntryWidth = 15;  // characters used of a filter line
 constexpr const char* kPrefix = "... ";
 constexpr char kMask = '*';
 constexpr std::uint8_t kFirstPrintable = 0x20;
-constexpr int kInputAsTyped = 0;  // DoorInputLine kind: no restriction
 
 constexpr std::uint8_t kWideCol = 2;
 constexpr std::uint8_t kWideWidth = 78;
@@ -59,7 +55,7 @@ void DrawUseQuestion(std::uint8_t top) {
 bool FilterPass(platform::TextFile& file, bool whole_word) {
   bool changed = false;
   while (!SkipToEof(file)) {
-    Text<15> entry = ReadTextLine(file, kEntryWidth);
+    Text<15> entry = ReadTextLine(file, kFilterEntryWidth);
     changed = MaskEntry(App.ChosenTag, entry, whole_word) || changed;
   }
   kit::CheckIo(file.Close());
@@ -126,7 +122,7 @@ void AskPersonalTag() {
   BoxBottom(kPersonalTop + 4, kWideCol, kWideWidth, LineEnd::kYes);
   kit::DoorGotoXY(kPersonalInputRow, kTextCol);
   Put(kLightGreen, kPrefix);
-  App.ChosenTag = kit::DoorInputLine("", kInputAsTyped, static_cast<int>(kTagWidth));
+  App.ChosenTag = kit::DoorInputLine("", kit::kInputAny, static_cast<int>(kTagWidth));
   // The line input keeps a typed LF, FF, VT or BEL as a character; in the
   // message it would break the tagline over lines or reach the BBS's reader
   // as a control code, so a personal tagline keeps printable characters only.

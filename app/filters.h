@@ -4,11 +4,18 @@
 // filtered, and shown before and after when a filter changed it.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/text.h"
 
 namespace app {
 
 using platform::Text;
+
+// In the door directory.
+inline constexpr const char* kFFilterName = "FFILTER.TXT";
+inline constexpr const char* kPFilterName = "PFILTER.TXT";
+inline constexpr std::size_t kFilterEntryWidth = 15;  // characters used of a filter line
 
 // Leaves the typed line in ChosenTag, or ChosenTag empty when the caller
 // typed nothing or declined it.

@@ -15,8 +15,6 @@
 namespace app {
 namespace {
 
-constexpr const char* kTaglineFileName = "Taglines.txt";
-
 // The gathering box and its progress bar.
 constexpr std::uint8_t kGatherCol = 24;
 constexpr std::uint8_t kGatherWidth = 32;

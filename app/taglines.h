@@ -17,6 +17,8 @@ namespace app {
 
 using platform::Text;
 
+inline constexpr const char* kTaglineFileName = "Taglines.txt";  // in the door directory
+
 void OpenTaglineFile();   // AppDir + "Taglines.txt"; ExitReason 31 when it cannot be opened
 void CloseTaglineFile();  // closes it when open; in any case marks it closed
 

@@ -16,7 +16,6 @@
 namespace app {
 namespace {
 
-constexpr std::string_view kErrorLogName = "DYRA-ERR.LOG";
 constexpr std::uint16_t kSilentCode = 101;  // disk write error: no lines, no entry
 
 // Set when the tagline file opened but holds no tagline: code 31 then says so.

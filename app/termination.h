@@ -3,12 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/text.h"
 
 namespace app {
 
 using platform::Text;
+
+inline constexpr std::string_view kErrorLogName = "DYRA-ERR.LOG";  // in the current directory
 
 // Closes the tagline file; for a code with a screen text writes it on the
 // local screen and ends the run with the code; for 0 ends the run silently;
