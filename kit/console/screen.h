@@ -3,7 +3,10 @@
 // record. Every access to video memory goes through the video service's
 // Memory (platform::video()), with the retrace synchronisation of colour
 // adapters that show snow when SnowCheck is on. None of these moves the
-// console's cursor or changes its current attribute.
+// console's cursor or changes its current attribute. The status bar, the
+// output's scrolling, the detection and the sysop window use it; the exploding
+// window serves the sysop window alone, which the door does not show (see
+// kit/bbs/dropfile.h).
 //
 // Columns and rows count from 1 at the top left of the 80 x 25 screen; the
 // cell at (column, row) lies at VideoOffset + (row - 1) * 160 + (column - 1) * 2
@@ -22,6 +25,7 @@ using platform::Text;
 
 inline constexpr int kCellBytes = 2;  // character, attribute
 inline constexpr int kScreenColumns = 80;
+inline constexpr int kScreenRows = 25;
 inline constexpr int kBytesPerRow = kScreenColumns * kCellBytes;  // 160
 inline constexpr std::uint16_t kStatusPort = 0x3DA;               // colour adapter status
 inline constexpr std::uint8_t kHorizontalRetrace = 0x01;          // status bit 0

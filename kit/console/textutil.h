@@ -15,6 +15,14 @@ namespace kit {
 
 using platform::Text;
 
+// Characters the kit writes and reads in more than one place.
+inline constexpr char kBs = 8;
+inline constexpr char kLf = 10;
+inline constexpr char kFormFeed = 12;
+inline constexpr char kCr = 13;
+inline constexpr char kEsc = 27;
+inline constexpr char kBullet = '\xFE';  // the small square of code page 437
+
 // Entry b: eight "X"/"-" marks, bit 7 first.
 extern const std::array<Text<8>, 256> FlagPatterns;
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kit/bbs/startup.h"
+#include "kit/console/textutil.h"
 #include "kit/core/run.h"
 #include "kit/io/fossil.h"
 #include "kit/io/output.h"
@@ -21,8 +22,6 @@ namespace {
 
 constexpr std::uint8_t kFnGetTime = 0x2C;
 constexpr char kBel = 7;
-constexpr char kBs = 8;
-constexpr char kCr = 13;
 constexpr char kCtrlP = 16;
 constexpr char kDel = 127;
 constexpr int kLowTimeMinutes = 3;  // OnLowTimeHook below this

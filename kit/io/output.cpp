@@ -18,14 +18,6 @@ OutputState g_output;
 
 namespace {
 
-constexpr char kEsc = 27;
-constexpr std::uint8_t kBs = 8;
-constexpr std::uint8_t kCr = 13;
-constexpr std::uint8_t kLf = 10;
-constexpr std::uint8_t kFormFeed = 12;
-constexpr std::string_view kFinalLetters = "ABCDfHJKmus";  // end an escape sequence
-constexpr std::uint8_t kScreenRowsMax = 25;
-constexpr std::uint8_t kScreenColsMax = 80;
 constexpr std::uint8_t kColourBits = 7;  // the eight colours of a background
 constexpr std::uint8_t kForeBits = 15;
 
@@ -69,7 +61,7 @@ Text<kColorSequenceMax> BuildSequence(std::uint8_t back, std::uint8_t fore, bool
 // interpreter. A sequence still open at the end is dropped.
 void ConsoleText(std::string_view text) {
   constexpr std::string_view kSequenceStops = "ABCDfHJKmus\x1b";  // the final letters, or ESC
-  static_assert(kSequenceStops.substr(0, kFinalLetters.size()) == kFinalLetters);
+  static_assert(kSequenceStops.substr(0, kAnsiFinalLetters.size()) == kAnsiFinalLetters);
   std::size_t at = 0;
   while (at < text.size()) {
     std::size_t esc = text.find(kEsc, at);
@@ -199,7 +191,7 @@ void DoorBackspace(char ch) {
     FossilSendChar(static_cast<std::uint8_t>(ch));
     FossilSendChar(kBs);
   }
-  const char erase[] = {static_cast<char>(kBs), ch, static_cast<char>(kBs)};
+  const char erase[] = {kBs, ch, kBs};
   platform::console().Write(std::string_view(erase, sizeof erase));
 }
 
@@ -227,7 +219,7 @@ void DoorClearScreen() {
 }
 
 void DoorGotoXY(std::uint8_t row, std::uint8_t col) {
-  if (row > kScreenRowsMax || col > kScreenColsMax || !DoorInfo.Ansi) return;
+  if (row > kScreenRows || col > kScreenColumns || !DoorInfo.Ansi) return;
   DoorPrint(CurrentBack, CurrentFore, CurrentBlink,
             "\x1B[" + std::to_string(row) + ";" + std::to_string(col) + "H");
 }
@@ -249,7 +241,7 @@ void KeepAboveStatusLine() {
   platform::Console& con = platform::console();
   if (con.WhereY() <= kTextRows) return;
   const std::uint8_t col = con.WhereX();
-  ScrollRegion(0, 1, 1, kScreenColsMax, kTextRows);
+  ScrollRegion(0, 1, 1, kScreenColumns, kTextRows);
   con.GotoXY(1, kTextRows);
   con.Write("\r\n");
   con.GotoXY(col, kTextRows);

@@ -3,12 +3,13 @@
 // call's current facts into them, and the small text routines that compose
 // them. The bar is written straight into video memory, black on light grey;
 // drawing it moves neither the console's cursor nor its colour. Nothing of
-// it goes to the caller.
+// it goes to the caller. The sysop's function keys and the watch draw it.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "kit/io/output.h"
 #include "platform/text.h"
 
 namespace kit {
@@ -20,14 +21,14 @@ inline constexpr int kStatusOff = 10;            // SelectStatusLine(10) removes
 inline constexpr std::size_t kStatusWidth = 78;  // characters of a row, columns 2-79
 inline constexpr std::uint8_t kStatusTopRow = 24;
 inline constexpr std::uint8_t kStatusBottomRow = 25;
-inline constexpr std::uint8_t kTextAreaBottom = 23;  // last row above the bar
-inline constexpr std::uint8_t kStatusAttr = 0x70;    // black on light grey
-inline constexpr int kStatusNameSpan = 50;           // user name and location padded to this
-inline constexpr int kTimeFieldWidth = 8;            // ~R
-inline constexpr int kSecurityFieldWidth = 5;        // ~S
-inline constexpr int kClockFieldWidth = 5;           // ~C
-inline constexpr int kBaudFieldWidth = 10;           // ~B
-inline constexpr int kProgramNameWidth = 20;         // right end of layout 1's lower row
+inline constexpr std::uint8_t kTextAreaBottom = kTextRows;  // last row above the bar
+inline constexpr std::uint8_t kStatusAttr = 0x70;           // black on light grey
+inline constexpr int kStatusNameSpan = 50;                  // user name and location padded to this
+inline constexpr int kTimeFieldWidth = 8;                   // ~R
+inline constexpr int kSecurityFieldWidth = 5;               // ~S
+inline constexpr int kClockFieldWidth = 5;                  // ~C
+inline constexpr int kBaudFieldWidth = 10;                  // ~B
+inline constexpr int kProgramNameWidth = 20;                // right end of layout 1's lower row
 
 // Upper and lower rows of layouts 1 to 10, at [0] to [9]: one record, set
 // back as a whole by ResetStatusState, its fields reached by their names.
