@@ -1,5 +1,5 @@
 // Appending the accepted tagline and the door's signature line to the
-// message file MSGTMP in the current directory.
+// message file MSGTMP in the current directory. RunDoor calls AppendTag last.
 #pragma once
 
 namespace app {

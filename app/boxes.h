@@ -2,6 +2,7 @@
 // code page 437 with double vertical and single horizontal strokes, borders
 // in magenta and titles in light magenta, each row ending its line or not as
 // its screen needs (callers without ANSI see the rows one after another).
+// Every screen of the door draws with them.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,6 @@
+// tvtag --check: runs the door's own start-up, set-up and file reads over a
+// dry-run Dos and writes the sysop's report of what a run would do; main.cpp
+// calls it for --check.
 #include "app/check.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The door's command line: the options it knows, the --help and --version
+// texts, and the notes on unknown parameters; main.cpp and the start-up
+// (NoteUnknownParams) use it.
 #include "app/cli.h"
 
 #include <cerrno>

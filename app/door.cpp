@@ -1,3 +1,6 @@
+// The door's run from start-up to end: the stages, the message-file test,
+// the kit's set-up with the drop file and the port, the question and the
+// door directory; main.cpp, --check and the tests run it.
 #include "app/door.h"
 
 #include <cctype>

@@ -1,3 +1,5 @@
+// The personal tagline screen and the two word filters with their
+// before-and-after screen; the main menu calls them for every chosen line.
 #include "app/filters.h"
 
 #include <string>

@@ -1,7 +1,8 @@
 // The personal tagline and the sysop's two word filters: FFILTER.TXT masks
 // its entries where they stand as whole words, PFILTER.TXT wherever they
 // occur. Every chosen line is prepared ("... " + line + " ", cut to 70),
-// filtered, and shown before and after when a filter changed it.
+// filtered, and shown before and after when a filter changed it. The main menu
+// calls them.
 #pragma once
 
 #include <cstddef>

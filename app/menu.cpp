@@ -1,3 +1,5 @@
+// The main menu box and its key loop, which RunDoor enters after the first
+// gathering.
 #include "app/menu.h"
 
 #include "app/boxes.h"

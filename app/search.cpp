@@ -1,3 +1,5 @@
+// The search screen and the batches of matches read from TAGLINES.TXT; the
+// main menu's S.
 #include "app/search.h"
 
 #include <array>

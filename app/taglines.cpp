@@ -1,3 +1,6 @@
+// TAGLINES.TXT for the door: the count with its checkpoints, the random
+// gathering with its progress bar, and the list screen; used by RunDoor, the
+// menu, the search and --check.
 #include "app/taglines.h"
 
 #include <algorithm>

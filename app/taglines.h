@@ -1,5 +1,6 @@
 // TAGLINES.TXT: opening and closing it, the random gathering of ten lines
-// under the progress bar, and the list screen.
+// under the progress bar, and the list screen. RunDoor, the menu, the search
+// and --check use it.
 //
 // The file is never loaded into memory: it is counted once per run and then
 // only read forward, reopened at its start when its end is reached, and it

@@ -1,3 +1,6 @@
+// The door's termination hook: the end texts on the local screen, the
+// entry in DYRA-ERR.LOG, and ExitWithReason, which every part of the door
+// ends through.
 #include "app/termination.h"
 
 #include <string>

@@ -1,5 +1,6 @@
 // How a run of the door ends: the reasons' texts, the screen lines and the
-// entry in the error log DYRA-ERR.LOG.
+// entry in the error log DYRA-ERR.LOG. Every part of the door ends through
+// ExitWithReason, and the kit's exit procedure calls TerminationHook.
 #pragma once
 
 #include <cstdint>

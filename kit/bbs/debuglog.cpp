@@ -1,3 +1,6 @@
+// The debug log's lines with their fallback directory, the sysop notices and
+// the date and time texts that stamp the lines; used throughout the kit and
+// the door.
 #include "kit/bbs/debuglog.h"
 
 #include <string>

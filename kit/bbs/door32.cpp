@@ -1,3 +1,5 @@
+// Reading DOOR32.SYS into DoorInfo and handing its connection handle to the
+// FOSSIL; GetDorinfo calls them.
 #include "kit/bbs/door32.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// Reading DOOR.SYS in its three layouts into DoorInfo; GetDorinfo calls it.
 #include "kit/bbs/doorsys.h"
 
 #include <string>

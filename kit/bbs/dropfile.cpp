@@ -1,3 +1,6 @@
+// GetDorinfo: DORINFO1.DEF and EXITINFO.BBS read into DoorInfo, the other
+// drop files' readers called, and the closing steps they share; and the
+// drop files' number rule. The door's set-up calls GetDorinfo.
 #include "kit/bbs/dropfile.h"
 
 #include <array>

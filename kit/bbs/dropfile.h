@@ -3,7 +3,11 @@
 // when UseDoorSys is set, DOOR32.SYS (kit/bbs/door32.h) when UseDoor32 is.
 // All end in the same closing steps: the sysop window, the status line, the
 // online message file name, the port's flow control and the status texts.
-// Every step leaves its line in the debug log.
+// Every step leaves its line in the debug log. The door's set-up calls
+// GetDorinfo. The door does not read EXITINFO.BBS (it turns ReadExitInfo off):
+// that reader, and the sysop window that comes with it, are kept for other
+// doors on the kit; dorinfo_test.cpp and the exitinfo and dorinfo fuzz targets
+// use them.
 //
 // Also the number rule of the drop files (StrToNum), which DOOR.SYS and
 // DOOR32.SYS read by too.

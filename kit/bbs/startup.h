@@ -2,6 +2,8 @@
 // "/DEBUG"), the environment (MX_DEBUG, OUTBUFF, RASEM), the kit's defaults
 // with its hooks and exit procedure, the file-sharing test, and the small
 // services that come with them: FileExists, TimeText, the time-slice release.
+// The door's start-up stages call the two stages; FileExists and the clock
+// texts serve the whole kit and the door.
 #pragma once
 
 #include <cstdint>

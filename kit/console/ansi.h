@@ -1,7 +1,9 @@
 // The local ANSI interpreter: applies one escape sequence, handed in without
 // its ESC (from "[" to the final letter, as in "[0;1;33;40m"), to the local
 // console: colour, cursor moves, clears, and saving and restoring the cursor.
-// Only the last character selects the action; nothing goes to the caller.
+// Only the last character selects the action; nothing goes to the caller. The
+// output's console side feeds it every sequence; the door's start-up calls
+// AnsiStartup.
 #pragma once
 
 #include <array>

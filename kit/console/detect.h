@@ -3,6 +3,10 @@
 // retrace), and the operating environment: an OS/2 DOS session or DOS and its
 // version, DESQview (whose window buffer then takes the place of video
 // memory), 4DOS, a NetWare shell and Windows. The results stay for the run.
+// The kit's start-up runs it. Of the environment the door needs only
+// DesqviewPresent (the time-slice release) and NetwareDescription (the
+// file-sharing test); the other descriptions are kept for other doors on the
+// kit, and detect_test.cpp uses them.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The kit's text helpers, with the case tables of code page 437.
 #include "kit/console/textutil.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The run's end: EndRun, run-time errors, the exit chain and the single
+// runner RunProgram that main, the tests and the fuzz targets call.
 #include "kit/core/run.h"
 
 #include <string_view>

@@ -3,7 +3,8 @@
 // RunProgram, which then runs the exit chain once (the kit's exit procedure,
 // which calls OnExitHook last) and returns the exit code. Library code never
 // calls std::exit, so a test can run the door in-process and look at the exit
-// code, the files and both screens afterwards.
+// code, the files and both screens afterwards. Used by every part of the kit
+// and the door, by the tests and by the fuzz targets.
 //
 // Do not catch RunEnded (or catch (...)) anywhere but in RunProgram.
 #pragma once

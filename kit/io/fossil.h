@@ -4,7 +4,8 @@
 // questions (character waiting, carrier, output buffer empty) - and the kit's
 // exit procedure. Every call fills a register block and goes through
 // platform::fossil().Int14, DX = DoorInfo.ComPort. In LocalMode no call
-// reaches the driver and every operation answers at once.
+// reaches the driver and every operation answers at once. The output, the
+// watch and the door's set-up use it.
 #pragma once
 
 #include <cstdint>

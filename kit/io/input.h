@@ -1,5 +1,10 @@
 // Key input from caller and sysop, and the watch over time limit,
-// inactivity, carrier and the exit semaphore.
+// inactivity, carrier and the exit semaphore. The door's menus and questions
+// read their keys here, and every print runs the watch. The door does not use
+// the hot-key tables (it turns neither SysopKeys nor UserKeys on), the
+// online-message check or the exit semaphore (both for RemoteAccess and
+// QuickBBS only): they are kept for other doors on the kit, and input_test.cpp
+// uses them.
 //
 // Keys come from two sides at once: the caller through the FOSSIL and the
 // sysop's local keyboard. Local extended keys are sysop commands (F1-F10

@@ -6,6 +6,9 @@
 // text attribute. In plain mode (no Ansi) the caller gets no sequences but
 // the console still changes colour. The print operations run DoorWatch at
 // their start and end, so output ends the run on carrier loss or time-out.
+// Every screen of the door and the kit's own messages go through it. The door
+// does not use the stop keys (it leaves OutputKeyCheck off): they are kept for
+// other doors on the kit, and output_test.cpp uses them.
 #pragma once
 
 #include <cstdint>
