@@ -19,7 +19,6 @@
 namespace kit {
 namespace {
 
-constexpr std::size_t kLineKeep = 255;
 constexpr const char* kBaudSuffix = " BAUD,N,8,1";
 constexpr std::int32_t kCommLocal = 0;
 constexpr std::int32_t kCommSerial = 1;
@@ -47,15 +46,8 @@ Text<255> FileIn(const Text<255>& path) {
 std::size_t ReadLines(const Text<255>& name, Lines& line, std::size_t count) {
   platform::TextFile f;
   CheckIo(f.Reset(name));
-  std::size_t present = 0;
-  std::string s;
-  for (std::size_t i = 0; i < count; ++i) {
-    bool eof = false;
-    CheckIo(f.Eof(eof));
-    if (!eof) ++present;
-    CheckIo(f.ReadLine(s, kLineKeep));
-    line[i] = TrimLeft(TrimRight(s));
-  }
+  const std::size_t present = ReadDropFileLines(f, std::span(line).first(count));
+  for (std::size_t i = 0; i < count; ++i) line[i] = TrimLeft(TrimRight(line[i]));
   CheckIo(f.Close());
   return present;
 }

@@ -15,7 +15,6 @@
 
 namespace kit {
 namespace {
-constexpr std::size_t kLineKeep = 255;
 constexpr std::size_t kGapLines = 21;  // lines read of each layout
 constexpr std::size_t kRa200Lines = 31;
 constexpr std::size_t kRa111Lines = 6;
@@ -33,7 +32,7 @@ struct Lines {
 void ReadUpTo(platform::TextFile& f, Lines& lines, std::size_t count) {
   std::string s;
   while (lines.text.size() < count) {
-    CheckIo(f.ReadLine(s, kLineKeep));
+    CheckIo(f.ReadLine(s, kDropLineKeep));
     lines.text.emplace_back(s);
   }
 }

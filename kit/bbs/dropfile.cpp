@@ -23,7 +23,6 @@
 namespace kit {
 namespace {
 constexpr std::int64_t kMaxNumber = 0x7FFFFFFF;  // numbers hold at most 31 bits
-constexpr std::size_t kLineKeep = 255;           // characters kept of a drop-file line
 constexpr std::size_t kPortPrefix = 3;           // "COM"
 // EXITINFO.BBS offsets.
 constexpr std::size_t kFlagsAt = 677;  // FlagsA to FlagsD, one byte each
@@ -189,14 +188,7 @@ void GetDorinfo(const Text<2>& node, const Text<255>& path) {
     platform::TextFile f;
     CheckIo(f.Reset(name));
     LogDebug("Reading Dorinfo");
-    std::string s;
-    for (auto& l : line) {
-      bool eof = false;
-      CheckIo(f.Eof(eof));
-      if (!eof) ++lines_there;
-      CheckIo(f.ReadLine(s, kLineKeep));
-      l = s;
-    }
+    lines_there = ReadDropFileLines(f, line);
     CheckIo(f.Close());
   }
   if (lines_there < kDorinfoLines) TellShortDorinfo(name, lines_there);
@@ -214,6 +206,19 @@ void GetDorinfo(const Text<2>& node, const Text<255>& path) {
 
   FillFromDorinfo(line);
   FinishDorinfo();
+}
+
+std::size_t ReadDropFileLines(platform::TextFile& f, std::span<Text<255>> line) {
+  std::size_t present = 0;
+  std::string s;
+  for (auto& l : line) {
+    bool eof = false;
+    CheckIo(f.Eof(eof));
+    if (!eof) ++present;
+    CheckIo(f.ReadLine(s, kDropLineKeep));
+    l = s;
+  }
+  return present;
 }
 
 bool StrToNum(const Text<255>& text, std::int32_t& value, std::uint16_t& errpos) {

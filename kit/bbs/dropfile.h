@@ -13,15 +13,19 @@
 // DOOR32.SYS read by too.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "platform/text.h"
+#include "platform/textfile.h"
 
 namespace kit {
 
 using platform::Text;
 
-inline constexpr std::size_t kDorinfoLines = 12;  // lines read from DORINFO1.DEF
+inline constexpr std::size_t kDorinfoLines = 12;   // lines read from DORINFO1.DEF
+inline constexpr std::size_t kDropLineKeep = 255;  // characters kept of a drop-file line
 inline constexpr const char* kDorinfo1File = "dorinfo1.def";
 inline constexpr const char* kExitInfoFile = "exitinfo.bbs";
 
@@ -39,6 +43,11 @@ void GetDorinfo(const Text<2>& node, const Text<255>& path);
 bool StrToNum(const Text<255>& text, std::int32_t& value, std::uint16_t& errpos);
 // StrToNum's value alone (0 when the text is no number).
 std::int32_t NumOf(const Text<255>& text);
+
+// Reads `line.size()` lines of the drop file open in `f`, each cut to 255
+// characters; the lines past the file's end read as empty. Returns how many
+// of them the file has. A failed read is a run-time error.
+std::size_t ReadDropFileLines(platform::TextFile& f, std::span<Text<255>> line);
 
 // UserFirstName and UserLastName from UserName, split at its first blank, as
 // DOOR.SYS and DOOR32.SYS give them: the last name from the blank on (the

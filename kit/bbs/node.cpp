@@ -252,11 +252,7 @@ Text<kSysDirMax> GetSysDir() {
       DoorLocalPrintLn(0, 13, 1,
                        std::string(1, kBullet) + " Multi-Node FUNCTIONs have been disabled!");
       platform::console().Delay(kWarningPauseMs);
-      DoorInfo.RA11 = false;
-      DoorInfo.RA200 = false;
-      DoorInfo.QBBS275 = false;
-      DoorInfo.QBBS276 = false;
-      DoorInfo.QBBS280 = false;
+      ClearBbsTypes();
       DoorInfo.MultiNode = false;
     }
     dir = ".\\";

@@ -61,12 +61,16 @@ std::uint8_t DosMajorVersion() {
   return static_cast<std::uint8_t>(g_startup.DosMajor);
 }
 
-void KitBaseStartup() {
+void ClearBbsTypes() {
   DoorInfo.RA11 = false;
   DoorInfo.RA200 = false;
   DoorInfo.QBBS275 = false;
   DoorInfo.QBBS276 = false;
   DoorInfo.QBBS280 = false;
+}
+
+void KitBaseStartup() {
+  ClearBbsTypes();
   DoorInfo.DebugLog = false;
   DoorInfo.BbsSoftware.clear();
   DoorInfo.ExitPath.clear();
@@ -155,11 +159,7 @@ void InitMubrix() {
   DoorInfo.StatusPage = 1;
   DoorInfo.UseDorinfo1 = true;
 
-  DoorInfo.RA11 = false;
-  DoorInfo.RA200 = false;
-  DoorInfo.QBBS275 = false;
-  DoorInfo.QBBS276 = false;
-  DoorInfo.QBBS280 = false;
+  ClearBbsTypes();
   KeepPortActive = true;
   DoorInfo.ShowSysopWindow = true;
 

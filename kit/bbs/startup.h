@@ -33,6 +33,9 @@ struct StartupState {
 extern StartupState g_startup;
 inline constexpr std::uint32_t& FileMode = g_startup.FileMode;
 
+// RA11, RA200, QBBS275, QBBS276 and QBBS280 off: no BBS type known.
+void ClearBbsTypes();
+
 // First stage: base defaults, THISNODE "001", ProgramDir.
 void KitBaseStartup();
 // Second stage: command line, environment, video and environment detection,
