@@ -41,11 +41,6 @@ constexpr std::uint8_t kBeforeRow = 8;
 constexpr std::uint8_t kAfterRow = 12;
 constexpr std::uint8_t kCompareAskTop = 14;
 
-std::string PadTo(std::string s, std::size_t width) {
-  if (s.size() < width) s.append(width - s.size(), ' ');
-  return s;
-}
-
 // The "Use this TagLine?" box: every row without a line end but the top.
 void DrawUseQuestion(std::uint8_t top) {
   BoxTop(top, kAskCol, kAskWidth, LineEnd::kYes);
@@ -74,13 +69,13 @@ void OpenFilter(platform::TextFile& file, const char* name, std::uint8_t reason)
 void ShowComparison(const Text<70>& before) {
   ShowTitle();
   BoxTop(kCompareTop, kWideCol, kWideWidth, LineEnd::kYes);
-  BoxTitle(kCompareTop + 1, kWideCol, "\xBA", PadTo(" TagLine BEFORE the filtering:", kTitleWidth),
-           "\xBA", LineEnd::kYes);
+  BoxTitle(kCompareTop + 1, kWideCol, "\xBA",
+           kit::PadRight(" TagLine BEFORE the filtering:", kTitleWidth), "\xBA", LineEnd::kYes);
   BoxSeparator(kCompareTop + 2, kWideCol, kWideWidth, LineEnd::kYes);
   BoxEmpty(kCompareTop + 3, kWideCol, kWideWidth, LineEnd::kYes);
   BoxSeparator(kCompareTop + 4, kWideCol, kWideWidth, LineEnd::kYes);
-  BoxTitle(kCompareTop + 5, kWideCol, "\xBA", PadTo(" TagLine AFTER the filtering:", kTitleWidth),
-           "\xBA", LineEnd::kYes);
+  BoxTitle(kCompareTop + 5, kWideCol, "\xBA",
+           kit::PadRight(" TagLine AFTER the filtering:", kTitleWidth), "\xBA", LineEnd::kYes);
   BoxSeparator(kCompareTop + 6, kWideCol, kWideWidth, LineEnd::kYes);
   BoxEmpty(kCompareTop + 7, kWideCol, kWideWidth, LineEnd::kYes);
   BoxBottom(kCompareTop + 8, kWideCol, kWideWidth, LineEnd::kYes);

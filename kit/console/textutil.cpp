@@ -111,6 +111,10 @@ char UpCaseChar(char ch) {
   return ch;
 }
 
+char UpCaseAscii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 char LowCaseChar(char ch) {
   auto c = static_cast<std::uint8_t>(ch);
   if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');

@@ -27,6 +27,7 @@ inline constexpr char kBullet = '\xFE';  // the small square of code page 437
 extern const std::array<Text<8>, 256> FlagPatterns;
 
 char UpCaseChar(char c);
+char UpCaseAscii(char c);  // a-z only, the accented letters unchanged
 char LowCaseChar(char c);
 Text<255> UpCaseString(const Text<255>& s);
 Text<255> ProperCase(const Text<255>& s);

@@ -43,10 +43,6 @@ char TakePendingKey() {
   return k;
 }
 
-char UpCaseAscii(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // Codes DoorInputLine takes only with AcceptSpecialChars.
 bool IsSpecialChar(std::uint8_t c) {
   return (c >= 1 && c <= 6) || c == 9 || c == 14 || c == 15 || (c >= 17 && c <= 28) || c >= 128;
