@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/door.h"
 #include "kit/bbs/debuglog.h"
+#include "kit/core/door_info.h"
 #include "platform/services.h"
 
 namespace app {
@@ -89,10 +91,6 @@ Diagnostics are "tvtag: ..." lines on standard error, also written to MX_LOG
 and the debug log, never to the caller. More in tvtag(1).
 )";
 
-constexpr const char* kVersion =
-    "Tessaravolin Tag v1.01\n"
-    "Door kit: Mubrix 4.1\n";
-
 constexpr std::string_view kVersionOption = "--version";
 constexpr std::string_view kCheckOption = "--check";
 
@@ -155,7 +153,7 @@ std::string UsageText() {
 }
 
 std::string VersionText() {
-  return kVersion;
+  return std::string(kDoorTitle) + "\nDoor kit: " + kit::kKitName + "\n";
 }
 
 std::optional<int> AnswerCommandLine(const std::vector<std::string>& params, std::FILE* out,

@@ -32,7 +32,6 @@
 namespace app {
 namespace {
 
-constexpr const char* kTitle = "Tessaravolin Tag v1.01";
 constexpr std::int16_t kTitleWidth = 78;
 constexpr const char* kProgramName = "Tessaravolin Tag1.01";
 constexpr std::uint8_t kInactivityMinutes = 2;
@@ -104,7 +103,7 @@ bool AskAddTagline() {
 
 void ShowTitle() {
   kit::DoorClearScreen();
-  kit::DoorPrintLn(kBlue, kWhite, 0, kit::CenterText(kTitle, kTitleWidth));
+  kit::DoorPrintLn(kBlue, kWhite, 0, kit::CenterText(kDoorTitle, kTitleWidth));
 }
 
 SetupStep SetupReached() {

@@ -20,6 +20,10 @@ namespace app {
 
 using platform::Text;
 
+// The door's name and version, as its title line, the signature line it adds
+// to a message and --version say them.
+inline constexpr const char* kDoorTitle = "Tessaravolin Tag v1.01";
+
 // The whole program on the installed machine: start-up stages, then RunDoor;
 // returns the exit code of the run.
 int RunProgramMain();

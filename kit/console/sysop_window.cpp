@@ -45,7 +45,7 @@ void DrawSysopWindow() {
   std::uint8_t frame = MakeAttr(kWhite, kBlack), title = MakeAttr(kLightRed, kBlack);
   std::uint8_t label = MakeAttr(kYellow, kBlack), value = MakeAttr(kGreen, kBlack);
   PutAttrText(kTitleOpenCol, kTop, frame, "\xB9");
-  PutAttrText(kTitleCol, kTop, title, " Mubrix 4.1 ");
+  PutAttrText(kTitleCol, kTop, title, std::string(" ") + kKitName + " ");
   PutAttrText(kTitleCloseCol, kTop, frame, "\xCC");
 
   const Text<255> left_labels[] = {"User:",    "Location:", "Baud:",    "Security:", "Time:",
