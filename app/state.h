@@ -28,6 +28,7 @@ struct MessageFile {
   std::string tail;       // the bytes from cut to size
   bool lf_only = false;   // the message ends its lines with LF alone
   bool is_open() const { return handle >= 0; }
+  bool operator==(const MessageFile&) const = default;
 };
 
 // What the run learns and chooses: all of the door's state but its text
@@ -44,6 +45,7 @@ struct AppFacts {
   std::array<Text<70>, kTagSlots> TagSlots;  // slot n is TagSlots[n - 1], chosen by digit n - 1
   char MenuKey = 0;
   MessageFile Message;  // MSGTMP, open only inside AppendTag
+  bool operator==(const AppFacts&) const = default;
 };
 
 // The facts and the text files, which cannot be assigned: a reset closes

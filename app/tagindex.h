@@ -25,6 +25,7 @@ struct TagIndex {
   // while known; a search leaves it to be found from the file's position.
   bool line_known = false;
   std::uint32_t line = 0;
+  bool operator==(const TagIndex&) const = default;
 };
 
 }  // namespace app
