@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "app/boxes.h"
 #include "app/door.h"
@@ -24,8 +25,7 @@
 namespace app {
 namespace {
 
-constexpr const char* kMessageFileName = "MsgTmp.";
-constexpr const char* kSignature = "[+] Tessaravolin Tag v1.01";
+constexpr std::string_view kSignatureMark = "[+] ";  // before the door's title
 constexpr std::uint32_t kReadingPauseMs = 5000;
 constexpr std::uint32_t kPauseSliceMs = 250;  // the reading pause looks at the carrier this often
 constexpr std::int64_t kCtrlZWindow = 128;    // bytes at the end looked at for a Ctrl-Z
@@ -193,7 +193,7 @@ void AppendTag() {
   OpenMessageFile();
   // Both lines in one write, in the message's own line-end style.
   const char* eol = App.Message.lf_only ? "\n" : "\r\n";
-  WriteAtCut(App.ChosenTag + eol + kSignature + eol);
+  WriteAtCut(App.ChosenTag + eol + std::string(kSignatureMark) + kDoorTitle + eol);
   ReadingPause();
 }
 

@@ -1,8 +1,10 @@
 // Appending the accepted tagline and the door's signature line to the
-// message file MSGTMP in the current directory.
+// message file MSGTMP in the current directory. RunDoor calls AppendTag last.
 #pragma once
 
 namespace app {
+
+inline constexpr const char* kMessageFileName = "MsgTmp.";  // in the current directory
 
 // Opens "MsgTmp." for the append (App.Message): the lines will go at the
 // first Ctrl-Z of its last 128 bytes, or at its end. ExitReason 32 when it

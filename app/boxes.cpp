@@ -1,3 +1,5 @@
+// The door's box rows: each a border run drawn through the kit's output at
+// its screen place, for every screen of the door.
 #include "app/boxes.h"
 
 #include <string>

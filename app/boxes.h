@@ -2,26 +2,28 @@
 // code page 437 with double vertical and single horizontal strokes, borders
 // in magenta and titles in light magenta, each row ending its line or not as
 // its screen needs (callers without ANSI see the rows one after another).
+// Every screen of the door draws with them.
 #pragma once
 
 #include <cstdint>
 
+#include "kit/console/colour.h"
 #include "platform/text.h"
 
 namespace app {
 
 using platform::Text;
 
-// Colours used by the door's screens (PC colour numbers).
-inline constexpr std::uint8_t kBlack = 0;
-inline constexpr std::uint8_t kBlue = 1;
-inline constexpr std::uint8_t kRed = 4;
-inline constexpr std::uint8_t kMagenta = 5;
-inline constexpr std::uint8_t kLightGreen = 10;
-inline constexpr std::uint8_t kLightRed = 12;
-inline constexpr std::uint8_t kLightMagenta = 13;
-inline constexpr std::uint8_t kYellow = 14;
-inline constexpr std::uint8_t kWhite = 15;
+// The kit's colours that the door's screens use.
+using kit::kBlack;
+using kit::kBlue;
+using kit::kLightGreen;
+using kit::kLightMagenta;
+using kit::kLightRed;
+using kit::kMagenta;
+using kit::kRed;
+using kit::kWhite;
+using kit::kYellow;
 
 // Box characters.
 inline constexpr char kVertical = '\xBA';

@@ -1,3 +1,6 @@
+// tvtag --check: runs the door's own start-up, set-up and file reads over a
+// dry-run Dos and writes the sysop's report of what a run would do; main.cpp
+// calls it for --check.
 #include "app/check.h"
 
 #include <algorithm>
@@ -8,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/append.h"
 #include "app/cli.h"
 #include "app/door.h"
 #include "app/filters.h"
@@ -27,9 +31,7 @@ namespace app {
 namespace {
 
 constexpr std::size_t kLabelWidth = 15;         // the report's first column
-constexpr std::size_t kEntryWidth = 15;         // characters of a filter line that count
 constexpr std::size_t kErrorLogReasonLine = 3;  // of an entry: date, kind, node, reason
-constexpr const char* kErrorLogName = "DYRA-ERR.LOG";
 
 // How one part of the run would end: not at all, or with `code`.
 struct End {
@@ -101,7 +103,7 @@ void CountFilter(FilterCount& f, const char* name, platform::TextFile& file, voi
   if (!f.present) return;
   open();
   while (!SkipToEof(file)) {
-    const std::string entry = ReadTextLine(file, kEntryWidth);
+    const std::string entry = ReadTextLine(file, kFilterEntryWidth);
     ++f.entries;
     if (entry.find_first_not_of('*') == std::string::npos) ++f.skipped;
   }
@@ -265,8 +267,8 @@ CheckResult CheckDoor(const CheckProbe& probe) {
         set_up = true;
         kit::DoorWatch();  // as the first screen's output does
         CountTaglines(tags);
-        CountFilter(ffilter, "FFILTER.TXT", App.FFilterFile, OpenFFilterFile);
-        CountFilter(pfilter, "PFILTER.TXT", App.PFilterFile, OpenPFilterFile);
+        CountFilter(ffilter, kFFilterName, App.FFilterFile, OpenFFilterFile);
+        CountFilter(pfilter, kPFilterName, App.PFilterFile, OpenPFilterFile);
       },
       &started);
   CloseAll();
@@ -293,10 +295,10 @@ CheckResult CheckDoor(const CheckProbe& probe) {
   if (!tags.reached) tags.end = RunPart([&] { CountTaglines(tags); });
   if (!ffilter.reached)
     ffilter.end =
-        RunPart([&] { CountFilter(ffilter, "FFILTER.TXT", App.FFilterFile, OpenFFilterFile); });
+        RunPart([&] { CountFilter(ffilter, kFFilterName, App.FFilterFile, OpenFFilterFile); });
   if (!pfilter.reached)
     pfilter.end =
-        RunPart([&] { CountFilter(pfilter, "PFILTER.TXT", App.PFilterFile, OpenPFilterFile); });
+        RunPart([&] { CountFilter(pfilter, kPFilterName, App.PFilterFile, OpenPFilterFile); });
   CloseAll();
 
   const auto& d = kit::DoorInfo;
@@ -304,7 +306,8 @@ CheckResult CheckDoor(const CheckProbe& probe) {
   r.Line("tvtag --check in " + Path(".") + ": what a run would do here");
   r.Line("(nothing is written, no connection is opened, no one is waited for)");
   r.Line("");
-  r.Field("MSGTMP", message ? Path("MsgTmp.") : "none: the run would end at once, nothing to do");
+  r.Field("MSGTMP",
+          message ? Path(kMessageFileName) : "none: the run would end at once, nothing to do");
 
   if (!started) {
     r.Field("Drop file", "not looked for: the start-up ends first");
@@ -341,7 +344,7 @@ CheckResult CheckDoor(const CheckProbe& probe) {
   const std::string tagpath = Path(App.AppDir + "TAGLINES.TXT");
   if (!tags.opened) {
     platform::TextFile f;
-    const std::uint16_t e = f.Reset(App.AppDir + "Taglines.txt");
+    const std::uint16_t e = f.Reset(App.AppDir + kTaglineFileName);
     r.Field("TAGLINES.TXT", tagpath + ": cannot be opened (" + kit::DosErrorWords(e) + ")");
   } else if (tags.end.fault) {
     r.Field("TAGLINES.TXT", tagpath + ": cannot be read (" + EndText(tags.end) + ")");
@@ -357,8 +360,8 @@ CheckResult CheckDoor(const CheckProbe& probe) {
     }
     r.Field("TAGLINES.TXT", v);
   }
-  DescribeFilter(r, "FFILTER.TXT", "FFILTER.TXT", ffilter);
-  DescribeFilter(r, "PFILTER.TXT", "PFILTER.TXT", pfilter);
+  DescribeFilter(r, "FFILTER.TXT", kFFilterName, ffilter);
+  DescribeFilter(r, "PFILTER.TXT", kPFilterName, pfilter);
 
   const std::string errlog = Path(kErrorLogName);
   std::string errline = errlog + ": " + Writable(probe, errlog);

@@ -1,9 +1,14 @@
+// The door's command line: the options it knows, the --help and --version
+// texts, and the notes on unknown parameters; main.cpp and the start-up
+// (NoteUnknownParams) use it.
 #include "app/cli.h"
 
 #include <cerrno>
 #include <cstring>
 
+#include "app/door.h"
 #include "kit/bbs/debuglog.h"
+#include "kit/core/door_info.h"
 #include "platform/services.h"
 
 namespace app {
@@ -86,10 +91,6 @@ Diagnostics are "tvtag: ..." lines on standard error, also written to MX_LOG
 and the debug log, never to the caller. More in tvtag(1).
 )";
 
-constexpr const char* kVersion =
-    "Tessaravolin Tag v1.01\n"
-    "Door kit: Mubrix 4.1\n";
-
 constexpr std::string_view kVersionOption = "--version";
 constexpr std::string_view kCheckOption = "--check";
 
@@ -152,7 +153,7 @@ std::string UsageText() {
 }
 
 std::string VersionText() {
-  return kVersion;
+  return std::string(kDoorTitle) + "\nDoor kit: " + kit::kKitName + "\n";
 }
 
 std::optional<int> AnswerCommandLine(const std::vector<std::string>& params, std::FILE* out,

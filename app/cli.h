@@ -3,7 +3,8 @@
 // terminal mode; --check runs the start-up checks on a machine of its own
 // (app/check.h); every other parameter goes on to the kit, which reads "/N"
 // and "/DEBUG" and ignores the rest. What neither knows gets one note for the
-// sysop on standard error once the kit has started.
+// sysop on standard error once the kit has started. main.cpp and the door's
+// start-up use it.
 #pragma once
 
 #include <cstdio>

@@ -1,3 +1,6 @@
+// The door's run from start-up to end: the stages, the message-file test,
+// the kit's set-up with the drop file and the port, the question and the
+// door directory; main.cpp, --check and the tests run it.
 #include "app/door.h"
 
 #include <cctype>
@@ -13,6 +16,7 @@
 #include "app/termination.h"
 #include "kit/bbs/debuglog.h"
 #include "kit/bbs/door32.h"
+#include "kit/bbs/doorsys.h"
 #include "kit/bbs/dropfile.h"
 #include "kit/bbs/startup.h"
 #include "kit/console/ansi.h"
@@ -28,7 +32,6 @@
 namespace app {
 namespace {
 
-constexpr const char* kTitle = "Tessaravolin Tag v1.01";
 constexpr std::int16_t kTitleWidth = 78;
 constexpr const char* kProgramName = "Tessaravolin Tag1.01";
 constexpr std::uint8_t kInactivityMinutes = 2;
@@ -40,7 +43,6 @@ constexpr std::uint8_t kAskCol = 23;
 constexpr std::uint8_t kAskWidth = 34;
 constexpr std::uint8_t kAskTop = 11;
 
-constexpr const char* kTaglinesName = "Taglines.txt";
 constexpr const char* kDoorDirVariable = "MX_DOOR_DIR";
 constexpr std::string_view kConfigSubdir = "etc\\tvtag\\";
 
@@ -101,7 +103,7 @@ bool AskAddTagline() {
 
 void ShowTitle() {
   kit::DoorClearScreen();
-  kit::DoorPrintLn(kBlue, kWhite, 0, kit::CenterText(kTitle, kTitleWidth));
+  kit::DoorPrintLn(kBlue, kWhite, 0, kit::CenterText(kDoorTitle, kTitleWidth));
 }
 
 SetupStep SetupReached() {
@@ -109,9 +111,10 @@ SetupStep SetupReached() {
 }
 
 DropFile FindDropFile() {
-  if (kit::FileExists("Dorinfo1.def")) return DropFile::kDorinfo;
-  if (kit::FileExists("Door32.sys")) return DropFile::kDoor32;
-  if (kit::FileExists("Door.sys")) return DropFile::kDoorSys;
+  // DOS names have no letter case: the kit's names are the files it reads.
+  if (kit::FileExists(kit::kDorinfo1File)) return DropFile::kDorinfo;
+  if (kit::FileExists(kit::kDoor32File)) return DropFile::kDoor32;
+  if (kit::FileExists(kit::kDoorSysFile)) return DropFile::kDoorSys;
   return DropFile::kNone;
 }
 
@@ -131,7 +134,7 @@ const char* DropFileName(DropFile f) {
 
 DoorDir DoorDirectory() {
   const Text<255> own = OwnDirectory();
-  if (kit::FileExists(own + kTaglinesName)) return {own, DoorDirFrom::kProgram};
+  if (kit::FileExists(own + kTaglineFileName)) return {own, DoorDirFrom::kProgram};
   if (auto env = platform::dos().GetEnv(kDoorDirVariable); env && !env->empty()) {
     const std::string dir = DosDirectory(*env);
     // A longer name would be cut into another directory's.
@@ -182,7 +185,7 @@ void KitSetup() {
 }
 
 bool MessageFileThere() {
-  return kit::FileExists("MsgTmp.");
+  return kit::FileExists(kMessageFileName);
 }
 
 void RunDoor() {

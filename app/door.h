@@ -1,6 +1,7 @@
 // The door's run: the program's start-up stages in order, then RunDoor with
 // its message-file test, the kit's set-up, the question, the gathering, the
-// menu and the append; and the title line every screen begins with.
+// menu and the append; and the title line every screen begins with. main.cpp,
+// --check, the tests and the benchmarks run it.
 //
 // The door directory (AppDir), where TAGLINES.TXT and the filters are, is
 // the program's own directory whenever TAGLINES.TXT is there. An installed
@@ -18,6 +19,10 @@
 namespace app {
 
 using platform::Text;
+
+// The door's name and version, as its title line, the signature line it adds
+// to a message and --version say them.
+inline constexpr const char* kDoorTitle = "Tessaravolin Tag v1.01";
 
 // The whole program on the installed machine: start-up stages, then RunDoor;
 // returns the exit code of the run.

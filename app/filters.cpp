@@ -1,3 +1,5 @@
+// The personal tagline screen and the two word filters with their
+// before-and-after screen; the main menu calls them for every chosen line.
 #include "app/filters.h"
 
 #include <string>
@@ -17,13 +19,9 @@
 namespace app {
 namespace {
 
-constexpr const char* kFFilterName = "FFILTER.TXT";
-constexpr const char* kPFilterName = "PFILTER.TXT";
-constexpr std::size_t kEntryWidth = 15;  // characters used of a filter line
 constexpr const char* kPrefix = "... ";
 constexpr char kMask = '*';
 constexpr std::uint8_t kFirstPrintable = 0x20;
-constexpr int kInputAsTyped = 0;  // DoorInputLine kind: no restriction
 
 constexpr std::uint8_t kWideCol = 2;
 constexpr std::uint8_t kWideWidth = 78;
@@ -43,11 +41,6 @@ constexpr std::uint8_t kBeforeRow = 8;
 constexpr std::uint8_t kAfterRow = 12;
 constexpr std::uint8_t kCompareAskTop = 14;
 
-std::string PadTo(std::string s, std::size_t width) {
-  if (s.size() < width) s.append(width - s.size(), ' ');
-  return s;
-}
-
 // The "Use this TagLine?" box: every row without a line end but the top.
 void DrawUseQuestion(std::uint8_t top) {
   BoxTop(top, kAskCol, kAskWidth, LineEnd::kYes);
@@ -59,7 +52,7 @@ void DrawUseQuestion(std::uint8_t top) {
 bool FilterPass(platform::TextFile& file, bool whole_word) {
   bool changed = false;
   while (!SkipToEof(file)) {
-    Text<15> entry = ReadTextLine(file, kEntryWidth);
+    Text<15> entry = ReadTextLine(file, kFilterEntryWidth);
     changed = MaskEntry(App.ChosenTag, entry, whole_word) || changed;
   }
   kit::CheckIo(file.Close());
@@ -76,13 +69,13 @@ void OpenFilter(platform::TextFile& file, const char* name, std::uint8_t reason)
 void ShowComparison(const Text<70>& before) {
   ShowTitle();
   BoxTop(kCompareTop, kWideCol, kWideWidth, LineEnd::kYes);
-  BoxTitle(kCompareTop + 1, kWideCol, "\xBA", PadTo(" TagLine BEFORE the filtering:", kTitleWidth),
-           "\xBA", LineEnd::kYes);
+  BoxTitle(kCompareTop + 1, kWideCol, "\xBA",
+           kit::PadRight(" TagLine BEFORE the filtering:", kTitleWidth), "\xBA", LineEnd::kYes);
   BoxSeparator(kCompareTop + 2, kWideCol, kWideWidth, LineEnd::kYes);
   BoxEmpty(kCompareTop + 3, kWideCol, kWideWidth, LineEnd::kYes);
   BoxSeparator(kCompareTop + 4, kWideCol, kWideWidth, LineEnd::kYes);
-  BoxTitle(kCompareTop + 5, kWideCol, "\xBA", PadTo(" TagLine AFTER the filtering:", kTitleWidth),
-           "\xBA", LineEnd::kYes);
+  BoxTitle(kCompareTop + 5, kWideCol, "\xBA",
+           kit::PadRight(" TagLine AFTER the filtering:", kTitleWidth), "\xBA", LineEnd::kYes);
   BoxSeparator(kCompareTop + 6, kWideCol, kWideWidth, LineEnd::kYes);
   BoxEmpty(kCompareTop + 7, kWideCol, kWideWidth, LineEnd::kYes);
   BoxBottom(kCompareTop + 8, kWideCol, kWideWidth, LineEnd::kYes);
@@ -126,7 +119,7 @@ void AskPersonalTag() {
   BoxBottom(kPersonalTop + 4, kWideCol, kWideWidth, LineEnd::kYes);
   kit::DoorGotoXY(kPersonalInputRow, kTextCol);
   Put(kLightGreen, kPrefix);
-  App.ChosenTag = kit::DoorInputLine("", kInputAsTyped, static_cast<int>(kTagWidth));
+  App.ChosenTag = kit::DoorInputLine("", kit::kInputAny, static_cast<int>(kTagWidth));
   // The line input keeps a typed LF, FF, VT or BEL as a character; in the
   // message it would break the tagline over lines or reach the BBS's reader
   // as a control code, so a personal tagline keeps printable characters only.

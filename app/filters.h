@@ -1,14 +1,22 @@
 // The personal tagline and the sysop's two word filters: FFILTER.TXT masks
 // its entries where they stand as whole words, PFILTER.TXT wherever they
 // occur. Every chosen line is prepared ("... " + line + " ", cut to 70),
-// filtered, and shown before and after when a filter changed it.
+// filtered, and shown before and after when a filter changed it. The main menu
+// calls them.
 #pragma once
+
+#include <cstddef>
 
 #include "platform/text.h"
 
 namespace app {
 
 using platform::Text;
+
+// In the door directory.
+inline constexpr const char* kFFilterName = "FFILTER.TXT";
+inline constexpr const char* kPFilterName = "PFILTER.TXT";
+inline constexpr std::size_t kFilterEntryWidth = 15;  // characters used of a filter line
 
 // Leaves the typed line in ChosenTag, or ChosenTag empty when the caller
 // typed nothing or declined it.

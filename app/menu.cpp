@@ -1,3 +1,5 @@
+// The main menu box and its key loop, which RunDoor enters after the first
+// gathering.
 #include "app/menu.h"
 
 #include "app/boxes.h"
@@ -5,6 +7,7 @@
 #include "app/search.h"
 #include "app/state.h"
 #include "app/taglines.h"
+#include "kit/console/textutil.h"
 #include "kit/io/input.h"
 #include "kit/io/output.h"
 
@@ -50,8 +53,7 @@ void ShowMainMenu() {
 void ReadMenuKey() {
   char c;
   do {
-    c = kit::DoorGetKey();
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    c = kit::UpCaseAscii(kit::DoorGetKey());
   } while (!IsMenuKey(c));
   App.MenuKey = c;
 }

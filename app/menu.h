@@ -1,6 +1,7 @@
 // The main menu: the list of offered taglines above the menu box; a digit
 // takes a listed line, T gathers ten more, S searches, W asks for a personal
-// tagline, until a chosen line passes the filters and is accepted.
+// tagline, until a chosen line passes the filters and is accepted. RunDoor
+// runs it after the first gathering.
 #pragma once
 
 namespace app {

@@ -1,3 +1,5 @@
+// The search screen and the batches of matches read from TAGLINES.TXT; the
+// main menu's S.
 #include "app/search.h"
 
 #include <array>
@@ -23,7 +25,6 @@ constexpr std::uint8_t kSearchTop = 10;
 constexpr std::uint8_t kInputRow = 13;
 constexpr std::uint8_t kInputCol = 32;
 constexpr int kSearchTextMax = 16;
-constexpr int kInputCapitals = 1;  // DoorInputLine kind: a to z typed as capitals
 constexpr std::uint8_t kNoticeTop = 12;
 constexpr std::uint8_t kAskCol = 29;
 constexpr std::uint8_t kAskWidth = 23;
@@ -39,7 +40,7 @@ Text<kSearchTextMax> AskSearchText() {
   BoxBottom(kSearchTop + 4, kBoxCol, kBoxWidth, LineEnd::kYes);
   kit::DoorGotoXY(kInputRow, kInputCol);
   Put(kLightGreen, "");
-  return kit::UpCaseString(kit::DoorInputLine("", kInputCapitals, kSearchTextMax));
+  return kit::UpCaseString(kit::DoorInputLine("", kit::kInputUpper, kSearchTextMax));
 }
 
 void ShowSearching() {

@@ -1,5 +1,6 @@
 // Searching TAGLINES.TXT for a word or phrase: the matches, ten at a time,
-// replace the offered lines; the caller may go on to the next ten.
+// replace the offered lines; the caller may go on to the next ten. The main
+// menu's S.
 #pragma once
 
 namespace app {

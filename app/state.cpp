@@ -1,3 +1,4 @@
+// The door's one state record and its reset; RunDoor and the tests reset it.
 #include "app/state.h"
 
 #include "platform/services.h"
@@ -10,15 +11,7 @@ void ResetAppState() {
   for (auto* f : {&App.TaglineFile, &App.PFilterFile, &App.FFilterFile})
     if (f->is_open()) f->Close();
   if (App.Message.is_open()) platform::dos().Close(App.Message.handle);
-  App.Message = MessageFile{};
-  App.AppDir.clear();
-  App.ChosenTag.clear();
-  App.TagAccepted = false;
-  App.TagCount = 0;
-  App.DistinctTags = 0;
-  App.TagLines = TagIndex{};
-  for (auto& s : App.TagSlots) s.clear();
-  App.MenuKey = 0;
+  static_cast<AppFacts&>(App) = AppFacts{};
 }
 
 }  // namespace app

@@ -28,9 +28,12 @@ struct MessageFile {
   std::string tail;       // the bytes from cut to size
   bool lf_only = false;   // the message ends its lines with LF alone
   bool is_open() const { return handle >= 0; }
+  bool operator==(const MessageFile&) const = default;
 };
 
-struct AppState {
+// What the run learns and chooses: all of the door's state but its text
+// files, reset as a whole.
+struct AppFacts {
   Text<255> AppDir;  // the program's own directory, up to its last backslash
   Text<70> ChosenTag;
   bool TagAccepted = false;
@@ -41,10 +44,16 @@ struct AppState {
   TagIndex TagLines;                         // learned along with TagCount
   std::array<Text<70>, kTagSlots> TagSlots;  // slot n is TagSlots[n - 1], chosen by digit n - 1
   char MenuKey = 0;
+  MessageFile Message;  // MSGTMP, open only inside AppendTag
+  bool operator==(const AppFacts&) const = default;
+};
+
+// The facts and the text files, which cannot be assigned: a reset closes
+// them and they keep their read buffers for the next opening.
+struct AppState : AppFacts {
   platform::TextFile TaglineFile;  // open flag: TaglineFile.is_open()
   platform::TextFile PFilterFile;
   platform::TextFile FFilterFile;
-  MessageFile Message;  // MSGTMP, open only inside AppendTag
 };
 
 extern AppState App;

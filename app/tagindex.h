@@ -3,7 +3,8 @@
 // which a pick seeks near its line instead of reading the file forward from
 // where it stands. The lines picked are those the forward reading would
 // pick; a file changed since the count (its size or modification time) is
-// read forward again.
+// read forward again. The count keeps it in App.TagLines; the gathering seeks
+// with it.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,7 @@ struct TagIndex {
   // while known; a search leaves it to be found from the file's position.
   bool line_known = false;
   std::uint32_t line = 0;
+  bool operator==(const TagIndex&) const = default;
 };
 
 }  // namespace app

@@ -1,3 +1,6 @@
+// TAGLINES.TXT for the door: the count with its checkpoints, the random
+// gathering with its progress bar, and the list screen; used by RunDoor, the
+// menu, the search and --check.
 #include "app/taglines.h"
 
 #include <algorithm>
@@ -15,8 +18,6 @@
 
 namespace app {
 namespace {
-
-constexpr const char* kTaglineFileName = "Taglines.txt";
 
 // The gathering box and its progress bar.
 constexpr std::uint8_t kGatherCol = 24;

@@ -1,5 +1,6 @@
 // TAGLINES.TXT: opening and closing it, the random gathering of ten lines
-// under the progress bar, and the list screen.
+// under the progress bar, and the list screen. RunDoor, the menu, the search
+// and --check use it.
 //
 // The file is never loaded into memory: it is counted once per run and then
 // only read forward, reopened at its start when its end is reached, and it
@@ -16,6 +17,8 @@
 namespace app {
 
 using platform::Text;
+
+inline constexpr const char* kTaglineFileName = "Taglines.txt";  // in the door directory
 
 void OpenTaglineFile();   // AppDir + "Taglines.txt"; ExitReason 31 when it cannot be opened
 void CloseTaglineFile();  // closes it when open; in any case marks it closed

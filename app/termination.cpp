@@ -1,3 +1,6 @@
+// The door's termination hook: the end texts on the local screen, the
+// entry in DYRA-ERR.LOG, and ExitWithReason, which every part of the door
+// ends through.
 #include "app/termination.h"
 
 #include <string>
@@ -16,7 +19,6 @@
 namespace app {
 namespace {
 
-constexpr std::string_view kErrorLogName = "DYRA-ERR.LOG";
 constexpr std::uint16_t kSilentCode = 101;  // disk write error: no lines, no entry
 
 // Set when the tagline file opened but holds no tagline: code 31 then says so.

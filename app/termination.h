@@ -1,14 +1,18 @@
 // How a run of the door ends: the reasons' texts, the screen lines and the
-// entry in the error log DYRA-ERR.LOG.
+// entry in the error log DYRA-ERR.LOG. Every part of the door ends through
+// ExitWithReason, and the kit's exit procedure calls TerminationHook.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/text.h"
 
 namespace app {
 
 using platform::Text;
+
+inline constexpr std::string_view kErrorLogName = "DYRA-ERR.LOG";  // in the current directory
 
 // Closes the tagline file; for a code with a screen text writes it on the
 // local screen and ends the run with the code; for 0 ends the run silently;

@@ -3,6 +3,7 @@
 // inside the text (or just past it).
 #include "fuzz/support/fuzz_vm.h"
 #include "kit/bbs/dropfile.h"
+#include "kit/console/textutil.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   kit::Text<255> text(std::string_view(reinterpret_cast<const char*>(data), size));

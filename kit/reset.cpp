@@ -1,3 +1,7 @@
+// ResetKit: the reset of every unit of the kit that has state, in one place.
+// Each of those units keeps its state in a record and sets it back as a
+// whole, so a field added to a record is reset with it; a unit with a new
+// record adds its reset here. Tests, benchmarks and fuzz targets call it.
 #include "kit/reset.h"
 
 #include "kit/bbs/debuglog.h"
@@ -15,7 +19,6 @@
 
 namespace kit {
 
-// Each unit with state of its own adds its reset here.
 void ResetKit() {
   ResetDoorInfo();
   ResetRunState();

@@ -1,8 +1,12 @@
+// The debug log's lines with their fallback directory, the sysop notices and
+// the date and time texts that stamp the lines; used throughout the kit and
+// the door.
 #include "kit/bbs/debuglog.h"
 
 #include <string>
 
 #include "kit/bbs/startup.h"
+#include "kit/console/textutil.h"
 #include "kit/core/door_info.h"
 #include "platform/interrupts.h"
 #include "platform/services.h"
@@ -11,9 +15,13 @@
 namespace kit {
 namespace {
 
-bool g_failure_told = false;  // a failed line has been told this run
-Text<255> g_fallback;         // SetDebugLogFallback's directory
-bool g_on_fallback = false;   // the program's directory failed: lines go to g_fallback
+// The log's state for the run, set back as a whole by ResetDebugLogState.
+struct DebugLogState {
+  bool failure_told = false;  // a failed line has been told this run
+  Text<255> fallback;         // SetDebugLogFallback's directory
+  bool on_fallback = false;   // the program's directory failed: lines go to the fallback
+};
+DebugLogState g_log;
 
 struct ErrorWords {
   std::uint16_t code;
@@ -31,8 +39,8 @@ constexpr ErrorWords kErrorWords[] = {
 // Told straight on standard error: a notice about the debug log must not go
 // through the debug log.
 void TellLostLine(const Text<255>& name, std::uint16_t code) {
-  if (g_failure_told) return;
-  g_failure_told = true;
+  if (g_log.failure_told) return;
+  g_log.failure_told = true;
   platform::dos().StdErrLine("cannot write the debug log " + platform::dos().LinuxPath(name) +
                              " (" + DosErrorWords(code) + "); its lines are lost");
 }
@@ -57,25 +65,25 @@ void LogDebug(const Text<255>& text) {
   const Text<255> file = "DEBUG" + DoorInfo.THISNODE + ".MXD";
   Text<kLogLineMax> line = " % " + DateText() + "  " + LogTimeText() + "   " + text;
   Text<255> name = DoorInfo.ProgramDir + file;
-  if (!g_on_fallback) {
+  if (!g_log.on_fallback) {
     const std::uint16_t e = AppendLine(name, line);
     if (!e) return;
-    if (g_fallback.empty() || g_fallback == DoorInfo.ProgramDir) {
+    if (g_log.fallback.empty() || g_log.fallback == DoorInfo.ProgramDir) {
       TellLostLine(name, e);
       return;
     }
-    g_on_fallback = true;
+    g_log.on_fallback = true;
   }
-  name = g_fallback + file;
+  name = g_log.fallback + file;
   if (const std::uint16_t e = AppendLine(name, line)) TellLostLine(name, e);
 }
 
 void SetDebugLogFallback(const Text<255>& dir) {
-  g_fallback = dir;
+  g_log.fallback = dir;
 }
 
 Text<255> DebugLogFallback() {
-  return g_fallback;
+  return g_log.fallback;
 }
 
 std::string DosErrorWords(std::uint16_t code) {
@@ -85,9 +93,7 @@ std::string DosErrorWords(std::uint16_t code) {
 }
 
 void ResetDebugLogState() {
-  g_failure_told = false;
-  g_fallback.clear();
-  g_on_fallback = false;
+  g_log = DebugLogState{};
 }
 
 void SysopNotice(std::string_view line) {

@@ -1,7 +1,8 @@
 // The debug log DEBUGnnn.MXD beside the program, and the date and time texts
 // that stamp its lines. Each line is appended in one write and the file is
 // closed at once, so the trail is on disk before the kit goes on and the
-// lines of nodes sharing one program directory never interleave.
+// lines of nodes sharing one program directory never interleave. Used
+// throughout the kit and the door.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// Reading DOOR32.SYS into DoorInfo and handing its connection handle to the
+// FOSSIL; GetDorinfo calls them.
 #include "kit/bbs/door32.h"
 
 #include <array>
@@ -7,6 +9,7 @@
 #include "kit/bbs/dropfile.h"
 #include "kit/bbs/node.h"
 #include "kit/bbs/startup.h"
+#include "kit/console/textutil.h"
 #include "kit/core/door_info.h"
 #include "kit/core/run.h"
 #include "kit/io/fossil_ext.h"
@@ -16,8 +19,6 @@
 namespace kit {
 namespace {
 
-constexpr std::size_t kLineKeep = 255;
-constexpr const char* kFileName = "door32.sys";
 constexpr const char* kBaudSuffix = " BAUD,N,8,1";
 constexpr std::int32_t kCommLocal = 0;
 constexpr std::int32_t kCommSerial = 1;
@@ -38,22 +39,15 @@ Door32Line g_line;
 using Lines = std::array<Text<255>, kDoor32Lines>;
 
 Text<255> FileIn(const Text<255>& path) {
-  return path.empty() ? Text<255>(kFileName) : LocateDir(path) + kFileName;
+  return path.empty() ? Text<255>(kDoor32File) : LocateDir(path) + kDoor32File;
 }
 
 // Lines 1 to `count`, trimmed; the number of lines the file really has.
 std::size_t ReadLines(const Text<255>& name, Lines& line, std::size_t count) {
   platform::TextFile f;
   CheckIo(f.Reset(name));
-  std::size_t present = 0;
-  std::string s;
-  for (std::size_t i = 0; i < count; ++i) {
-    bool eof = false;
-    CheckIo(f.Eof(eof));
-    if (!eof) ++present;
-    CheckIo(f.ReadLine(s, kLineKeep));
-    line[i] = TrimLeft(TrimRight(s));
-  }
+  const std::size_t present = ReadDropFileLines(f, std::span(line).first(count));
+  for (std::size_t i = 0; i < count; ++i) line[i] = TrimLeft(TrimRight(line[i]));
   CheckIo(f.Close());
   return present;
 }

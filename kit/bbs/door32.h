@@ -1,5 +1,6 @@
 // DOOR32.SYS, the drop file today's BBSes write beside (or instead of)
-// DORINFO1.DEF and DOOR.SYS. Eleven lines:
+// DORINFO1.DEF and DOOR.SYS. Eleven lines: GetDorinfo reads it when UseDoor32
+// is on, which the door's set-up turns on for a DOOR32.SYS.
 //
 //    1  comm type: 0 local, 1 serial, 2 telnet
 //    2  comm or socket handle: the descriptor the caller is on
@@ -38,6 +39,7 @@ namespace kit {
 using platform::Text;
 
 inline constexpr std::size_t kDoor32Lines = 11;
+inline constexpr const char* kDoor32File = "door32.sys";
 
 // The DOOR32.SYS branch of GetDorinfo (UseDoor32): finds DOOR32.SYS in
 // `path` ('' for the current directory) and fills the caller and line fields

@@ -1,3 +1,4 @@
+// Reading DOOR.SYS in its three layouts into DoorInfo; GetDorinfo calls it.
 #include "kit/bbs/doorsys.h"
 
 #include <string>
@@ -14,7 +15,6 @@
 
 namespace kit {
 namespace {
-constexpr std::size_t kLineKeep = 255;
 constexpr std::size_t kGapLines = 21;  // lines read of each layout
 constexpr std::size_t kRa200Lines = 31;
 constexpr std::size_t kRa111Lines = 6;
@@ -32,7 +32,7 @@ struct Lines {
 void ReadUpTo(platform::TextFile& f, Lines& lines, std::size_t count) {
   std::string s;
   while (lines.text.size() < count) {
-    CheckIo(f.ReadLine(s, kLineKeep));
+    CheckIo(f.ReadLine(s, kDropLineKeep));
     lines.text.emplace_back(s);
   }
 }
@@ -117,10 +117,10 @@ void ReadRa111(platform::TextFile& f, Lines& line) {
 }  // namespace
 
 void ReadDoorSys(const Text<255>& path) {
-  Text<255> name = "door.sys";
+  Text<255> name = kDoorSysFile;
   if (!path.empty()) {
     Text<255> dir = LocateDir(path);
-    name = dir + "door.sys";
+    name = dir + kDoorSysFile;
     LogDebug("Looking for " + name);
   }
   if (!FileExists(name)) {

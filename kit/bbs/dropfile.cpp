@@ -1,3 +1,6 @@
+// GetDorinfo: DORINFO1.DEF and EXITINFO.BBS read into DoorInfo, the other
+// drop files' readers called, and the closing steps they share; and the
+// drop files' number rule. The door's set-up calls GetDorinfo.
 #include "kit/bbs/dropfile.h"
 
 #include <array>
@@ -20,7 +23,6 @@
 namespace kit {
 namespace {
 constexpr std::int64_t kMaxNumber = 0x7FFFFFFF;  // numbers hold at most 31 bits
-constexpr std::size_t kLineKeep = 255;           // characters kept of a drop-file line
 constexpr std::size_t kPortPrefix = 3;           // "COM"
 // EXITINFO.BBS offsets.
 constexpr std::size_t kFlagsAt = 677;  // FlagsA to FlagsD, one byte each
@@ -160,13 +162,13 @@ void GetDorinfo(const Text<2>& node, const Text<255>& path) {
   }
 
   Text<255> name = "dorinfo" + DoorInfo.Node + ".def";
-  if (DoorInfo.UseDorinfo1) name = "dorinfo1.def";
-  Text<255> exitinfo = "exitinfo.bbs";
+  if (DoorInfo.UseDorinfo1) name = kDorinfo1File;
+  Text<255> exitinfo = kExitInfoFile;
   DoorInfo.ExitPath.clear();
   if (!path.empty()) {
     DoorInfo.ExitPath = LocateDir(path);
     name = DoorInfo.ExitPath + name;
-    exitinfo = DoorInfo.ExitPath + "exitinfo.bbs";
+    exitinfo = DoorInfo.ExitPath + kExitInfoFile;
   }
   LogDebug("Searching For " + name);
   DoorInfo.ExitInfoFileName = exitinfo;
@@ -181,14 +183,7 @@ void GetDorinfo(const Text<2>& node, const Text<255>& path) {
     platform::TextFile f;
     CheckIo(f.Reset(name));
     LogDebug("Reading Dorinfo");
-    std::string s;
-    for (auto& l : line) {
-      bool eof = false;
-      CheckIo(f.Eof(eof));
-      if (!eof) ++lines_there;
-      CheckIo(f.ReadLine(s, kLineKeep));
-      l = s;
-    }
+    lines_there = ReadDropFileLines(f, line);
     CheckIo(f.Close());
   }
   if (lines_there < kDorinfoLines) TellShortDorinfo(name, lines_there);
@@ -206,6 +201,19 @@ void GetDorinfo(const Text<2>& node, const Text<255>& path) {
 
   FillFromDorinfo(line);
   FinishDorinfo();
+}
+
+std::size_t ReadDropFileLines(platform::TextFile& f, std::span<Text<255>> line) {
+  std::size_t present = 0;
+  std::string s;
+  for (auto& l : line) {
+    bool eof = false;
+    CheckIo(f.Eof(eof));
+    if (!eof) ++present;
+    CheckIo(f.ReadLine(s, kDropLineKeep));
+    l = s;
+  }
+  return present;
 }
 
 bool StrToNum(const Text<255>& text, std::int32_t& value, std::uint16_t& errpos) {
@@ -252,29 +260,6 @@ void SplitUserName() {
   std::string_view first =
       blank == std::string_view::npos ? std::string_view() : name.substr(0, blank);
   DoorInfo.UserFirstName = first.empty() ? name : first;
-}
-
-Text<255> TrimLeft(const Text<255>& s) {
-  std::string_view v = s;
-  while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
-  return v;
-}
-
-Text<255> TrimRight(const Text<255>& s) {
-  std::string_view v = s;
-  while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
-  return v;
-}
-
-std::int16_t LastPos(const Text<255>& part, const Text<255>& text) {
-  if (part.empty() || text.empty() || text.size() <= part.size()) return 0;
-  for (std::size_t k = text.size() - part.size() + 1; k >= 1; --k)
-    if (text.view().substr(k - 1, part.size()) == part.view()) return static_cast<std::int16_t>(k);
-  return 0;
-}
-
-Text<11> NumToStr(std::int32_t value) {
-  return std::to_string(value);
 }
 
 }  // namespace kit

@@ -3,21 +3,31 @@
 // when UseDoorSys is set, DOOR32.SYS (kit/bbs/door32.h) when UseDoor32 is.
 // All end in the same closing steps: the sysop window, the status line, the
 // online message file name, the port's flow control and the status texts.
-// Every step leaves its line in the debug log.
+// Every step leaves its line in the debug log. The door's set-up calls
+// GetDorinfo. The door does not read EXITINFO.BBS (it turns ReadExitInfo off):
+// that reader, and the sysop window that comes with it, are kept for other
+// doors on the kit; dorinfo_test.cpp and the exitinfo and dorinfo fuzz targets
+// use them.
 //
-// Also the kit's small text and number functions: the number rule for drop
-// files (StrToNum), TrimLeft, TrimRight, LastPos and NumToStr.
+// Also the number rule of the drop files (StrToNum), which DOOR.SYS and
+// DOOR32.SYS read by too.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "platform/text.h"
+#include "platform/textfile.h"
 
 namespace kit {
 
 using platform::Text;
 
-inline constexpr std::size_t kDorinfoLines = 12;  // lines read from DORINFO1.DEF
+inline constexpr std::size_t kDorinfoLines = 12;   // lines read from DORINFO1.DEF
+inline constexpr std::size_t kDropLineKeep = 255;  // characters kept of a drop-file line
+inline constexpr const char* kDorinfo1File = "dorinfo1.def";
+inline constexpr const char* kExitInfoFile = "exitinfo.bbs";
 
 // Reads the drop file of `node` (its first 2 characters) in the directory
 // `path` ('' for the current one) and fills DoorInfo. Ends the run with exit
@@ -34,17 +44,15 @@ bool StrToNum(const Text<255>& text, std::int32_t& value, std::uint16_t& errpos)
 // StrToNum's value alone (0 when the text is no number).
 std::int32_t NumOf(const Text<255>& text);
 
+// Reads `line.size()` lines of the drop file open in `f`, each cut to 255
+// characters; the lines past the file's end read as empty. Returns how many
+// of them the file has. A failed read is a run-time error.
+std::size_t ReadDropFileLines(platform::TextFile& f, std::span<Text<255>> line);
+
 // UserFirstName and UserLastName from UserName, split at its first blank, as
 // DOOR.SYS and DOOR32.SYS give them: the last name from the blank on (the
 // blank included), the first name before it; each is the whole name when
 // that part is empty.
 void SplitUserName();
-
-Text<255> TrimLeft(const Text<255>& s);   // without leading blanks (20h only)
-Text<255> TrimRight(const Text<255>& s);  // without trailing blanks (20h only)
-// Position (from 1) of the last occurrence of part in text; 0 when either is
-// empty, text is not longer than part, or part does not occur.
-std::int16_t LastPos(const Text<255>& part, const Text<255>& text);
-Text<11> NumToStr(std::int32_t value);  // decimal, "-" when negative
 
 }  // namespace kit

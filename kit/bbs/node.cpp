@@ -1,3 +1,6 @@
+// Directories (LocateDir and the directory error), the BBS system
+// directory, and the USERON.BBS look-up in its four record layouts; used by
+// the start-up and the drop-file readers.
 #include "kit/bbs/node.h"
 
 #include <array>
@@ -24,7 +27,6 @@ constexpr const char* kLostDirNotice =
     "could not return to the current directory after testing another; ending as a directory "
     "error";
 constexpr std::uint32_t kWarningPauseMs = 2000;
-constexpr char kBullet = '\xFE';
 constexpr std::int16_t kMaxLine = 255;
 
 // USERON.BBS record sizes and offsets of the four layouts.
@@ -245,11 +247,7 @@ Text<kSysDirMax> GetSysDir() {
       DoorLocalPrintLn(0, 13, 1,
                        std::string(1, kBullet) + " Multi-Node FUNCTIONs have been disabled!");
       platform::console().Delay(kWarningPauseMs);
-      DoorInfo.RA11 = false;
-      DoorInfo.RA200 = false;
-      DoorInfo.QBBS275 = false;
-      DoorInfo.QBBS276 = false;
-      DoorInfo.QBBS280 = false;
+      ClearBbsTypes();
       DoorInfo.MultiNode = false;
     }
     dir = ".\\";

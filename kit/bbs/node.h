@@ -1,6 +1,11 @@
 // Directories, the BBS system directory and the multi-node file USERON.BBS of
 // RemoteAccess and QuickBBS: one record per line, telling who is on it and
-// what they are doing, read in the layout of the BBS-type switch.
+// what they are doing, read in the layout of the BBS-type switch. The start-up
+// (RASEM), the drop-file readers and FileExists use the directory functions.
+// The door does not use the USERON.BBS look-up (LineInfo, MaxNodes, GetNode):
+// it sets no BBS-type switch and no MultiNode, so it is kept for other doors
+// on the kit; node_test.cpp, dorinfo_test.cpp and the useron fuzz target use
+// it.
 #pragma once
 
 #include <cstdint>

@@ -22,7 +22,7 @@
 
 namespace kit {
 
-std::uint32_t FileMode = kDefaultFileMode;
+StartupState g_startup;
 
 namespace {
 constexpr std::uint8_t kFindAnyAttr = 0x3F;
@@ -40,8 +40,6 @@ constexpr std::uint8_t kDefaultScreenLines = 24;
 constexpr std::uint8_t kShareDos = 2;    // file sharing is tested above DOS 2.x
 constexpr std::uint8_t kReleaseDos = 4;  // INT 2Fh 1680h is used above DOS 4.x
 
-int g_dos_major = -1;  // not asked yet
-
 // No drive letter and no leading separator: looked up in the current directory.
 bool IsRelativeName(std::string_view name) {
   if (name.size() >= 2 && name[1] == ':') return false;
@@ -55,21 +53,25 @@ Text<255> EnvValue(std::string_view name) {
 }
 
 std::uint8_t DosMajorVersion() {
-  if (g_dos_major < 0) {
+  if (g_startup.DosMajor < 0) {
     platform::Regs r;
     r.set_ah(platform::kDosGetVersion);
     platform::dos().Int21(r);
-    g_dos_major = r.al();
+    g_startup.DosMajor = r.al();
   }
-  return static_cast<std::uint8_t>(g_dos_major);
+  return static_cast<std::uint8_t>(g_startup.DosMajor);
 }
 
-void KitBaseStartup() {
+void ClearBbsTypes() {
   DoorInfo.RA11 = false;
   DoorInfo.RA200 = false;
   DoorInfo.QBBS275 = false;
   DoorInfo.QBBS276 = false;
   DoorInfo.QBBS280 = false;
+}
+
+void KitBaseStartup() {
+  ClearBbsTypes();
   DoorInfo.DebugLog = false;
   DoorInfo.BbsSoftware.clear();
   DoorInfo.ExitPath.clear();
@@ -158,11 +160,7 @@ void InitMubrix() {
   DoorInfo.StatusPage = 1;
   DoorInfo.UseDorinfo1 = true;
 
-  DoorInfo.RA11 = false;
-  DoorInfo.RA200 = false;
-  DoorInfo.QBBS275 = false;
-  DoorInfo.QBBS276 = false;
-  DoorInfo.QBBS280 = false;
+  ClearBbsTypes();
   KeepPortActive = true;
   DoorInfo.ShowSysopWindow = true;
 
@@ -267,11 +265,6 @@ bool FileExists(const Text<79>& name) {
   return false;
 }
 
-void AppendTwoDigits(std::string& s, int v) {
-  s += static_cast<char>('0' + v / 10 % 10);
-  s += static_cast<char>('0' + v % 10);
-}
-
 DosTime ReadDosTime() {
   platform::Regs r;
   r.set_ah(platform::kDosGetTime);
@@ -299,8 +292,7 @@ Text<8> TimeText() {
 }
 
 void ResetStartupState() {
-  FileMode = kDefaultFileMode;
-  g_dos_major = -1;
+  g_startup = StartupState{};
 }
 
 }  // namespace kit

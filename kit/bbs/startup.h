@@ -2,7 +2,9 @@
 // "/DEBUG"), the environment (MX_DEBUG, OUTBUFF, RASEM), the kit's defaults
 // with its hooks and exit procedure, the file-sharing test, and the small
 // services that come with them: FileExists, EnvValue, the DOS time of day
-// (ReadDosTime, ClockText, TimeText), the time-slice release.
+// (ReadDosTime, ClockText, TimeText), the time-slice release. The door's
+// start-up stages call the two stages; FileExists, EnvValue and the clock
+// serve the whole kit and the door.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +24,19 @@ using platform::Text;
 inline constexpr std::uint32_t kDefaultFileMode = platform::kOpenReadWrite;
 inline constexpr std::uint32_t kSharedFileMode =
     platform::kOpenReadWrite | platform::kOpenShareDenyNone;  // 42h
-extern std::uint32_t FileMode;
+
+// The start-up's state: one record, set back as a whole by
+// ResetStartupState; FileMode is reached by its name below.
+struct StartupState {
+  std::uint32_t FileMode = kDefaultFileMode;
+  int DosMajor = -1;  // DosMajorVersion's answer; -1 until it asks
+  bool operator==(const StartupState&) const = default;
+};
+extern StartupState g_startup;
+inline constexpr std::uint32_t& FileMode = g_startup.FileMode;
+
+// RA11, RA200, QBBS275, QBBS276 and QBBS280 off: no BBS type known.
+void ClearBbsTypes();
 
 // First stage: base defaults, THISNODE "001", ProgramDir.
 void KitBaseStartup();
@@ -72,9 +86,6 @@ DosTime ReadDosTime();
 // The time of day as HH:MM:SS, or HH:MM:SS.hh with the hundredths, from one
 // reading of INT 21h function 2Ch.
 Text<11> ClockText(bool with_hundredths);
-
-// Appends v (0 to 99) as two digits with a leading zero.
-void AppendTwoDigits(std::string& s, int v);
 
 // The time of day as HH:MM:SS, 24-hour, from INT 21h function 2Ch.
 Text<8> TimeText();

@@ -6,21 +6,15 @@
 
 namespace kit {
 
-std::uint8_t AnsiForeground = 0;
-std::uint8_t AnsiBackground = 0;
-bool AnsiBold = false;
-bool AnsiBlink = false;
-std::uint8_t AnsiSavedX = 1;
-std::uint8_t AnsiSavedY = 1;
+AnsiState g_ansi;
 
 namespace {
 
-constexpr std::uint8_t kBright = 8;        // added to a foreground for bold
 constexpr std::uint8_t kBlinkColour = 16;  // added to a foreground for blink
 constexpr std::uint8_t kAttrBlink = 0x80;
 constexpr std::uint8_t kAttrBackground = 0x70;
 constexpr std::uint8_t kAttrForeground = 0x0F;
-constexpr std::uint8_t kDefaultForeground = 7;
+constexpr std::uint8_t kDefaultForeground = kLightGrey;
 
 // The field of up to two characters at position p (counting from 1).
 std::string_view FieldAt(std::string_view s, std::size_t p) {
@@ -148,12 +142,7 @@ void AnsiInterpret(const Text<255>& sequence) {
 }
 
 void AnsiStartup() {
-  AnsiBold = false;
-  AnsiBlink = false;
-  AnsiForeground = 0;
-  AnsiBackground = 0;
-  AnsiSavedX = 1;
-  AnsiSavedY = 1;
+  g_ansi = AnsiState{};
 }
 
 void ResetAnsiState() {

@@ -1,13 +1,16 @@
 // The local ANSI interpreter: applies one escape sequence, handed in without
 // its ESC (from "[" to the final letter, as in "[0;1;33;40m"), to the local
 // console: colour, cursor moves, clears, and saving and restoring the cursor.
-// Only the last character selects the action; nothing goes to the caller.
+// Only the last character selects the action; nothing goes to the caller. The
+// output's console side feeds it every sequence; the door's start-up calls
+// AnsiStartup.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string_view>
 
+#include "kit/console/colour.h"
 #include "platform/text.h"
 
 namespace kit {
@@ -18,16 +21,24 @@ inline constexpr std::string_view kAnsiFinalLetters = "ABCDfHJKmus";
 inline constexpr int kAnsiMaxColourFields = 10;  // fields of an 'm' beyond these are ignored
 inline constexpr int kAnsiFieldWidth = 2;        // characters read of one parameter field
 
-// ANSI colour digit 0-7 to PC colour and back (the map is its own inverse).
-inline constexpr std::array<std::uint8_t, 8> kAnsiColourMap = {0, 4, 2, 6, 1, 5, 3, 7};
-
-// Interpreter state, kept for the whole run.
-extern std::uint8_t AnsiForeground;  // PC colour 0-15, plus 16 when blinking
-extern std::uint8_t AnsiBackground;  // PC colour 0-7
-extern bool AnsiBold;
-extern bool AnsiBlink;
-extern std::uint8_t AnsiSavedX;  // cursor saved by 's'; the top left until then
-extern std::uint8_t AnsiSavedY;
+// Interpreter state, kept for the whole run: one record, set back as a whole
+// by AnsiStartup and ResetAnsiState, its fields reached by their names below.
+struct AnsiState {
+  std::uint8_t AnsiForeground = 0;  // PC colour 0-15, plus 16 when blinking
+  std::uint8_t AnsiBackground = 0;  // PC colour 0-7
+  bool AnsiBold = false;
+  bool AnsiBlink = false;
+  std::uint8_t AnsiSavedX = 1;  // cursor saved by 's'; the top left until then
+  std::uint8_t AnsiSavedY = 1;
+  bool operator==(const AnsiState&) const = default;
+};
+extern AnsiState g_ansi;
+inline constexpr std::uint8_t& AnsiForeground = g_ansi.AnsiForeground;
+inline constexpr std::uint8_t& AnsiBackground = g_ansi.AnsiBackground;
+inline constexpr bool& AnsiBold = g_ansi.AnsiBold;
+inline constexpr bool& AnsiBlink = g_ansi.AnsiBlink;
+inline constexpr std::uint8_t& AnsiSavedX = g_ansi.AnsiSavedX;
+inline constexpr std::uint8_t& AnsiSavedY = g_ansi.AnsiSavedY;
 
 void AnsiInterpret(const Text<255>& sequence);
 // The number written by the leading digits of the field's first two

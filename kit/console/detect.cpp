@@ -1,3 +1,5 @@
+// The video and environment detection, register call by register call; the
+// kit's start-up runs it once.
 #include "kit/console/detect.h"
 
 #include <string>
@@ -10,13 +12,7 @@
 
 namespace kit {
 
-Text<kDescriptionMax> OsDescription;
-bool Os2Session = false;
-bool DesqviewPresent = false;
-Text<kDescriptionMax> DesqviewDescription;
-Text<kDescriptionMax> FourDosDescription;
-Text<kDescriptionMax> NetwareDescription;
-Text<kDescriptionMax> WindowsDescription;
+DetectState g_detect;
 
 namespace {
 constexpr std::uint8_t kMonoMode = 7;
@@ -25,7 +21,6 @@ constexpr std::uint16_t kColourSegment = 0xB800;
 constexpr std::uint8_t kOs2Major = 20;  // DOS version of an OS/2 2.x DOS session
 constexpr std::uint16_t kWindowsStandard = 2;
 constexpr std::uint16_t kWindowsEnhanced = 3;
-constexpr char kBullet = '\xFE';
 
 std::string Num(unsigned v) {
   return std::to_string(v);
@@ -167,8 +162,7 @@ void ClearDetection() {
 }
 
 void ResetDetectState() {
-  ClearDetection();
-  DesqviewPresent = false;
+  g_detect = DetectState{};
 }
 
 }  // namespace kit

@@ -3,6 +3,10 @@
 // retrace), and the operating environment: an OS/2 DOS session or DOS and its
 // version, DESQview (whose window buffer then takes the place of video
 // memory), 4DOS, a NetWare shell and Windows. The results stay for the run.
+// The kit's start-up runs it. Of the environment the door needs only
+// DesqviewPresent (the time-slice release) and NetwareDescription (the
+// file-sharing test); the other descriptions are kept for other doors on the
+// kit, and detect_test.cpp uses them.
 #pragma once
 
 #include <cstdint>
@@ -15,13 +19,26 @@ using platform::Text;
 
 inline constexpr std::size_t kDescriptionMax = 30;
 
-extern Text<kDescriptionMax> OsDescription;        // "DOS V6.22", "OS/2 2.10 Dos Session"
-extern bool Os2Session;                            // running in an OS/2 DOS session
-extern bool DesqviewPresent;                       // DESQview answered its check
-extern Text<kDescriptionMax> DesqviewDescription;  // "DESQview 2.42 [Window 3]"
-extern Text<kDescriptionMax> FourDosDescription;   // "4Dos 5.52 [Shell 0]"
-extern Text<kDescriptionMax> NetwareDescription;   // "Novell Netware Shell v3.26"
-extern Text<kDescriptionMax> WindowsDescription;   // "Windows 3.10 Enhanced Mode"
+// What the detection found: one record, set back as a whole by
+// ResetDetectState, its fields reached by their names below.
+struct DetectState {
+  Text<kDescriptionMax> OsDescription;        // "DOS V6.22", "OS/2 2.10 Dos Session"
+  bool Os2Session = false;                    // running in an OS/2 DOS session
+  bool DesqviewPresent = false;               // DESQview answered its check
+  Text<kDescriptionMax> DesqviewDescription;  // "DESQview 2.42 [Window 3]"
+  Text<kDescriptionMax> FourDosDescription;   // "4Dos 5.52 [Shell 0]"
+  Text<kDescriptionMax> NetwareDescription;   // "Novell Netware Shell v3.26"
+  Text<kDescriptionMax> WindowsDescription;   // "Windows 3.10 Enhanced Mode"
+  bool operator==(const DetectState&) const = default;
+};
+extern DetectState g_detect;
+inline constexpr Text<kDescriptionMax>& OsDescription = g_detect.OsDescription;
+inline constexpr bool& Os2Session = g_detect.Os2Session;
+inline constexpr bool& DesqviewPresent = g_detect.DesqviewPresent;
+inline constexpr Text<kDescriptionMax>& DesqviewDescription = g_detect.DesqviewDescription;
+inline constexpr Text<kDescriptionMax>& FourDosDescription = g_detect.FourDosDescription;
+inline constexpr Text<kDescriptionMax>& NetwareDescription = g_detect.NetwareDescription;
+inline constexpr Text<kDescriptionMax>& WindowsDescription = g_detect.WindowsDescription;
 
 // The current BIOS video mode (INT 10h AH=0Fh).
 std::uint8_t Get_Video_Mode();

@@ -13,13 +13,7 @@
 
 namespace kit {
 
-std::uint16_t VideoBaseSegment = 0xB800;
-std::uint16_t VideoSegment = 0xB800;
-std::uint16_t VideoOffset = 0;
-bool SnowCheck = false;
-std::int32_t ExplodeDelay = 0;
-std::uint16_t ScreenError = 0;
-bool ReportScreenErrors = false;
+ScreenState g_screen;
 
 namespace {
 
@@ -385,13 +379,7 @@ void ReportScreenError(std::uint8_t code) {
 }
 
 void ResetScreenState() {
-  VideoBaseSegment = 0xB800;
-  VideoSegment = 0xB800;
-  VideoOffset = 0;
-  SnowCheck = false;
-  ExplodeDelay = 0;
-  ScreenError = 0;
-  ReportScreenErrors = false;
+  g_screen = ScreenState{};
 }
 
 }  // namespace kit

@@ -3,7 +3,10 @@
 // record. Every access to video memory goes through the video service's
 // Memory (platform::video()), with the retrace synchronisation of colour
 // adapters that show snow when SnowCheck is on. None of these moves the
-// console's cursor or changes its current attribute.
+// console's cursor or changes its current attribute. The status bar, the
+// output's scrolling, the detection and the sysop window use it; the exploding
+// window serves the sysop window alone, which the door does not show (see
+// kit/bbs/dropfile.h).
 //
 // Columns and rows count from 1 at the top left of the 80 x 25 screen; the
 // cell at (column, row) lies at VideoOffset + (row - 1) * 160 + (column - 1) * 2
@@ -22,6 +25,7 @@ using platform::Text;
 
 inline constexpr int kCellBytes = 2;  // character, attribute
 inline constexpr int kScreenColumns = 80;
+inline constexpr int kScreenRows = 25;
 inline constexpr int kBytesPerRow = kScreenColumns * kCellBytes;  // 160
 inline constexpr std::uint16_t kStatusPort = 0x3DA;               // colour adapter status
 inline constexpr std::uint8_t kHorizontalRetrace = 0x01;          // status bit 0
@@ -39,14 +43,27 @@ inline constexpr std::int32_t kMaxExplodePauseMs = 100;
 // Screen manager error codes (only kErrCopyMemory is raised here).
 inline constexpr std::uint8_t kErrCopyMemory = 9;
 
-// Screen state, set up by the video detection before the first drawing.
-extern std::uint16_t VideoBaseSegment;  // B000h in mode 7, B800h otherwise
-extern std::uint16_t VideoSegment;      // where the primitives write
-extern std::uint16_t VideoOffset;       // offset of the first cell
-extern bool SnowCheck;                  // synchronise each access with the retrace
-extern std::int32_t ExplodeDelay;       // ExplodeWindow's pause setting
-extern std::uint16_t ScreenError;       // last error of a screen operation, 0 = none
-extern bool ReportScreenErrors;         // show an error and end the program
+// Screen state, set up by the video detection before the first drawing: one
+// record, set back as a whole by ResetScreenState, its fields reached by
+// their names below.
+struct ScreenState {
+  std::uint16_t VideoBaseSegment = 0xB800;  // B000h in mode 7, B800h otherwise
+  std::uint16_t VideoSegment = 0xB800;      // where the primitives write
+  std::uint16_t VideoOffset = 0;            // offset of the first cell
+  bool SnowCheck = false;                   // synchronise each access with the retrace
+  std::int32_t ExplodeDelay = 0;            // ExplodeWindow's pause setting
+  std::uint16_t ScreenError = 0;            // last error of a screen operation, 0 = none
+  bool ReportScreenErrors = false;          // show an error and end the program
+  bool operator==(const ScreenState&) const = default;
+};
+extern ScreenState g_screen;
+inline constexpr std::uint16_t& VideoBaseSegment = g_screen.VideoBaseSegment;
+inline constexpr std::uint16_t& VideoSegment = g_screen.VideoSegment;
+inline constexpr std::uint16_t& VideoOffset = g_screen.VideoOffset;
+inline constexpr bool& SnowCheck = g_screen.SnowCheck;
+inline constexpr std::int32_t& ExplodeDelay = g_screen.ExplodeDelay;
+inline constexpr std::uint16_t& ScreenError = g_screen.ScreenError;
+inline constexpr bool& ReportScreenErrors = g_screen.ReportScreenErrors;
 
 struct VideoAddr {
   std::uint16_t segment = 0;

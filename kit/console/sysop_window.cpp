@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "kit/console/colour.h"
 #include "kit/console/screen.h"
 #include "kit/core/door_info.h"
 #include "platform/services.h"
@@ -20,8 +21,6 @@ constexpr std::uint8_t kLeftLabelCol = 3, kLeftValueCol = 13;
 constexpr std::uint8_t kRightLabelCol = 42, kRightValueCol = 54;
 constexpr std::uint8_t kFirstRow = 4;
 constexpr std::size_t kBaudDigits = 6;  // of the speed before its first blank
-
-constexpr std::int16_t kWhite = 15, kBlack = 0, kLightRed = 12, kYellow = 14, kGreen = 2;
 
 Text<255> OnOff(bool on) {
   return on ? "ON" : "OFF";
@@ -46,7 +45,7 @@ void DrawSysopWindow() {
   std::uint8_t frame = MakeAttr(kWhite, kBlack), title = MakeAttr(kLightRed, kBlack);
   std::uint8_t label = MakeAttr(kYellow, kBlack), value = MakeAttr(kGreen, kBlack);
   PutAttrText(kTitleOpenCol, kTop, frame, "\xB9");
-  PutAttrText(kTitleCol, kTop, title, " Mubrix 4.1 ");
+  PutAttrText(kTitleCol, kTop, title, std::string(" ") + kKitName + " ");
   PutAttrText(kTitleCloseCol, kTop, frame, "\xCC");
 
   const Text<255> left_labels[] = {"User:",    "Location:", "Baud:",    "Security:", "Time:",

@@ -2,7 +2,9 @@
 // the drop file has been read, of what the kit learned about the caller and
 // the call and how the kit is set up. It stays half a second (three and a
 // half with the debug log on) and is then cleared away; nothing goes to the
-// caller.
+// caller. GetDorinfo shows it when ShowSysopWindow and ReadExitInfo are on.
+// The door does not use this (it reads no EXITINFO.BBS); it is kept for other
+// doors on the kit, and sysop_window_test.cpp uses it.
 #pragma once
 
 #include <cstdint>

@@ -1,12 +1,13 @@
+// The kit's text helpers, with the case tables of code page 437.
 #include "kit/console/textutil.h"
 
+#include <algorithm>
 #include <string>
+
+#include "kit/console/colour.h"
 
 namespace kit {
 namespace {
-
-constexpr std::string_view kColourCodeIntro = "\x0B[";  // Ctrl-K "[", then two hex digits
-constexpr std::size_t kColourCodeLength = 4;
 
 std::array<Text<8>, 256> BuildFlagPatterns() {
   std::array<Text<8>, 256> t;
@@ -110,6 +111,10 @@ char UpCaseChar(char ch) {
   return ch;
 }
 
+char UpCaseAscii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 char LowCaseChar(char ch) {
   auto c = static_cast<std::uint8_t>(ch);
   if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
@@ -135,8 +140,8 @@ Text<255> ProperCase(const Text<255>& s) {
 Text<255> CenterText(const Text<255>& s, std::int16_t width) {
   // Inline colour codes take no room on the screen.
   std::string visible(s.view());
-  for (std::size_t p; (p = visible.find(kColourCodeIntro)) != std::string::npos;)
-    visible.erase(p, kColourCodeLength);
+  for (std::size_t p; (p = visible.find(kInlineColourIntro)) != std::string::npos;)
+    visible.erase(p, kInlineColourLength);
   const int len = static_cast<int>(visible.size());
   const int half = (width - len) / 2;
   // A text wider than the width by two or more would get a negative padding:
@@ -157,6 +162,70 @@ Text<4> HexWord(std::uint16_t v) {
   std::string r;
   for (int shift = 12; shift >= 0; shift -= 4) r += kDigits[(v >> shift) & 0xF];
   return r;
+}
+
+Text<255> TrimLeft(const Text<255>& s) {
+  std::string_view v = s;
+  while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+  return v;
+}
+
+Text<255> TrimRight(const Text<255>& s) {
+  std::string_view v = s;
+  while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+  return v;
+}
+
+std::int16_t LastPos(const Text<255>& part, const Text<255>& text) {
+  if (part.empty() || text.empty() || text.size() <= part.size()) return 0;
+  for (std::size_t k = text.size() - part.size() + 1; k >= 1; --k)
+    if (text.view().substr(k - 1, part.size()) == part.view()) return static_cast<std::int16_t>(k);
+  return 0;
+}
+
+Text<11> NumToStr(std::int32_t value) {
+  return std::to_string(value);
+}
+
+Text<255> PadRight(const Text<255>& text, int n) {
+  if (n < 0) n = 0;
+  if (static_cast<int>(text.size()) >= n) return text.view().substr(0, n);
+  return text + std::string(n - text.size(), ' ');
+}
+
+Text<255> PadLeft(const Text<255>& text, int n) {
+  if (n < 0) n = 0;
+  if (static_cast<int>(text.size()) >= n) return text.view().substr(0, n);
+  return std::string(n - text.size(), ' ') + text;
+}
+
+Text<255> LeftStr(const Text<255>& text, int n) {
+  if (n < 0) n = 0;
+  return text.view().substr(0, n);
+}
+
+Text<255> Replicate(int n, char ch) {
+  if (n <= 0) return {};
+  return std::string(n, ch);
+}
+
+Text<255> FirstWords(const Text<255>& text, int n) {
+  std::string result;
+  std::string_view rest = text.view();
+  for (int counter = 0; counter < n && !rest.empty(); ++counter) {
+    std::size_t p = rest.find(' ');
+    if (p == std::string_view::npos) p = rest.size();
+    result.append(rest.substr(0, p));
+    result += ' ';
+    rest.remove_prefix(std::min(p + 1, rest.size()));
+  }
+  if (!result.empty()) result.pop_back();
+  return result;
+}
+
+void AppendTwoDigits(std::string& s, int v) {
+  s += static_cast<char>('0' + v / 10 % 10);
+  s += static_cast<char>('0' + v % 10);
 }
 
 }  // namespace kit

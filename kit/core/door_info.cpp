@@ -1,3 +1,4 @@
+// The one DoorInfo of the run and its reset.
 #include "kit/core/door_info.h"
 
 namespace kit {

@@ -16,6 +16,8 @@ namespace kit {
 
 using platform::Text;
 
+inline constexpr const char* kKitName = "Mubrix 4.1";  // the kit's name and version
+
 using Hook = void (*)();  // a procedure without arguments or result
 void EmptyProcedure();    // the hooks' default: does nothing
 
@@ -96,6 +98,8 @@ struct DoorInfoRecord {
   // Debug.
   bool DebugLog = false;
   Text<67> ProgramDir;  // the program's own directory, ending in a backslash
+
+  bool operator==(const DoorInfoRecord&) const = default;
 };
 
 extern DoorInfoRecord DoorInfo;

@@ -1,3 +1,5 @@
+// The run's end: EndRun, run-time errors, the exit chain and the single
+// runner RunProgram that main, the tests and the fuzz targets call.
 #include "kit/core/run.h"
 
 #include <string_view>
@@ -6,16 +8,10 @@
 
 namespace kit {
 
-std::uint8_t ExitCode = 0;
-FaultLocation ErrorAddr;
-Hook ExitProc = nullptr;
-
-namespace {
-bool g_ending = false;
-}
+RunState g_run;
 
 bool RunEnding() {
-  return g_ending;
+  return g_run.Ending;
 }
 
 void EndRun(std::uint8_t code) {
@@ -25,7 +21,7 @@ void EndRun(std::uint8_t code) {
 }
 
 void EndRunIfAsked() {
-  if (g_ending) return;
+  if (g_run.Ending) return;
   if (const std::uint8_t code = platform::dos().EndRequested()) EndRun(code);
 }
 
@@ -57,7 +53,7 @@ int RunProgram(const std::function<void()>& body) {
     body();  // falling off the end is a normal end with code 0
   } catch (const RunEnded&) {
   }
-  g_ending = true;
+  g_run.Ending = true;
   try {
     while (ExitProc) {
       Hook p = ExitProc;
@@ -67,16 +63,13 @@ int RunProgram(const std::function<void()>& body) {
   } catch (const RunEnded&) {
     // An end from inside the exit chain ends at once with its code.
   }
-  g_ending = false;
+  g_run.Ending = false;
   ExitProc = nullptr;
   return ExitCode;
 }
 
 void ResetRunState() {
-  ExitCode = 0;
-  ErrorAddr = FaultLocation{};
-  ExitProc = nullptr;
-  g_ending = false;
+  g_run = RunState{};
 }
 
 }  // namespace kit

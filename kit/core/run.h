@@ -3,7 +3,8 @@
 // RunProgram, which then runs the exit chain once (the kit's exit procedure,
 // which calls OnExitHook last) and returns the exit code. Library code never
 // calls std::exit, so a test can run the door in-process and look at the exit
-// code, the files and both screens afterwards.
+// code, the files and both screens afterwards. Used by every part of the kit
+// and the door, by the tests and by the fuzz targets.
 //
 // Do not catch RunEnded (or catch (...)) anywhere but in RunProgram.
 #pragma once
@@ -45,12 +46,23 @@ struct FaultLocation {
   bool set = false;
   std::uint16_t segment = 0;
   std::uint16_t offset = 0;
+  bool operator==(const FaultLocation&) const = default;
 };
 
-// The state of the ending run (the runtime's ExitCode, ErrorAddr, ExitProc).
-extern std::uint8_t ExitCode;
-extern FaultLocation ErrorAddr;
-extern Hook ExitProc;  // head of the exit chain; each procedure puts back the one it saved
+// The state of the ending run (the runtime's ExitCode, ErrorAddr, ExitProc),
+// one record that ResetRunState sets back as a whole; the kit reaches its
+// fields through the references below.
+struct RunState {
+  std::uint8_t ExitCode = 0;
+  FaultLocation ErrorAddr;
+  Hook ExitProc = nullptr;  // head of the exit chain; each procedure puts back the one it saved
+  bool Ending = false;      // the exit chain runs (RunEnding)
+  bool operator==(const RunState&) const = default;
+};
+extern RunState g_run;
+inline constexpr std::uint8_t& ExitCode = g_run.ExitCode;
+inline constexpr FaultLocation& ErrorAddr = g_run.ErrorAddr;
+inline constexpr Hook& ExitProc = g_run.ExitProc;
 
 // Thrown by EndRun and run-time errors; caught only by RunProgram.
 struct RunEnded {};
@@ -90,7 +102,7 @@ int RunProgram(const std::function<void()>& body);
 // True while the exit chain runs.
 bool RunEnding();
 
-// Back to the start: no exit procedure, code 0, no fault location.
+// Back to the start: no exit procedure, code 0, no fault location, not ending.
 void ResetRunState();
 
 }  // namespace kit

@@ -13,12 +13,7 @@
 
 namespace kit {
 
-bool FossilFound = false;
-std::uint8_t FossilInitFunction = 0;
-bool IgnoreCarrier = false;
-bool KeepPortActive = true;
-Hook SavedExitProc = nullptr;
-platform::Regs FossilRegs;
+FossilState g_fossil;
 
 namespace {
 
@@ -193,12 +188,7 @@ void KitExitProc() {
 }
 
 void ResetFossilState() {
-  FossilFound = false;
-  FossilInitFunction = 0;
-  IgnoreCarrier = false;
-  KeepPortActive = true;
-  SavedExitProc = nullptr;
-  FossilRegs = platform::Regs{};
+  g_fossil = FossilState{};
 }
 
 }  // namespace kit

@@ -4,10 +4,13 @@
 // questions (character waiting, carrier, output buffer empty) - and the kit's
 // exit procedure. Every call fills a register block and goes through
 // platform::fossil().Int14, DX = DoorInfo.ComPort. In LocalMode no call
-// reaches the driver and every operation answers at once.
+// reaches the driver and every operation answers at once. The output, the
+// watch and the door's set-up use it.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "kit/core/door_info.h"
 #include "platform/regs.h"
@@ -19,12 +22,30 @@ using platform::Text;
 
 inline constexpr int kSendTimeoutSeconds = 60;  // counted clock seconds before exit code 7
 
-extern bool FossilFound;                 // the driver answered 1954h; true in LocalMode
-extern std::uint8_t FossilInitFunction;  // 1Ch, or 04h when 1Ch did not answer; 0 = none yet
-extern bool IgnoreCarrier;               // the carrier test always reports a carrier
-extern bool KeepPortActive;              // at exit leave the port initialised for the BBS
-extern Hook SavedExitProc;               // the exit procedure before the kit's own
-extern platform::Regs FossilRegs;        // the register block of the calls
+// Register blocks are equal when every register is.
+inline bool operator==(const platform::Regs& a, const platform::Regs& b) {
+  static_assert(std::has_unique_object_representations_v<platform::Regs>);
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The port layer's state: one record, set back as a whole by
+// ResetFossilState, its fields reached by their names below.
+struct FossilState {
+  bool FossilFound = false;             // the driver answered 1954h; true in LocalMode
+  std::uint8_t FossilInitFunction = 0;  // 1Ch, or 04h when 1Ch did not answer; 0 = none yet
+  bool IgnoreCarrier = false;           // the carrier test always reports a carrier
+  bool KeepPortActive = true;           // at exit leave the port initialised for the BBS
+  Hook SavedExitProc = nullptr;         // the exit procedure before the kit's own
+  platform::Regs FossilRegs;            // the register block of the calls
+  bool operator==(const FossilState&) const = default;
+};
+extern FossilState g_fossil;
+inline constexpr bool& FossilFound = g_fossil.FossilFound;
+inline constexpr std::uint8_t& FossilInitFunction = g_fossil.FossilInitFunction;
+inline constexpr bool& IgnoreCarrier = g_fossil.IgnoreCarrier;
+inline constexpr bool& KeepPortActive = g_fossil.KeepPortActive;
+inline constexpr Hook& SavedExitProc = g_fossil.SavedExitProc;
+inline constexpr platform::Regs& FossilRegs = g_fossil.FossilRegs;
 
 // Presence test (1Ch, then 04h, with DX = 00FFh), then the port's own
 // initialisation with the function that answered; its answer sets FossilFound.

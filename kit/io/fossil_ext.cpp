@@ -1,3 +1,5 @@
+// The two calls beyond the standard FOSSIL set, and the wait for a caller
+// that the door's set-up makes.
 #include "kit/io/fossil_ext.h"
 
 #include "kit/core/door_info.h"

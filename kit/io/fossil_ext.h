@@ -2,7 +2,8 @@
 // the standard set (platform/host/fossil.h): handing a port the descriptor
 // the BBS passed down with the caller on it, and waiting for the caller of a
 // port that listens for one. A driver without them leaves AX as it was: the
-// descriptor is then not taken and the caller counts as there.
+// descriptor is then not taken and the caller counts as there. The door's
+// set-up and DOOR32.SYS's hand-over use it.
 #pragma once
 
 #include <cstdint>

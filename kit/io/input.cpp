@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kit/bbs/startup.h"
+#include "kit/console/textutil.h"
 #include "kit/core/run.h"
 #include "kit/io/fossil.h"
 #include "kit/io/output.h"
@@ -15,21 +16,11 @@
 
 namespace kit {
 
-std::uint16_t LastSlot = 0;
-std::uint16_t LastMinute = 0;
-bool CheckRaxit = false;
-bool ExtendedKey = false;
-bool KeyFromConsole = false;
-bool AcceptSpecialChars = false;
-Text<255> InputBuffer;
-std::array<HotKey, kHotKeys> SysopKeyTable;
-std::array<HotKey, kHotKeys> UserKeyTable;
+InputState g_input;
 
 namespace {
 
 constexpr char kBel = 7;
-constexpr char kBs = 8;
-constexpr char kCr = 13;
 constexpr char kCtrlP = 16;
 constexpr char kDel = 127;
 constexpr int kLowTimeMinutes = 3;  // OnLowTimeHook below this
@@ -49,10 +40,6 @@ char TakePendingKey() {
   PendingKey = 0;
   OutputStopped = false;
   return k;
-}
-
-char UpCaseAscii(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 // Codes DoorInputLine takes only with AcceptSpecialChars.
@@ -319,11 +306,7 @@ char DoorAskKey(const Text<255>& prompt, std::uint8_t fore) {
 }
 
 void ResetInputState() {
-  LastSlot = LastMinute = 0;
-  CheckRaxit = ExtendedKey = KeyFromConsole = AcceptSpecialChars = false;
-  InputBuffer.clear();
-  SysopKeyTable = {};
-  UserKeyTable = {};
+  g_input = InputState{};
 }
 
 }  // namespace kit

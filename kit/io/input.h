@@ -1,5 +1,10 @@
 // Key input from caller and sysop, and the watch over time limit,
-// inactivity, carrier and the exit semaphore.
+// inactivity, carrier and the exit semaphore. The door's menus and questions
+// read their keys here, and every print runs the watch. The door does not use
+// the hot-key tables (it turns neither SysopKeys nor UserKeys on), the
+// online-message check or the exit semaphore (both for RemoteAccess and
+// QuickBBS only): they are kept for other doors on the kit, and input_test.cpp
+// uses them.
 //
 // Keys come from two sides at once: the caller through the FOSSIL and the
 // sysop's local keyboard. Local extended keys are sysop commands (F1-F10
@@ -37,17 +42,33 @@ inline constexpr std::uint8_t kScanAltD = 0x20;
 struct HotKey {
   Text<2> key;  // one character, or 0 and a scan code
   Hook handler = nullptr;
+  bool operator==(const HotKey&) const = default;
 };
 
-extern std::uint16_t LastSlot;    // last 5-second slot seen, (min * 60 + sec) div 5
-extern std::uint16_t LastMinute;  // last clock minute seen, hour * 60 + minute
-extern bool CheckRaxit;           // look for the exit semaphore every 5 seconds
-extern bool ExtendedKey;          // the key just read was a local extended key
-extern bool KeyFromConsole;       // the key being handled came from the local keyboard
-extern bool AcceptSpecialChars;   // DoorInputLine takes codes 1-6, 9, 14, 15, 17-28, 128-255
-extern Text<255> InputBuffer;     // the line being typed in DoorInputLine
-extern std::array<HotKey, kHotKeys> SysopKeyTable;  // local keys, while SysopKeys
-extern std::array<HotKey, kHotKeys> UserKeyTable;   // keys from either side, while UserKeys
+// The input side's state: one record, set back as a whole by
+// ResetInputState, its fields reached by their names below.
+struct InputState {
+  std::uint16_t LastSlot = 0;       // last 5-second slot seen, (min * 60 + sec) div 5
+  std::uint16_t LastMinute = 0;     // last clock minute seen, hour * 60 + minute
+  bool CheckRaxit = false;          // look for the exit semaphore every 5 seconds
+  bool ExtendedKey = false;         // the key just read was a local extended key
+  bool KeyFromConsole = false;      // the key being handled came from the local keyboard
+  bool AcceptSpecialChars = false;  // DoorInputLine takes codes 1-6, 9, 14, 15, 17-28, 128-255
+  Text<255> InputBuffer;            // the line being typed in DoorInputLine
+  std::array<HotKey, kHotKeys> SysopKeyTable{};  // local keys, while SysopKeys
+  std::array<HotKey, kHotKeys> UserKeyTable{};   // keys from either side, while UserKeys
+  bool operator==(const InputState&) const = default;
+};
+extern InputState g_input;
+inline constexpr std::uint16_t& LastSlot = g_input.LastSlot;
+inline constexpr std::uint16_t& LastMinute = g_input.LastMinute;
+inline constexpr bool& CheckRaxit = g_input.CheckRaxit;
+inline constexpr bool& ExtendedKey = g_input.ExtendedKey;
+inline constexpr bool& KeyFromConsole = g_input.KeyFromConsole;
+inline constexpr bool& AcceptSpecialChars = g_input.AcceptSpecialChars;
+inline constexpr Text<255>& InputBuffer = g_input.InputBuffer;
+inline constexpr std::array<HotKey, kHotKeys>& SysopKeyTable = g_input.SysopKeyTable;
+inline constexpr std::array<HotKey, kHotKeys>& UserKeyTable = g_input.UserKeyTable;
 
 // One key from either side, handling sysop keys and hot keys; never 0.
 char DoorGetKey();

@@ -4,6 +4,7 @@
 #include "kit/io/output.h"
 
 #include "kit/console/ansi.h"
+#include "kit/console/colour.h"
 #include "kit/console/screen.h"
 #include "kit/console/textutil.h"
 #include "kit/core/door_info.h"
@@ -13,34 +14,17 @@
 
 namespace kit {
 
-std::uint8_t CurrentBack = 0;
-std::uint8_t CurrentFore = 15;
-std::uint8_t CurrentBlink = 0;
-bool OutputKeyCheck = false;
-std::string StopKeys(1, '\0');
-bool OutputStopped = false;
-char PendingKey = 0;
-bool DropStopKey = false;
+OutputState g_output;
 
 namespace {
 
-constexpr char kEsc = 27;
-constexpr char kCtrlK = 11;  // lead-in of an inline colour code
-constexpr std::uint8_t kBs = 8;
-constexpr std::uint8_t kCr = 13;
-constexpr std::uint8_t kLf = 10;
-constexpr std::uint8_t kFormFeed = 12;
-constexpr std::string_view kFinalLetters = "ABCDfHJKmus";  // end an escape sequence
-constexpr std::size_t kInlineCodeLength = 4;               // Ctrl-K "[" X Y
-constexpr std::uint8_t kAttrLightGreyOnBlack = 0x07;
-constexpr std::uint8_t kScreenRowsMax = 25;
-constexpr std::uint8_t kScreenColsMax = 80;
 constexpr std::uint8_t kColourBits = 7;  // the eight colours of a background
-constexpr std::uint8_t kBright = 8;      // foregrounds 8-15 are bold 0-7
 constexpr std::uint8_t kForeBits = 15;
 
-// PC colour number to ANSI colour digit (its own inverse).
-constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+// The ANSI colour digit of a PC colour 0-7.
+char AnsiDigit(std::uint8_t colour) {
+  return static_cast<char>('0' + kAnsiColourMap[colour & kColourBits]);
+}
 
 const Text<5> kModeCrLf = "CrLf";
 const Text<5> kModeNoCrLf = "NoCrLf";
@@ -65,9 +49,9 @@ Text<kColorSequenceMax> BuildSequence(std::uint8_t back, std::uint8_t fore, bool
     s += bold;
   }
   s += ";3";
-  s += kAnsiDigit[fore & kColourBits];
+  s += AnsiDigit(fore);
   s += ";4";
-  s += kAnsiDigit[back & kColourBits];
+  s += AnsiDigit(back);
   s += 'm';
   return s;
 }
@@ -77,7 +61,7 @@ Text<kColorSequenceMax> BuildSequence(std::uint8_t back, std::uint8_t fore, bool
 // interpreter. A sequence still open at the end is dropped.
 void ConsoleText(std::string_view text) {
   constexpr std::string_view kSequenceStops = "ABCDfHJKmus\x1b";  // the final letters, or ESC
-  static_assert(kSequenceStops.substr(0, kFinalLetters.size()) == kFinalLetters);
+  static_assert(kSequenceStops.substr(0, kAnsiFinalLetters.size()) == kAnsiFinalLetters);
   std::size_t at = 0;
   while (at < text.size()) {
     std::size_t esc = text.find(kEsc, at);
@@ -159,11 +143,11 @@ void DoorWrite(const Text<255>& text, const Text<5>& mode, std::uint8_t back, st
   // Inline codes, always the first one left: a code whose digits are not
   // hexadecimal yields nothing, a code cut off at the end is removed.
   Text<255> out = text;
-  for (std::size_t p; (p = out.view().find("\x0B[")) != std::string_view::npos;) {
+  for (std::size_t p; (p = out.view().find(kInlineColourIntro)) != std::string_view::npos;) {
     std::string s(out.view().substr(0, p));
-    if (p + kInlineCodeLength <= out.size()) {
+    if (p + kInlineColourLength <= out.size()) {
       s += ColorCodeToAnsi(out[p + 2], out[p + 3]).view();
-      s += out.view().substr(p + kInlineCodeLength);
+      s += out.view().substr(p + kInlineColourLength);
     }
     out = s;
   }
@@ -207,7 +191,7 @@ void DoorBackspace(char ch) {
     FossilSendChar(static_cast<std::uint8_t>(ch));
     FossilSendChar(kBs);
   }
-  const char erase[] = {static_cast<char>(kBs), ch, static_cast<char>(kBs)};
+  const char erase[] = {kBs, ch, kBs};
   platform::console().Write(std::string_view(erase, sizeof erase));
 }
 
@@ -235,7 +219,7 @@ void DoorClearScreen() {
 }
 
 void DoorGotoXY(std::uint8_t row, std::uint8_t col) {
-  if (row > kScreenRowsMax || col > kScreenColsMax || !DoorInfo.Ansi) return;
+  if (row > kScreenRows || col > kScreenColumns || !DoorInfo.Ansi) return;
   DoorPrint(CurrentBack, CurrentFore, CurrentBlink,
             "\x1B[" + std::to_string(row) + ";" + std::to_string(col) + "H");
 }
@@ -257,21 +241,14 @@ void KeepAboveStatusLine() {
   platform::Console& con = platform::console();
   if (con.WhereY() <= kTextRows) return;
   const std::uint8_t col = con.WhereX();
-  ScrollRegion(0, 1, 1, kScreenColsMax, kTextRows);
+  ScrollRegion(0, 1, 1, kScreenColumns, kTextRows);
   con.GotoXY(1, kTextRows);
   con.Write("\r\n");
   con.GotoXY(col, kTextRows);
 }
 
 void ResetOutputState() {
-  CurrentBack = 0;
-  CurrentFore = 15;
-  CurrentBlink = 0;
-  OutputKeyCheck = false;
-  StopKeys = std::string(1, '\0');
-  OutputStopped = false;
-  PendingKey = 0;
-  DropStopKey = false;
+  g_output = OutputState{};
 }
 
 }  // namespace kit

@@ -6,6 +6,9 @@
 // text attribute. In plain mode (no Ansi) the caller gets no sequences but
 // the console still changes colour. The print operations run DoorWatch at
 // their start and end, so output ends the run on carrier loss or time-out.
+// Every screen of the door and the kit's own messages go through it. The door
+// does not use the stop keys (it leaves OutputKeyCheck off): they are kept for
+// other doors on the kit, and output_test.cpp uses them.
 #pragma once
 
 #include <cstdint>
@@ -21,14 +24,28 @@ using platform::Text;
 inline constexpr std::size_t kColorSequenceMax = 15;  // ESC [1;5;37;47m and the like
 inline constexpr std::uint8_t kTextRows = 23;         // the text area above the status line
 
-extern std::uint8_t CurrentBack;  // colours of the last DoorPrint/DoorPrintLn
-extern std::uint8_t CurrentFore;
-extern std::uint8_t CurrentBlink;
-extern bool OutputKeyCheck;   // after each print look for a stop key
-extern std::string StopKeys;  // keys (upper-cased) that stop output
-extern bool OutputStopped;    // a stop key was pressed: DoorPrint/DoorPrintLn print nothing
-extern char PendingKey;       // the stop key, kept for the next key read; 0 = none
-extern bool DropStopKey;      // do not keep the stop key as PendingKey
+// The output side's state: one record, set back as a whole by
+// ResetOutputState, its fields reached by their names below.
+struct OutputState {
+  std::uint8_t CurrentBack = 0;  // colours of the last DoorPrint/DoorPrintLn
+  std::uint8_t CurrentFore = 15;
+  std::uint8_t CurrentBlink = 0;
+  bool OutputKeyCheck = false;                  // after each print look for a stop key
+  std::string StopKeys = std::string(1, '\0');  // keys (upper-cased) that stop output
+  bool OutputStopped = false;  // a stop key was pressed: DoorPrint/DoorPrintLn print nothing
+  char PendingKey = 0;         // the stop key, kept for the next key read; 0 = none
+  bool DropStopKey = false;    // do not keep the stop key as PendingKey
+  bool operator==(const OutputState&) const = default;
+};
+extern OutputState g_output;
+inline constexpr std::uint8_t& CurrentBack = g_output.CurrentBack;
+inline constexpr std::uint8_t& CurrentFore = g_output.CurrentFore;
+inline constexpr std::uint8_t& CurrentBlink = g_output.CurrentBlink;
+inline constexpr bool& OutputKeyCheck = g_output.OutputKeyCheck;
+inline constexpr std::string& StopKeys = g_output.StopKeys;
+inline constexpr bool& OutputStopped = g_output.OutputStopped;
+inline constexpr char& PendingKey = g_output.PendingKey;
+inline constexpr bool& DropStopKey = g_output.DropStopKey;
 
 // The SGR sequence of a colour triple: ESC "[" (blink = 1 ? bold ";5" :
 // "0;" bold) ";3" fore ";4" back "m", with ANSI colour digits. A background

@@ -15,8 +15,7 @@
 
 namespace kit {
 
-std::array<Text<78>, 10> StatusTop;
-std::array<Text<78>, 10> StatusBottom;
+StatusState g_status;
 
 namespace {
 
@@ -84,42 +83,6 @@ bool ValidPage(int page) {
 
 }  // namespace
 
-Text<255> PadRight(const Text<255>& text, int n) {
-  if (n < 0) n = 0;
-  if (static_cast<int>(text.size()) >= n) return text.view().substr(0, n);
-  return text + std::string(n - text.size(), ' ');
-}
-
-Text<255> PadLeft(const Text<255>& text, int n) {
-  if (n < 0) n = 0;
-  if (static_cast<int>(text.size()) >= n) return text.view().substr(0, n);
-  return std::string(n - text.size(), ' ') + text;
-}
-
-Text<255> LeftStr(const Text<255>& text, int n) {
-  if (n < 0) n = 0;
-  return text.view().substr(0, n);
-}
-
-Text<255> Replicate(int n, char ch) {
-  if (n <= 0) return {};
-  return std::string(n, ch);
-}
-
-Text<255> FirstWords(const Text<255>& text, int n) {
-  std::string result;
-  std::string_view rest = text.view();
-  for (int counter = 0; counter < n && !rest.empty(); ++counter) {
-    std::size_t p = rest.find(' ');
-    if (p == std::string_view::npos) p = rest.size();
-    result.append(rest.substr(0, p));
-    result += ' ';
-    rest.remove_prefix(std::min(p + 1, rest.size()));
-  }
-  if (!result.empty()) result.pop_back();
-  return result;
-}
-
 Text<78> ExpandStatusMacros(const Text<78>& row) {
   return Expand(row, ComposeFields());
 }
@@ -178,8 +141,7 @@ void SelectStatusLine(std::uint8_t n) {
 }
 
 void ResetStatusState() {
-  for (auto& t : StatusTop) t.clear();
-  for (auto& t : StatusBottom) t.clear();
+  g_status = StatusState{};
 }
 
 }  // namespace kit

@@ -3,12 +3,13 @@
 // call's current facts into them, and the small text routines that compose
 // them. The bar is written straight into video memory, black on light grey;
 // drawing it moves neither the console's cursor nor its colour. Nothing of
-// it goes to the caller.
+// it goes to the caller. The sysop's function keys and the watch draw it.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "kit/io/output.h"
 #include "platform/text.h"
 
 namespace kit {
@@ -20,18 +21,25 @@ inline constexpr int kStatusOff = 10;            // SelectStatusLine(10) removes
 inline constexpr std::size_t kStatusWidth = 78;  // characters of a row, columns 2-79
 inline constexpr std::uint8_t kStatusTopRow = 24;
 inline constexpr std::uint8_t kStatusBottomRow = 25;
-inline constexpr std::uint8_t kTextAreaBottom = 23;  // last row above the bar
-inline constexpr std::uint8_t kStatusAttr = 0x70;    // black on light grey
-inline constexpr int kStatusNameSpan = 50;           // user name and location padded to this
-inline constexpr int kTimeFieldWidth = 8;            // ~R
-inline constexpr int kSecurityFieldWidth = 5;        // ~S
-inline constexpr int kClockFieldWidth = 5;           // ~C
-inline constexpr int kBaudFieldWidth = 10;           // ~B
-inline constexpr int kProgramNameWidth = 20;         // right end of layout 1's lower row
+inline constexpr std::uint8_t kTextAreaBottom = kTextRows;  // last row above the bar
+inline constexpr std::uint8_t kStatusAttr = 0x70;           // black on light grey
+inline constexpr int kStatusNameSpan = 50;                  // user name and location padded to this
+inline constexpr int kTimeFieldWidth = 8;                   // ~R
+inline constexpr int kSecurityFieldWidth = 5;               // ~S
+inline constexpr int kClockFieldWidth = 5;                  // ~C
+inline constexpr int kBaudFieldWidth = 10;                  // ~B
+inline constexpr int kProgramNameWidth = 20;                // right end of layout 1's lower row
 
-// Upper and lower rows of layouts 1 to 10, at [0] to [9].
-extern std::array<Text<78>, 10> StatusTop;
-extern std::array<Text<78>, 10> StatusBottom;
+// Upper and lower rows of layouts 1 to 10, at [0] to [9]: one record, set
+// back as a whole by ResetStatusState, its fields reached by their names.
+struct StatusState {
+  std::array<Text<78>, kStatusLayouts> StatusTop{};
+  std::array<Text<78>, kStatusLayouts> StatusBottom{};
+  bool operator==(const StatusState&) const = default;
+};
+extern StatusState g_status;
+inline constexpr std::array<Text<78>, kStatusLayouts>& StatusTop = g_status.StatusTop;
+inline constexpr std::array<Text<78>, kStatusLayouts>& StatusBottom = g_status.StatusBottom;
 
 // Draws the layout StatusPage on rows 24-25 (first keeping the cursor above
 // them, then putting it back).
@@ -44,13 +52,5 @@ void BuildStatusTexts();
 // A layout row with its tilde macros replaced by the current facts.
 Text<78> ExpandStatusMacros(const Text<78>& row);
 void ResetStatusState();
-
-// Text routines on texts of at most 255 characters.
-Text<255> PadRight(const Text<255>& text, int n);  // cut to n, or blanks after up to n
-Text<255> PadLeft(const Text<255>& text, int n);   // cut to n, or blanks before up to n
-Text<255> LeftStr(const Text<255>& text, int n);   // the first n characters
-Text<255> Replicate(int n, char ch);               // empty when n <= 0
-// The first n words, words being separated by single blanks.
-Text<255> FirstWords(const Text<255>& text, int n);
 
 }  // namespace kit

@@ -4,6 +4,7 @@
 #include "kit/bbs/debuglog.h"
 #include "kit/bbs/dropfile.h"
 #include "kit/bbs/startup.h"
+#include "kit/console/textutil.h"
 #include "tests/support/vm_fixture.h"
 
 namespace {

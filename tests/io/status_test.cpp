@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "kit/console/textutil.h"
 #include "kit/core/door_info.h"
 #include "kit/core/run.h"
 #include "kit/io/input.h"
