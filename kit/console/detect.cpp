@@ -15,9 +15,6 @@ namespace kit {
 DetectState g_detect;
 
 namespace {
-constexpr std::uint8_t kMonoMode = 7;
-constexpr std::uint16_t kMonoSegment = 0xB000;
-constexpr std::uint16_t kColourSegment = 0xB800;
 constexpr std::uint8_t kOs2Major = 20;  // DOS version of an OS/2 2.x DOS session
 constexpr std::uint16_t kWindowsStandard = 2;
 constexpr std::uint16_t kWindowsEnhanced = 3;
@@ -30,7 +27,7 @@ std::string Num(unsigned v) {
 std::uint8_t Get_Video_Mode() {
   LogDebug("Get_Video_Mode Begin");
   platform::Regs r;
-  r.set_ah(0x0F);
+  r.set_ah(platform::kVidGetMode);
   platform::video().Int10(r);
   std::uint8_t mode = r.al();
   LogDebug("Get_Video_Mode End - " + Num(mode));
@@ -40,24 +37,24 @@ std::uint8_t Get_Video_Mode() {
 bool EGAVGASystem() {
   LogDebug("EGAVGASystem Begin");
   platform::Regs r;
-  r.ax = 0x1C00;  // size of the video state save buffer
+  r.set_ah(platform::kVidStateSize);  // size of the video state save buffer
   r.cx = 0x0007;
   platform::video().Int10(r);
-  if (r.al() == 0x1C) {
+  if (r.al() == platform::kVidVgaAnswer) {
     LogDebug("VGA Detected");
     return true;
   }
   r = platform::Regs{};
-  r.ax = 0x1200;  // enable video RAM access
-  r.set_bl(0x32);
+  r.set_ah(platform::kVidAlternate);  // enable video RAM access
+  r.set_bl(platform::kVidMcgaRam);
   platform::video().Int10(r);
-  if (r.al() == 0x12) {
+  if (r.al() == platform::kVidMcgaAnswer) {
     LogDebug("MCGA Detected");
     return true;
   }
   r = platform::Regs{};
-  r.set_ah(0x12);  // EGA information
-  r.set_bl(0x10);
+  r.set_ah(platform::kVidAlternate);  // EGA information
+  r.set_bl(platform::kVidEgaInfo);
   r.cx = 0xFFFF;
   platform::video().Int10(r);
   bool ega = r.cx != 0xFFFF;
@@ -68,12 +65,12 @@ bool EGAVGASystem() {
 
 void InitVideo() {
   LogDebug("InitVideo Begin");
-  if (Get_Video_Mode() == kMonoMode) {
-    VideoBaseSegment = kMonoSegment;
+  if (Get_Video_Mode() == platform::kMonoTextMode) {
+    VideoBaseSegment = platform::kMonoTextSegment;
     SnowCheck = false;
     LogDebug("MonoChrome Video Detected");
   } else {
-    VideoBaseSegment = kColourSegment;
+    VideoBaseSegment = platform::kColourTextSegment;
     SnowCheck = !EGAVGASystem();
     LogDebug("Color Video Detected");
   }
@@ -110,7 +107,7 @@ void DetectEnvironment() {
       platform::multiplex().Int15(r);
       DesqviewDescription = DesqviewDescription + " [Window " + Num(r.ax) + "]";
       r = platform::Regs{};
-      r.set_ah(0xFE);  // the window's video buffer
+      r.set_ah(platform::kVidDesqviewBuffer);  // the window's video buffer
       r.es = VideoSegment;
       r.di = VideoOffset;
       platform::video().Int10(r);

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/interrupts.h"
 #include "platform/text.h"
 
 namespace kit {
@@ -26,10 +27,10 @@ using platform::Text;
 inline constexpr int kCellBytes = 2;  // character, attribute
 inline constexpr int kScreenColumns = 80;
 inline constexpr int kScreenRows = 25;
-inline constexpr int kBytesPerRow = kScreenColumns * kCellBytes;  // 160
-inline constexpr std::uint16_t kStatusPort = 0x3DA;               // colour adapter status
-inline constexpr std::uint8_t kHorizontalRetrace = 0x01;          // status bit 0
-inline constexpr std::uint8_t kVerticalRetrace = 0x08;            // status bit 3
+inline constexpr int kBytesPerRow = kScreenColumns * kCellBytes;          // 160
+inline constexpr std::uint16_t kStatusPort = platform::kVideoStatusPort;  // colour adapter status
+inline constexpr std::uint8_t kHorizontalRetrace = platform::kHorizontalRetraceBit;
+inline constexpr std::uint8_t kVerticalRetrace = platform::kVerticalRetraceBit;
 inline constexpr std::uint8_t kSavedLines = 25;  // lines a saved whole screen holds
 // The largest block the heap hands out for CopyRect's buffer (a real-mode
 // heap block of 64 KB less one paragraph).
@@ -47,13 +48,13 @@ inline constexpr std::uint8_t kErrCopyMemory = 9;
 // record, set back as a whole by ResetScreenState, its fields reached by
 // their names below.
 struct ScreenState {
-  std::uint16_t VideoBaseSegment = 0xB800;  // B000h in mode 7, B800h otherwise
-  std::uint16_t VideoSegment = 0xB800;      // where the primitives write
-  std::uint16_t VideoOffset = 0;            // offset of the first cell
-  bool SnowCheck = false;                   // synchronise each access with the retrace
-  std::int32_t ExplodeDelay = 0;            // ExplodeWindow's pause setting
-  std::uint16_t ScreenError = 0;            // last error of a screen operation, 0 = none
-  bool ReportScreenErrors = false;          // show an error and end the program
+  std::uint16_t VideoBaseSegment = platform::kColourTextSegment;  // B000h in mode 7
+  std::uint16_t VideoSegment = platform::kColourTextSegment;      // where the primitives write
+  std::uint16_t VideoOffset = 0;                                  // offset of the first cell
+  bool SnowCheck = false;           // synchronise each access with the retrace
+  std::int32_t ExplodeDelay = 0;    // ExplodeWindow's pause setting
+  std::uint16_t ScreenError = 0;    // last error of a screen operation, 0 = none
+  bool ReportScreenErrors = false;  // show an error and end the program
   bool operator==(const ScreenState&) const = default;
 };
 extern ScreenState g_screen;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "kit/bbs/startup.h"
+#include "kit/console/colour.h"
 #include "kit/core/run.h"
 #include "kit/io/input.h"
 #include "platform/fossil_abi.h"
@@ -18,8 +19,6 @@ FossilState g_fossil;
 namespace {
 
 using namespace platform::fossil_abi;
-
-constexpr std::uint8_t kAttrLightGreyOnBlack = 0x07;
 
 void Call(const std::uint8_t* block = nullptr) {
   platform::fossil().Int14(FossilRegs, block);
