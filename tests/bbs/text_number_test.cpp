@@ -1,10 +1,9 @@
-// The drop files' number rule and the kit's small text and clock texts.
+// The drop files' number rule and the kit's clock texts.
 #include <gtest/gtest.h>
 
 #include "kit/bbs/debuglog.h"
 #include "kit/bbs/dropfile.h"
 #include "kit/bbs/startup.h"
-#include "kit/console/textutil.h"
 #include "tests/support/vm_fixture.h"
 
 namespace {
@@ -33,21 +32,6 @@ TEST(StrToNum, FollowsTheDropFileRule) {
     EXPECT_EQ(e, c.errpos) << "'" << c.text << "'";
     EXPECT_EQ(ok, c.errpos == 0) << "'" << c.text << "'";
   }
-}
-
-TEST(TextFunctions, TrimOnlyBlanksAndFindTheLastPart) {
-  EXPECT_EQ(kit::TrimLeft("  a b  "), "a b  ");
-  EXPECT_EQ(kit::TrimRight("  a b  "), "  a b");
-  EXPECT_EQ(kit::TrimLeft("\ta"), "\ta");  // only character 20h
-  EXPECT_EQ(kit::TrimRight("   "), "");
-  EXPECT_EQ(kit::LastPos("\\", "C:\\DOORS\\TAG.EXE"), 9);
-  EXPECT_EQ(kit::LastPos("ab", "ab"), 0);  // text not longer than part
-  EXPECT_EQ(kit::LastPos("ab", "xabab"), 4);
-  EXPECT_EQ(kit::LastPos("", "abc"), 0);
-  EXPECT_EQ(kit::LastPos("q", "abc"), 0);
-  EXPECT_EQ(kit::NumToStr(-1), "-1");
-  EXPECT_EQ(kit::NumToStr(-2147483647 - 1), "-2147483648");
-  EXPECT_EQ(kit::NumToStr(305), "305");
 }
 
 class ClockTexts : public tvtest::VmTest {};

@@ -1,4 +1,5 @@
-// Case mapping with the code page 437 accents, names, centring, flags, hex.
+// Case mapping with the code page 437 accents, names, centring, flags, hex;
+// trimming, the last part of a text and numbers as text.
 #include "kit/console/textutil.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,21 @@ TEST(TextUtil, FlagStringShowsBitZeroFirstAndHexWordKeepsZeros) {
   EXPECT_EQ(kit::HexWord(0).view(), "0000");
   EXPECT_EQ(kit::HexWord(0xB800).view(), "B800");
   EXPECT_EQ(kit::HexWord(0x12).view(), "0012");
+}
+
+TEST(TextFunctions, TrimOnlyBlanksAndFindTheLastPart) {
+  EXPECT_EQ(kit::TrimLeft("  a b  "), "a b  ");
+  EXPECT_EQ(kit::TrimRight("  a b  "), "  a b");
+  EXPECT_EQ(kit::TrimLeft("\ta"), "\ta");  // only character 20h
+  EXPECT_EQ(kit::TrimRight("   "), "");
+  EXPECT_EQ(kit::LastPos("\\", "C:\\DOORS\\TAG.EXE"), 9);
+  EXPECT_EQ(kit::LastPos("ab", "ab"), 0);  // text not longer than part
+  EXPECT_EQ(kit::LastPos("ab", "xabab"), 4);
+  EXPECT_EQ(kit::LastPos("", "abc"), 0);
+  EXPECT_EQ(kit::LastPos("q", "abc"), 0);
+  EXPECT_EQ(kit::NumToStr(-1), "-1");
+  EXPECT_EQ(kit::NumToStr(-2147483647 - 1), "-2147483648");
+  EXPECT_EQ(kit::NumToStr(305), "305");
 }
 
 }  // namespace
