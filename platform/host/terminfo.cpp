@@ -20,7 +20,7 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// The length of the delay specification at the start of `s` ("$<" digits,
+// The length of the padding delay at the start of `s` ("$<" digits,
 // an optional "." and digit, then "*" and "/" in any order, then ">"), or 0.
 std::size_t DelayLength(std::string_view s) {
   if (s.size() < 3 || s[0] != '$' || s[1] != '<') return 0;

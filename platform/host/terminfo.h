@@ -34,7 +34,7 @@ struct TermCaps {
   std::string Back(int n) const;
 };
 
-// `s` without its delay specifications; a "$<" that starts none stays.
+// `s` without its padding delays; a "$<" that starts none stays.
 std::string StripPadding(std::string_view s);
 
 // The capabilities of terminal type `term` (nullptr: $TERM) on descriptor fd.
