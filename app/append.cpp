@@ -174,7 +174,8 @@ void ReadingPause() {
 void OpenMessageFile() {
   if (App.Message.is_open()) return;
   MessageFile m;
-  if (OpenForAppend(m) != platform::kDosOk) ExitWithReason(kit::kExitMsgTmp);
+  if (const std::uint16_t e = OpenForAppend(m))
+    ExitCannotOpen(kit::kExitMsgTmp, "MSGTMP", e, " for appending");
   App.Message = std::move(m);
 }
 

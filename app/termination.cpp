@@ -213,7 +213,17 @@ void ExitWithReason(std::uint8_t code) {
 
 void ExitTaglinesEmpty() {
   g_taglines_empty = true;
+  kit::SysopNotice(platform::dos().LinuxPath(App.AppDir + "TAGLINES.TXT") +
+                   " holds no tagline, ending with exit code 31");
   ExitWithReason(kit::kExitTaglines);
+}
+
+void ExitCannotOpen(std::uint8_t code, const Text<255>& dos_name, std::uint16_t error,
+                    std::string_view how) {
+  kit::SysopNotice("cannot open " + platform::dos().LinuxPath(dos_name) + std::string(how) + " (" +
+                   kit::DosErrorWords(error) + "), ending with exit code " + std::to_string(code));
+  ExitWithReason(code);
+  kit::EndRun(code);
 }
 
 Text<255> ReasonLogText(std::uint8_t code) {
@@ -235,6 +245,10 @@ void TerminationHook() {
     if (kit::ExitCode != kSilentCode) LogRunTimeError();
   } else if (kit::ExitCode != kSilentCode) {
     if (kit::ExitCode == kit::kExitNormal) ExitWithReason(kit::kExitNormal);
+    if (kit::ExitCode == kit::kExitInactivity)
+      kit::SysopNotice("no key from the caller within the inactivity limit of " +
+                       std::to_string(kit::DoorInfo.InactivityMinutes) +
+                       " minutes, ending with exit code 3");
     LogExitCode();
     ExitWithReason(kit::ExitCode);
   }
