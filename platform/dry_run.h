@@ -3,16 +3,20 @@
 //
 // A file opened for writing, appending or creating gets a handle of this
 // Dos's own: the open answers as the one underneath would (an existing file
-// for an exclusive create, a missing one without create), the writes are
-// kept here under the file's Linux path, and nothing reaches the disk. The
+// for an exclusive create, a missing one without create, a directory or a
+// read-only file, and what the write check says the system would refuse),
+// the writes are kept here under the file's Linux path, and nothing
+// reaches the disk. The
 // sysop's standard-error lines are kept too. Reading, finding, the current
 // directory, the clock, the environment and the program's own path and
 // parameters go to the Dos underneath.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/forwarding_dos.h"
@@ -22,6 +26,12 @@ namespace platform {
 class DryRunDos : public ForwardingDos {
  public:
   explicit DryRunDos(Dos& under) : ForwardingDos(under) {}
+
+  // The DOS error an open for writing the file at that Linux path would
+  // meet on the system (its permissions; creating it in its directory), or
+  // 0. Without one, only what the Dos underneath tells is looked at.
+  using WriteCheck = std::function<std::uint16_t(const std::string& linux_path)>;
+  void set_write_check(WriteCheck check) { write_check_ = std::move(check); }
 
   // What the run would have written to a file: its Linux path, whether the
   // first open would have created it, and the bytes of every write in order.
@@ -54,6 +64,7 @@ class DryRunDos : public ForwardingDos {
 
   Written& FileFor(const std::string& path, bool created);
 
+  WriteCheck write_check_;
   std::vector<Written> written_;
   std::vector<std::string> stderr_lines_;
   std::map<int, Held> held_;

@@ -25,6 +25,11 @@ struct PortCheck {
 };
 PortCheck CheckPort(int port);
 
+// What the run would do with port `port`'s connection that the check does
+// not (connect, listen, open a serial line), with the ends it could bring;
+// empty when the check has looked at all of it.
+std::string PortNotTried(int port);
+
 // Why the door could not write the file at `linux_path` (appending to it, or
 // creating it in its directory); empty when it could.
 std::string WhyNotWritable(const std::string& linux_path);

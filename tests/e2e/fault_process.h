@@ -118,11 +118,15 @@ class Door {
   Door(const Door&) = delete;
   Door& operator=(const Door&) = delete;
 
+  // Put before the program on its command line (e.g. setpriv and its user).
+  std::vector<std::string> launcher;
+
   // Starts the door of `call`: with a caller on a socket pair, or (`on_pty`)
   // with its standard I/O on a pseudo terminal as the sysop's console.
   void Start(const Call& call, const std::vector<std::string>& args = {}, bool on_pty = false) {
     tvtest::Child c;
-    c.argv = {(call.door() / "tvtag").string()};
+    c.argv = launcher;
+    c.argv.push_back((call.door() / "tvtag").string());
     c.argv.insert(c.argv.end(), args.begin(), args.end());
     c.unset = {"MX_*", "TERM"};
     c.dir = call.node();
