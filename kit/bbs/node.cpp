@@ -223,13 +223,17 @@ Text<255> LocateDir(const Text<255>& dir) {
   if (HasDrive(d))
     dos.SelectDrive(
         static_cast<std::uint8_t>(std::toupper(static_cast<unsigned char>(d[0])) - 'A'));
-  const bool entered = dos.ChangeDir(d) == platform::kDosOk;
+  const std::uint16_t entered = dos.ChangeDir(d);
   dos.SelectDrive(drive);
   if (dos.ReturnToDir(hold) != platform::kDosOk) {
     SysopNotice(kLostDirNotice);
     DirectoryError(d);
   }
-  if (!entered) DirectoryError(d);
+  if (entered != platform::kDosOk) {
+    SysopNotice("cannot enter the directory " + dos.LinuxPath(d) + " (" + DosErrorWords(entered) +
+                "); ending as a directory error");
+    DirectoryError(d);
+  }
   return d + "\\";
 }
 

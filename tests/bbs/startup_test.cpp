@@ -146,6 +146,12 @@ TEST_F(Startup, SemaphoreDirectoryThatCannotBeEnteredEndsTheStartupWithCode6) {
   EXPECT_EQ(bbstest::ScreenLines(vm()),
             (std::vector<std::string>{"A Directory Change error has occured trying to locate",
                                       "C:\\RA\\NONE"}));
+  // The sysop, who may have no screen, is told which directory and why.
+  ASSERT_EQ(vm().dos.stderr_lines.size(), 1u);
+  const std::string& told = vm().dos.stderr_lines[0];
+  EXPECT_TRUE(told.starts_with("cannot enter the directory /") &&
+              told.ends_with("/RA/NONE (no such directory); ending as a directory error"))
+      << told;
   EXPECT_TRUE(vm().fossil.calls.empty());  // nobody's port was touched
 }
 
