@@ -176,7 +176,7 @@ void KitSetup() {
   kit::HandOverDoor32Handle(".\\");
   if (!kit::FossilStart()) {
     const std::string com = std::to_string(d.ComPort + 1);
-    kit::SysopNotice("COM" + com + " has no connection; set MX_COM" + com + " (see README)");
+    kit::SysopNotice("COM" + com + " has no connection; set MX_COM" + com + " (see tvtag(1))");
     ExitWithReason(kit::kExitNoFossil);
   }
   g_step = SetupStep::kPortStarted;

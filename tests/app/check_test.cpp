@@ -124,7 +124,7 @@ const Case kCases[] = {
      "",
      30,
      {"the run would add: Program Termination: FOSSIL not found!\n",
-      "  COM1 has no connection; set MX_COM1 (see README)\n",
+      "  COM1 has no connection; set MX_COM1 (see tvtag(1))\n",
       "Exit code      30 at once (FOSSIL not found!)\n"}},
     {"a drop file that cannot be read",
      [](platform::VirtualMachine& vm) {
