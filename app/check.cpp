@@ -289,7 +289,7 @@ CheckResult CheckDoor(const CheckProbe& probe) {
         CountTaglines(tags);
         CountFilter(ffilter, kFFilterName, App.FFilterFile, OpenFFilterFile);
         CountFilter(pfilter, kPFilterName, App.PFilterFile, OpenPFilterFile);
-        OpenMessage(msg);
+        if (message) OpenMessage(msg);
       },
       &started);
   CloseAll();

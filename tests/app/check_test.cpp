@@ -93,6 +93,17 @@ const Case kCases[] = {
       "               with a MSGTMP: 1 at once (no drop file)",
       "On standard error a run with a MSGTMP would say:\n  no DORINFO1.DEF, DOOR32.SYS or "
       "DOOR.SYS in "}},
+    {"a node whose call would go through but for its MSGTMP",
+     [](platform::VirtualMachine& vm) {
+       Node(vm);
+       vm.Remove("NODE/MSGTMP");
+     },
+     {},
+     "",
+     0,
+     {"Exit code      0 at once: no MSGTMP, nothing to do\n"
+      "               with a MSGTMP: 0 after the caller's answer: the door would run\n"},
+     {"exit code 32", "On standard error"}},
     {"a message but no drop file",
      [](platform::VirtualMachine& vm) {
        vm.WriteFile("NODE/MSGTMP", kMessage);
