@@ -99,6 +99,22 @@ tvtest::Output Check(const Call& call, const std::vector<std::string>& as,
   return out;
 }
 
+// The door run to its end in the call's node without a caller, with the
+// setting `env` and no sysop's screen; its standard error captured.
+tvtest::Output RunWithoutCaller(const Call& call, const std::vector<std::string>& as,
+                                const fs::path& program, const std::vector<std::string>& args,
+                                const std::string& env) {
+  tvtest::Child run;
+  run.argv = as;
+  run.argv.push_back(program.string());
+  run.argv.insert(run.argv.end(), args.begin(), args.end());
+  run.unset = {"MX_*", "TERM"};
+  run.env = {env, "MX_CONSOLE=none"};
+  run.dir = call.node();
+  run.err = tvtest::kCapture;
+  return tvtest::RunToEnd(run, kStepTimeout);
+}
+
 TEST(CheckAgainstTheRun, FilesTheBbsUserCannotOpenEndBothWithTheSameCodeAndLines) {
   std::string why;
   const std::vector<std::string> as = AsBbsUser(why);
@@ -172,14 +188,7 @@ TEST(CheckAgainstTheRun, AConnectionTheCheckMustNotTryIsMarkedBesideTheCodeItAss
             std::string::npos)
       << checked.out;
 
-  tvtest::Child run;
-  run.argv = as;
-  run.argv.push_back((call.door() / "tvtag").string());
-  run.unset = {"MX_*", "TERM"};
-  run.env = {setting, "MX_CONSOLE=none"};
-  run.dir = call.node();
-  run.err = tvtest::kCapture;
-  EXPECT_EQ(tvtest::RunToEnd(run, kStepTimeout).code, 30);
+  EXPECT_EQ(RunWithoutCaller(call, as, call.door() / "tvtag", {}, setting).code, 30);
 }
 
 TEST(CheckAgainstTheRun, AnInstalledDoorsDebugLogGoesToTheNodeDirectoryTheCheckNames) {
@@ -204,14 +213,7 @@ TEST(CheckAgainstTheRun, AnInstalledDoorsDebugLogGoesToTheNodeDirectoryTheCheckN
       << checked.out;
   EXPECT_NE(checked.out.find(" lines to " + log + "\n"), std::string::npos) << checked.out;
 
-  tvtest::Child run;
-  run.argv = as;
-  run.argv.insert(run.argv.end(), {program.string(), "/DEBUG"});
-  run.unset = {"MX_*", "TERM"};
-  run.env = {"MX_CONSOLE=none", setting};
-  run.dir = call.node();
-  run.err = tvtest::kCapture;
-  const tvtest::Output ran = tvtest::RunToEnd(run, kStepTimeout);
+  const tvtest::Output ran = RunWithoutCaller(call, as, program, {"/DEBUG"}, setting);
   EXPECT_NE(Read(log).find("GetDorinfo completed successfully!\r\n"), std::string::npos) << ran.err;
   EXPECT_FALSE(fs::exists(prefix / "bin" / "DEBUG001.MXD"));
   EXPECT_FALSE(fs::exists(prefix / "etc" / "tvtag" / "DEBUG001.MXD"));

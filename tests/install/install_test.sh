@@ -112,6 +112,18 @@ run_make() {
   }
 }
 
+# --- what plain make and make demo would install and build ----------------
+# Plain make installs what building the door and its tests needs, not the
+# test tools; make demo builds the door alone, without the tests.
+plan_all="$(make -C "$src" -n --no-print-directory all)"
+plan_demo="$(make -C "$src" -n --no-print-directory demo)"
+for tool in tmux luit telnet clang-format lintian man-db python3-pyte; do
+  grep -qw -- "$tool" <<<"$plan_all" && fail "plain make would install $tool"
+  grep -qw -- "$tool" <<<"$plan_demo" && fail "make demo would install $tool"
+done
+grep -qw libgtest-dev <<<"$plan_demo" && fail "make demo would install GoogleTest"
+grep -q 'cmake --build build ' <<<"$plan_demo" && fail "make demo would build build/ with its tests"
+
 # --- make install, default PREFIX ---------------------------------------
 run_make install DESTDIR="$tmp/root"
 prefix="$tmp/root/usr/local"
