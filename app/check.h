@@ -9,9 +9,9 @@
 // does, and MSGTMP opened for the append. All of it runs over a dry-run Dos
 // (platform/dry_run.h) that keeps what the run would write (the debug log,
 // the error log's entry) instead of writing it, and refuses the writes the
-// system would refuse. Where the run would end, the check notes how and goes on with
-// the next part, so that one check tells everything; the code it reports,
-// and ends with, is that of the first end the run would come to.
+// system would refuse. Where the run would end, the check notes how and
+// goes on with the next part, so that one check tells everything; the code
+// it reports, and ends with, is that of the first end the run would come to.
 //
 // The machine underneath must open no connection: on the host that is the
 // check machine (platform/host/check.h), whose FOSSIL answers as the
