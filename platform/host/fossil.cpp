@@ -169,9 +169,18 @@ std::optional<ConnectionSetting> HostFossil::FoundFor(int port) const {
 
 bool HostFossil::OpenPort(int port) {
   if (ports_.count(port)) return true;
-  std::optional<ConnectionSetting> setting = SettingFor(port);
-  if (!setting) return false;
   const std::string name = "COM" + std::to_string(port + 1);
+  std::optional<ConnectionSetting> setting = SettingFor(port);
+  if (!setting) {
+    // A character set alone, with no connection found to go with it.
+    std::optional<PortVariableValue> v = FindPortSetting(port, env_);
+    std::optional<ConnectionSetting> alone = v ? ParseConnection(v->value, nullptr) : std::nullopt;
+    if (alone && alone->kind == ConnectionSetting::Kind::kFound && log_)
+      log_(name + ": " + v->name + "=" + v->value +
+           " names no connection, and there is none without it (no DOOR32.SYS handle, no socket "
+           "on standard I/O)");
+    return false;
+  }
   std::string why;
   std::unique_ptr<Listener> listener;
   std::unique_ptr<Connection> conn;
@@ -592,13 +601,14 @@ std::optional<CharsetAnswer> CharsetUnasked(const ConnectionSetting& setting, bo
 }
 
 void HostFossil::CallerThere(Port& p, Regs& r) {
+  const bool ansi = r.al() != 0;
   PumpPort(p);
   r.ax = kSignature;
   r.bx = Waiting(p) ? 0 : 1;
   if (Waiting(p)) return;
   if (!p.settled) {
     p.settled = true;
-    std::optional<CharsetAnswer> unasked = CharsetUnasked(p.setting, r.al() != 0);
+    std::optional<CharsetAnswer> unasked = CharsetUnasked(p.setting, ansi);
     p.charset = unasked ? *unasked : AskTerminal(p);
     if (p.charset.utf8 && !p.utf8) SpeakUtf8(p);
     if (p.setting.probe && note_) note_(p.name + ": " + CharsetWords(p.charset));
