@@ -7,7 +7,8 @@
 //   BBS's screen and types its key at once: the question leaves that screen
 //   and cursor as they were, the key is not lost, and from the first screen
 //   on the caller gets byte for byte what ",utf8" (or the default, code page
-//   437) gives without a question.
+//   437) gives without a question; the same for MX_COM1=auto on a socket
+//   handed over in DOOR32.SYS.
 // - Debian's telnet client in tmux, straight on its UTF-8 terminal and
 //   through luit for a code page 437 one: the question box shows its frame
 //   either way.
@@ -82,30 +83,76 @@ struct PyteCall {
   CallerView view;
 };
 
-// One call of a door set to `com` by pyte_caller.py on a `terminal`, who
-// types N at once (so the question is answered and the call ends).
-PyteCall CallOnPyte(const std::string& com, const std::string& terminal) {
+// One call by pyte_caller.py on a `terminal`, who types N at once (so the
+// question is answered and the call ends). The door listens with the
+// connection options `options`, or (`handed`) is handed the caller's socket
+// in DOOR32.SYS with MX_COM1=`options` (a character set alone).
+PyteCall CallOnPyte(const std::string& options, const std::string& terminal, bool handed = false) {
   Site site(Taglines());
-  const int port = FreePort();
-  const fs::path log = site.root / "mx.log";
-  Child extra;
-  extra.env = {"MX_LOG=" + log.string()};
-  const pid_t pid = site.StartDoor("listen:127.0.0.1:" + std::to_string(port) + com, extra);
   PyteCall call;
-  if (!WaitListening(port, pid)) {
-    ADD_FAILURE() << "the door does not listen (exit " << WaitExit(pid, 0ms) << ")";
-    return call;
+  const fs::path log = site.root / "mx.log", out = site.root / "caller.txt";
+  Child door;
+  door.env = {"MX_LOG=" + log.string()};
+  Child caller;
+  auto caller_to = [&](int port) {
+    caller.argv = {Python(), kPyteCaller.string(), std::to_string(port), terminal,
+                   "N",      out.string()};
+  };
+  pid_t door_pid = -1, caller_pid = -1;
+  if (handed) {
+    int port = 0;
+    const int listener = tvtest::ListenLoopback(port);
+    caller_to(port);
+    caller_pid = Spawn(caller);
+    const int socket = tvtest::AcceptWithin(listener, kStepTimeout);
+    ::close(listener);
+    if (socket < 0) {
+      ADD_FAILURE() << "the caller did not call (exit " << WaitExit(caller_pid) << ")";
+      return call;
+    }
+    fs::remove(site.node / "DORINFO1.DEF");
+    WriteFile(site.node / "DOOR32.SYS",
+              "2\r\n5\r\n38400\r\nTEST BBS\r\n1\r\nJane Caller\r\nJC\r\n20\r\n45\r\n1\r\n1\r\n");
+    door.fds = {{socket, 5}};
+    door_pid = site.StartDoor(options, door);
+    ::close(socket);
+  } else {
+    const int port = FreePort();
+    door_pid = site.StartDoor("listen:127.0.0.1:" + std::to_string(port) + options, door);
+    if (!WaitListening(port, door_pid)) {
+      ADD_FAILURE() << "the door does not listen (exit " << WaitExit(door_pid, 0ms) << ")";
+      return call;
+    }
+    caller_to(port);
+    caller_pid = Spawn(caller);
   }
-  const fs::path out = site.root / "caller.txt";
-  int rc = -1;
-  const std::string said = RunProgram(
-      {Python(), kPyteCaller.string(), std::to_string(port), terminal, "N", out.string()}, {}, &rc);
-  EXPECT_EQ(rc, 0) << said;
-  call.code = WaitExit(pid);
+  EXPECT_EQ(WaitExit(caller_pid), 0);
+  call.code = WaitExit(door_pid);
   call.message = site.Message();
   call.mx_log = ReadFile(log);
   call.view = ReadView(out);
   return call;
+}
+
+// `asked` (a call with the question) against `unasked` (the same caller
+// with the option that gives the same screens without it).
+void ExpectAskedAsUnasked(const PyteCall& asked, const PyteCall& unasked, const std::string& note) {
+  // The N typed while the door asked was its answer to the question.
+  EXPECT_EQ(asked.code, 0);
+  EXPECT_EQ(asked.message, tvtest::kMessage);
+  EXPECT_NE(asked.mx_log.find(note), std::string::npos) << asked.mx_log;
+  // Before its first screen the BBS's screen is as it was, cursor and all.
+  EXPECT_EQ(asked.view.head.at("before"), asked.view.head.at("bbs"));
+  EXPECT_EQ(asked.view.rows.at("before"), asked.view.rows.at("bbs"));
+  // From there on, byte for byte what the door sends unasked.
+  const std::string screens = FromFirstScreen(asked.view.received);
+  EXPECT_FALSE(screens.empty());
+  EXPECT_EQ(screens, FromFirstScreen(unasked.view.received));
+  // And the terminal shows the question box whole.
+  const std::vector<std::string>& shown = asked.view.rows.at("screen");
+  ASSERT_EQ(shown.size(), static_cast<std::size_t>(kRows));
+  EXPECT_EQ(shown[11].find(Utf8(Shown(BoxText(kQuestion)))), 22u) << shown[11];
+  EXPECT_EQ(unasked.mx_log.find("UTF-8 probe"), std::string::npos) << unasked.mx_log;
 }
 
 class CharsetCallers : public ::testing::Test {
@@ -140,23 +187,18 @@ TEST_F(CharsetCallers, EachTerminalGetsItsOwnAndTheQuestionLeavesNoMark) {
     SCOPED_TRACE(c.terminal);
     const PyteCall asked = CallOnPyte(",auto", c.terminal);
     const PyteCall unasked = CallOnPyte(c.without_question, c.terminal);
-    // The N typed while the door asked was its answer to the question.
-    EXPECT_EQ(asked.code, 0);
-    EXPECT_EQ(asked.message, tvtest::kMessage);
-    EXPECT_NE(asked.mx_log.find(c.note), std::string::npos) << asked.mx_log;
-    // Before its first screen the BBS's screen is as it was, cursor and all.
-    EXPECT_EQ(asked.view.head.at("before"), asked.view.head.at("bbs"));
-    EXPECT_EQ(asked.view.rows.at("before"), asked.view.rows.at("bbs"));
-    // From there on, byte for byte what the door sends unasked.
-    const std::string screens = FromFirstScreen(asked.view.received);
-    EXPECT_FALSE(screens.empty());
-    EXPECT_EQ(screens, FromFirstScreen(unasked.view.received));
-    // And the terminal shows the question box whole.
-    const std::vector<std::string>& shown = asked.view.rows.at("screen");
-    ASSERT_EQ(shown.size(), static_cast<std::size_t>(kRows));
-    EXPECT_EQ(shown[11].find(Utf8(Shown(BoxText(kQuestion)))), 22u) << shown[11];
-    EXPECT_EQ(unasked.mx_log.find("UTF-8 probe"), std::string::npos) << unasked.mx_log;
+    ExpectAskedAsUnasked(asked, unasked, c.note);
   }
+}
+
+// A BBS that hands over a new socket for every call: MX_COM1=auto asks the
+// terminal on the DOOR32.SYS socket.
+TEST_F(CharsetCallers, ACharacterSetAloneAsksOnTheDoor32Socket) {
+  const PyteCall asked = CallOnPyte("auto", "utf8", /*handed=*/true);
+  const PyteCall unasked = CallOnPyte("utf8", "utf8", /*handed=*/true);
+  ExpectAskedAsUnasked(asked, unasked,
+                       "COM1: UTF-8: one UTF-8 character moved the caller's cursor from column 14 "
+                       "to 15 (right margin 80)\n");
 }
 
 // A real client on two real terminals; both calls at once.
