@@ -322,6 +322,9 @@ void HostFossil::ReadIn(Port& p) {
       p.rx.append(got);
     }
     if (p.utf8) FromUtf8(p.utf8_in, p.rx);
+    // Answers to the terminal's question that came too late are no keys.
+    if (p.settled)
+      while (p.reports_due > 0 && TakeCursorReport(p.rx)) --p.reports_due;
   }
 }
 
@@ -607,9 +610,9 @@ void HostFossil::CallerThere(Port& p, Regs& r) {
   r.bx = Waiting(p) ? 0 : 1;
   if (Waiting(p)) return;
   if (!p.settled) {
-    p.settled = true;
     std::optional<CharsetAnswer> unasked = CharsetUnasked(p.setting, ansi);
     p.charset = unasked ? *unasked : AskTerminal(p);
+    p.settled = true;
     if (p.charset.utf8 && !p.utf8) SpeakUtf8(p);
     if (p.setting.probe && note_) note_(p.name + ": " + CharsetWords(p.charset));
   }
@@ -624,6 +627,7 @@ CharsetAnswer HostFossil::AskTerminal(Port& p) {
   // Where the cursor is, and how far right it can go.
   Queue(p, std::string(kAskCursor) + std::string(kSaveCursor) + std::string(kToRightMargin) +
                std::string(kAskCursor) + std::string(kRestoreCursor));
+  p.reports_due += 2;
   if (!AwaitReports(p, reports, 2, deadline)) return a;
   const auto [row, column] = reports[0];
   a.column = static_cast<std::uint16_t>(column);
@@ -635,6 +639,7 @@ CharsetAnswer HostFossil::AskTerminal(Port& p) {
   // One UTF-8 character where the cursor stands, and where it went.
   const std::string back = CursorTo(row, column);
   Queue(p, back + std::string(kProbeCharacter) + std::string(kAskCursor));
+  ++p.reports_due;
   int written = kProbeColumns;
   if (AwaitReports(p, reports, 3, deadline)) {
     const auto [to_row, to_column] = reports[2];
@@ -658,6 +663,7 @@ bool HostFossil::AwaitReports(Port& p, std::vector<std::pair<int, int>>& reports
       std::optional<std::pair<int, int>> report = TakeCursorReport(p.rx);
       if (!report) break;
       reports.push_back(*report);
+      --p.reports_due;
     }
     if (reports.size() >= want) return true;
     const int left = MsLeft(deadline);

@@ -94,8 +94,9 @@
 // where the first answer had it, so the screen is as it was. The answers
 // have kProbeWaitMs in all; a terminal that does not give all of them in
 // time gets code page 437. Answers are taken out of the input wherever they
-// come; keys typed meanwhile stay for the door in the order typed (read as
-// UTF-8 once the port speaks it). The kit asks for its caller before its
+// come, also after the time is up (a slow line's late answers are no keys);
+// keys typed meanwhile stay for the door in the order typed (read as UTF-8
+// once the port speaks it). The kit asks for its caller before its
 // first screen (kit/io/fossil_ext.h), so no screen waits for the question.
 #pragma once
 
@@ -196,6 +197,7 @@ class HostFossil : public Fossil {
     ConnectionSetting setting;  // as the port was opened
     bool settled = false;       // E1h has said yes: `charset` holds the character set
     CharsetAnswer charset;
+    int reports_due = 0;  // cursor reports asked for that have not come (taken out when they do)
     // A listen: port until its call counts (Waiting).
     std::unique_ptr<Listener> listener;
     std::string held;            // the door's output while waiting, for the caller

@@ -161,6 +161,20 @@ TEST_F(ProbePort, TheAnswersDecideAndTheScreenIsPutBack) {
   }
 }
 
+TEST_F(ProbePort, AnswersThatComeTooLateAreNoKeys) {
+  // A slow line: the terminal's two answers come after the door has stopped
+  // waiting for them, among keys; a third report was never asked for.
+  Open(",auto");
+  EXPECT_EQ(platform::CharsetAnswerOf(Call(0xE1, 1)).how, CharsetHow::kNoAnswer);
+  Type("a\x1B[5;10Rb\x1B[5;80Rc\x1B[5;11R");
+  std::string got;
+  for (int i = 0; i < 50 && got.size() < 10; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    got += DoorReads();
+  }
+  EXPECT_EQ(got, "abc\x1B[5;11R");
+}
+
 TEST(AutoOption, ParsesBesideTheOthersAndAloneKeepsTheConnectionFound) {
   using K = platform::ConnectionSetting::Kind;
   int sv[2], p[2];
