@@ -79,16 +79,11 @@ void FromUtf8(std::string& in, std::string& out) {
 
 // The question to the caller's terminal (fossil.h, "Asking the terminal").
 constexpr std::string_view kAskCursor = "\x1B[6n";
-constexpr std::string_view kSaveCursor =
-    "\x1B"
-    "7";
+constexpr std::string_view kSaveCursor = "\0337";  // ESC 7
 constexpr std::string_view kToRightMargin = "\x1B[999C";
-constexpr std::string_view kRestoreCursor =
-    "\x1B"
-    "8";
+constexpr std::string_view kRestoreCursor = "\0338";      // ESC 8
 constexpr std::string_view kProbeCharacter = "\xC2\xA0";  // U+00A0 in UTF-8
-constexpr int kProbeColumns = 2;          // the character's columns on a code page 437 terminal
-constexpr std::size_t kReportDigits = 5;  // a row or column number holds at most these
+constexpr int kProbeColumns = 2;  // the character's columns on a code page 437 terminal
 
 std::string CursorTo(int row, int column) {
   return "\x1B[" + std::to_string(row) + ";" + std::to_string(column) + "H";
@@ -103,8 +98,8 @@ bool ReportNumber(const std::string& in, std::size_t& i, int& n) {
   return i > from;
 }
 
-// Takes the first whole cursor-position report, ESC [ row ; column R, out of
-// `in` (what the caller typed around it stays); nullopt when none is there.
+}  // namespace
+
 std::optional<std::pair<int, int>> TakeCursorReport(std::string& in) {
   for (std::size_t at = in.find("\x1B["); at != std::string::npos; at = in.find("\x1B[", at + 1)) {
     std::size_t i = at + 2;
@@ -116,8 +111,6 @@ std::optional<std::pair<int, int>> TakeCursorReport(std::string& in) {
   }
   return std::nullopt;
 }
-
-}  // namespace
 
 HostFossil::HostFossil(Env env, Log log, bool stdio_socket, const ModemLines& lines)
     : env_(std::move(env)), log_(std::move(log)), lines_(lines), stdio_socket_(stdio_socket) {

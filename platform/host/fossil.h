@@ -109,6 +109,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/fossil_abi.h"
@@ -127,6 +128,13 @@ inline constexpr int kFossilFullWaitMs = 10;                 // wait for room be
 inline constexpr int kFossilExitFlushMs = 2000;              // output's time to leave at the end
 inline constexpr int kListenTrialMs = 250;  // a silent new connection counts as the call after this
 inline constexpr int kDcdPollMs = 250;      // a serial line's DCD is read this often while idle
+
+inline constexpr std::size_t kReportDigits = 5;  // a cursor report's row or column, at most
+
+// Takes the first whole cursor-position report, ESC [ row ; column R with
+// numbers of 1 to kReportDigits digits, out of `in` (what the caller typed
+// around it stays as it was); nullopt when `in` holds none.
+std::optional<std::pair<int, int>> TakeCursorReport(std::string& in);
 
 // How a port of `setting` settles its character set without asking the
 // terminal (the setting's own, or code page 437 where it may not ask);
