@@ -190,7 +190,7 @@ TEST(AutoOption, ParsesBesideTheOthersAndAloneKeepsTheConnectionFound) {
   const Case cases[] = {
       {"listen:127.0.0.1:2323,auto", true, K::kListen, false, true, true},
       {"listen:127.0.0.1:2323,raw,auto", true, K::kListen, false, true, false},
-      {"connect:127.0.0.1:23,auto", true, K::kConnect, false, true, true},
+      {"connect:127.0.0.1:23,telnet,auto", true, K::kConnect, false, true, true},
       {"connect:127.0.0.1:23,auto,raw", true, K::kConnect, false, true, false},
       {socket + ",auto", true, K::kFd, false, true, true},
       {pipe + ",telnet,auto", true, K::kFd, false, true, false},  // telnet, but not a socket
