@@ -1,6 +1,6 @@
 // The host FOSSIL's reading of a terminal's cursor-position reports (the
 // ",auto" question) out of whatever a caller sends meanwhile: each report
-// taken is the leftmost ESC [ row ; column R with numbers of 1 to 5 digits,
+// taken is the leftmost ESC [ row ; column R with numbers of 1 to 4 digits,
 // its numbers are the ones written there, and everything else stays, in
 // order, for the door.
 // Input: the bytes that came from the caller.

@@ -129,7 +129,7 @@ inline constexpr int kFossilExitFlushMs = 2000;              // output's time to
 inline constexpr int kListenTrialMs = 250;  // a silent new connection counts as the call after this
 inline constexpr int kDcdPollMs = 250;      // a serial line's DCD is read this often while idle
 
-inline constexpr std::size_t kReportDigits = 5;  // a cursor report's row or column, at most
+inline constexpr std::size_t kReportDigits = 4;  // a cursor report's row or column, at most
 
 // Takes the first whole cursor-position report, ESC [ row ; column R with
 // numbers of 1 to kReportDigits digits, out of `in` (what the caller typed
