@@ -11,6 +11,7 @@
 #include "app/state.h"
 #include "app/termination.h"
 #include "kit/bbs/startup.h"
+#include "kit/core/clock.h"
 #include "kit/core/run.h"
 #include "kit/io/input.h"
 #include "kit/io/output.h"
@@ -306,10 +307,11 @@ void TakeBack() {
   for (int c = 0; c < kTakeBackCells; ++c) kit::DoorBackspace(kShade);
 }
 
-// The generator's seed from DOS's time of day (INT 21h function 2Ch): CH x
-// 256 + CL (hours, minutes) low, DH x 256 + DL (seconds, hundredths) high.
+// The generator's seed from DOS's time of day (INT 21h function 2Ch), read
+// anew for every draw: CH x 256 + CL (hours, minutes) low, DH x 256 + DL
+// (seconds, hundredths) high.
 std::uint32_t TimeSeed() {
-  const kit::DosTime t = kit::ReadDosTime();
+  const kit::DosTime t = kit::ReadDosClock();
   const std::uint32_t low = std::uint32_t{t.hour} << 8 | t.minute;
   const std::uint32_t high = std::uint32_t{t.second} << 8 | t.hundredths;
   return low | high << 16;
@@ -320,10 +322,16 @@ std::uint32_t TimeSeed() {
 bool WaitForClockToMove(std::uint32_t seed) {
   for (int step = 0; step < kMaxStepsPerMove; ++step) {
     kit::DoorWatch();
-    platform::console().Delay(kClockStepMs);
+    kit::ConsoleDelay(kClockStepMs);
     if (TimeSeed() != seed) return true;
   }
   return false;
+}
+
+// The generator's one step from the time's seed, as a number below TagCount.
+std::uint32_t DrawFrom(std::uint32_t time_seed) {
+  const std::uint32_t seed = time_seed * kRandMultiplier + 1u;
+  return App.TagCount == 0 ? 0 : (seed >> 16) % App.TagCount;
 }
 
 }  // namespace
@@ -366,8 +374,7 @@ void CloseTaglineFile() {
 }
 
 std::uint32_t DrawTagNumber() {
-  const std::uint32_t seed = TimeSeed() * kRandMultiplier + 1u;
-  return App.TagCount == 0 ? 0 : (seed >> 16) % App.TagCount;
+  return DrawFrom(TimeSeed());
 }
 
 void GatherTags() {
@@ -385,11 +392,19 @@ void GatherTags() {
   int k = 1;          // the slot being filled, from 1
   int same_time = 0;  // take-backs in a row under one time of day
   int clock_waits = 0;
+  std::uint32_t counted_under = 0;  // the time of day same_time counts under
   for (;;) {
     const std::uint32_t seed = TimeSeed();
+    // Take-backs are counted under one time of day, kept picks between
+    // them or not: picks that come round again under a standing clock can
+    // keep one pick and take back the next for ever.
+    if (seed != counted_under) {
+      same_time = 0;
+      counted_under = seed;
+    }
     // With a single tagline the generator can only draw 0, which reads
     // nothing; that one line is then the pick.
-    const std::uint32_t a = App.TagCount == 1 ? 1 : DrawTagNumber();
+    const std::uint32_t a = App.TagCount == 1 ? 1 : DrawFrom(seed);
     Pick(a, slots[k - 1], seeking);
     // A duplicate is taken back and drawn again; the comparison goes on with
     // the emptied slot, so each further empty slot steps back once more.
@@ -404,10 +419,6 @@ void GatherTags() {
       }
     }
     if (k == wanted) break;
-    // Take-backs are counted under one time of day, kept picks between
-    // them or not: picks that come round again under a standing clock can
-    // keep one pick and take back the next for ever.
-    if (TimeSeed() != seed) same_time = 0;
     if (!taken_back) {
       ++k;
       continue;

@@ -2,6 +2,7 @@
 // that the door's set-up makes.
 #include "kit/io/fossil_ext.h"
 
+#include "kit/core/clock.h"
 #include "kit/core/door_info.h"
 #include "kit/io/fossil.h"
 #include "kit/io/input.h"
@@ -38,10 +39,12 @@ void FossilWaitForCaller() {
   DoorWatch();
   DoorInfo.InactivityLeft = DoorInfo.InactivityMinutes;
   while (!FossilCallerThere()) {
+    TimeMayHaveMoved();  // a pass of the wait
     DoorInfo.WaitingForKey = true;
     DoorWatch();
     CallHook(DoorInfo.IdleHook);
   }
+  TimeMayHaveMoved();  // the caller came
   DoorInfo.WaitingForKey = false;
 }
 

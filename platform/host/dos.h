@@ -6,7 +6,9 @@
 // For tests only, MX_TEST_CLOCK_RATE=N (2 to kMaxClockRate) makes the date
 // and time of INT 21h 2Ah and 2Ch run N times as fast as the real clock from
 // the moment the machine starts, so the kit's minute limits (inactivity,
-// time left) come within seconds. Pauses and waits keep real time.
+// time left) come within seconds. Pauses and waits keep real time, but for
+// the time-slice release, which sleeps until the kit's watch has a duty on
+// that clock (multiplex.h).
 #pragma once
 
 #include <sys/time.h>
@@ -45,7 +47,8 @@ class HostDos : public FileSystemDos {
   void StdErrLine(std::string_view line) override {
     if (stderr_line_) stderr_line_(line);
   }
-  std::uint8_t EndRequested() override;  // SIGINT or SIGTERM arrived (restore.h)
+  std::uint8_t EndRequested() override;            // SIGINT or SIGTERM arrived (restore.h)
+  long clock_rate() const { return clock_rate_; }  // MX_TEST_CLOCK_RATE, or 1
 
  private:
   timeval Now() const;  // the clock as DOS tells it

@@ -296,7 +296,7 @@ void InstallHost(int argc, char** argv) {
   host.fossil = std::move(fossil);
   host.dos = HostDos::ForProgram(argc, argv, StdErrLine);
   host.video = std::make_unique<HostVideo>(*host.console);
-  host.multiplex = std::make_unique<HostMultiplex>(*host.console);
+  host.multiplex = std::make_unique<HostMultiplex>(*host.console, host.dos->clock_rate());
   Install(Machine{host.dos.get(), host.fossil.get(), host.video.get(), host.multiplex.get(),
                   host.console.get()});
 }
