@@ -46,10 +46,12 @@ struct ByteSet {
   }
 };
 
-// The first i, 0 <= i <= n - span, where p[i] is in `first` and
-// p[i + span - 1] in `last`; n when there is none (span >= 1).
+// The first i where p[i] is `stop` (i < n), or where p[i] is in `first`
+// and p[i + span - 1] in `last` (i <= n - span); n when there is none
+// (span >= 1). One pass finds both the candidates of a search and the
+// byte that ends the text.
 std::size_t FindPair(const char* p, std::size_t n, const ByteSet& first, const ByteSet& last,
-                     std::size_t span);
+                     std::size_t span, char stop);
 
 // Which build of the kernels runs: the best this processor has (the start
 // value), or the one for any x86-64, so that tests can try both.

@@ -135,20 +135,21 @@ TV_SCAN_TARGET inline Vec InSet(Vec v, const SetVectors& set) {
 }
 
 TV_SCAN_TARGET std::size_t FindPair(const char* p, std::size_t n, const ByteSet& first,
-                                    const ByteSet& last, std::size_t span) {
-  if (n < span) return n;
-  const std::size_t starts = n - span + 1;  // positions a match may start at
+                                    const ByteSet& last, std::size_t span, char stop) {
+  const std::size_t starts = n >= span ? n - span + 1 : 0;  // positions a match may start at
   const SetVectors f = Vectors(first), l = Vectors(last);
+  const Vec z = Splat(stop);
   const char* tail = p + span - 1;
   std::size_t i = 0;
   for (; i + 2 * kLanes <= starts; i += 2 * kLanes) {
-    const Vec h0 = And(InSet(Load(p + i), f), InSet(Load(tail + i), l));
-    const Vec h1 = And(InSet(Load(p + i + kLanes), f), InSet(Load(tail + i + kLanes), l));
+    const Vec v0 = Load(p + i), v1 = Load(p + i + kLanes);
+    const Vec h0 = Or(And(InSet(v0, f), InSet(Load(tail + i), l)), Eq(v0, z));
+    const Vec h1 = Or(And(InSet(v1, f), InSet(Load(tail + i + kLanes), l)), Eq(v1, z));
     if (const std::uint64_t hit = Bits(h0) | Bits(h1) << kLanes)
       return i + static_cast<std::size_t>(__builtin_ctzll(hit));
   }
-  for (; i < starts; ++i)
-    if (first.Has(p[i]) && last.Has(p[i + span - 1])) return i;
+  for (; i < n; ++i)
+    if (p[i] == stop || (i < starts && first.Has(p[i]) && last.Has(p[i + span - 1]))) return i;
   return n;
 }
 

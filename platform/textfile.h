@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/linescan.h"
+
 namespace platform {
 
 inline constexpr std::uint8_t kCtrlZ = 0x1A;
@@ -124,6 +126,20 @@ class TextFile {
   bool utf8_ = false;
   std::string raw_;  // a UTF-8 line before it becomes code page 437
   std::string out_;
+  // FindLine's look at the buffer: where its complete lines end, found once
+  // for each filling of it.
+  std::size_t lines_end_ = 0;
+  bool lines_end_known_ = false;
+  // FindLine's candidate filter for the search text it was last given.
+  struct FindSets {
+    bool known = false;
+    const FoldTable* fold = nullptr;
+    std::string needle;
+    bool usable = false;  // the filter can express the text's two ends under the fold
+    linescan::ByteSet first, last;
+    bool none_first = false, none_last = false;  // no byte reads as that end
+  };
+  FindSets find_;
 };
 
 }  // namespace platform
