@@ -66,6 +66,10 @@ DateTime VirtualClock::Now() const {
 
 void VirtualClock::Advance(std::int64_t ms) {
   if (ms != 0) ++changes_;
+  Pass(ms);
+}
+
+void VirtualClock::Pass(std::int64_t ms) {
   ms_ += ms;
   if (ms_ - set_at_ > runaway_ms_) throw VirtualRunaway{};
 }

@@ -53,9 +53,13 @@ class VirtualClock {
   // past its last Set: a test that waits for a key nobody sends fails instead
   // of spinning for ever.
   void Advance(std::int64_t ms);
+  // The same, as the machine's own time passing while it works (a wait, a
+  // pause, a driver's call): no set of the clock (changes() stays).
+  void Pass(std::int64_t ms);
   DateTime Now() const;
   std::int64_t millis() const { return ms_; }
-  // Every Set and every Advance that moved the clock, counted.
+  // Every Set, and every Advance that moved the clock, counted: the moves
+  // made from outside the machine (a test's), not its own Pass.
   std::uint64_t changes() const { return changes_; }
   // How far past its last Set the clock may run (kRunawayMs by default).
   void set_runaway_limit(std::int64_t ms) { runaway_ms_ = ms; }

@@ -101,7 +101,10 @@ TV_SCAN_TARGET std::size_t CountPlainBlocks(const char* p, std::size_t n, CountS
   // The state in locals, so the loop keeps it in registers.
   std::uint64_t in_line = s.in_line ? 1 : 0;
   std::uint64_t lines = s.lines;
-  const std::uint64_t next_mark = s.next_mark;
+  // Blocks that end before the next checkpoint is due.
+  const std::int64_t before_mark = s.mark_due - s.base;
+  if (before_mark < static_cast<std::int64_t>(n))
+    n = before_mark < 0 ? 0 : static_cast<std::size_t>(before_mark);
   std::size_t done = 0;
   for (; n - done >= kBlock; done += kBlock) {
     std::uint64_t stop = 0, nonblank = 0;
@@ -109,9 +112,7 @@ TV_SCAN_TARGET std::size_t CountPlainBlocks(const char* p, std::size_t n, CountS
     const std::uint64_t after_stop = stop << 1 | (in_line ^ 1);
     const std::uint64_t blank = ~(stop | nonblank);
     if (blank & after_stop) break;
-    const auto count = static_cast<std::uint64_t>(__builtin_popcountll(nonblank & after_stop));
-    if (lines + count > next_mark) break;  // a checkpoint: the caller notes it
-    lines += count;
+    lines += static_cast<std::uint64_t>(__builtin_popcountll(nonblank & after_stop));
     // The last CR, LF or non-blank byte says whether a line goes on: the
     // masks share no bit, so the larger one holds it.
     in_line = nonblank > stop || ((nonblank | stop) == 0 && in_line);

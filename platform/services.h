@@ -129,7 +129,8 @@ class Dos {
   // passing of time, since the machine started. A reader that keeps one
   // reading of the time until something happens (kit/core/clock.h) reads
   // anew when this changes. The host's clock only runs (0); the virtual
-  // machine's is set and moved on by its tests and its waits.
+  // machine's is set and moved on by its tests (its own time passing, in
+  // its waits and calls, is no set).
   virtual std::uint64_t ClockSets() { return 0; }
 };
 

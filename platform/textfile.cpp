@@ -356,17 +356,13 @@ std::uint16_t TextFile::DetectUtf8() {
   return kDosOk;
 }
 
-std::uint16_t TextFile::ScanRest(TextScan& scan, std::uint32_t mark_every,
-                                 std::vector<std::int64_t>* marks) {
+std::uint16_t TextFile::ScanRest(TextScan& scan, LineMarks* marks) {
   scan = TextScan{};
   if (!is_open()) return kIoFileNotOpen;
   Utf8Check check;
   linescan::CountState s;
-  if (mark_every > 0 && marks) {
-    s.next_mark = 0;
-    s.mark_every = mark_every;
-    s.marks = marks;
-  }
+  const auto every = marks ? static_cast<std::int64_t>(marks->every) : 0;
+  if (every > 0) s.mark_due = 0;
   for (bool ended = false; !ended;) {
     int c;
     if (std::uint16_t e = Peek(c)) return e;
@@ -389,9 +385,10 @@ std::uint16_t TextFile::ScanRest(TextScan& scan, std::uint32_t mark_every,
       if (b == '\r' || b == '\n') {
         s.in_line = false;
       } else if (!IsBlank(b) && !s.in_line) {
-        if (s.lines == s.next_mark) {
-          marks->push_back(s.base + static_cast<std::int64_t>(i));
-          s.next_mark += s.mark_every;
+        if (const std::int64_t at = s.base + static_cast<std::int64_t>(i); at >= s.mark_due) {
+          marks->at.push_back(at);
+          marks->line.push_back(static_cast<std::uint32_t>(s.lines));
+          s.mark_due = (at / every + 1) * every;
         }
         ++s.lines;
         s.in_line = true;

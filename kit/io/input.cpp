@@ -2,7 +2,8 @@
 // handled (kit/core/clock.h) and acts on changes only: a new 5-second slot
 // (online message, exit semaphore, tick hook, status line) and a new minute
 // (the caller's time, inactivity). The events are here: each pass of a key
-// wait looks at the clock anew, and so does a key or a byte taken.
+// wait looks at the clock anew, and so does the watch of a key or a byte
+// that has come.
 #include "kit/io/input.h"
 
 #include <algorithm>
@@ -80,7 +81,6 @@ bool HotKeyHandled(const std::array<HotKey, kHotKeys>& table, const Text<2>& cod
 // Reads the key waiting at the console; an extended key gives its scan code
 // and sets ExtendedKey.
 char ReadConsoleKey() {
-  TimeMayHaveMoved();  // a key
   std::uint8_t k = platform::console().ReadKey();
   if (k == 0) {
     ExtendedKey = true;
@@ -166,12 +166,12 @@ void CheckOnlineMessage() {
 char DoorReadKey() {
   if (PendingKeyWaiting()) return TakePendingKey();
   if (RemoteCharWaiting()) {
-    TimeMayHaveMoved();  // a byte
+    TimeMayHaveMoved();  // a byte came
     DoorWatch();
     return static_cast<char>(FossilReceive());
   }
   if (platform::console().KeyPressed()) {
-    TimeMayHaveMoved();  // a key
+    TimeMayHaveMoved();  // a key came
     DoorWatch();
     return ReadConsoleKey();
   }
@@ -219,7 +219,7 @@ char DoorGetKey() {
     KeyFromConsole = platform::console().KeyPressed();
     char key = 0;
     if (KeyFromConsole) {
-      TimeMayHaveMoved();  // a key
+      TimeMayHaveMoved();  // a key came
       key = static_cast<char>(platform::console().ReadKey());
       if (key == 0) {
         const auto scan = platform::console().ReadKey();

@@ -27,8 +27,14 @@ namespace platform {
 
 inline constexpr long kMaxClockRate = 3600;
 
+// The process's environment, read in one pass over it (ReadHostEnvironment,
+// which InstallHost calls; the first look reads it too) and looked up from
+// then on by name, without a walk over every variable for each look.
+void ReadHostEnvironment();
 // The process's environment variable `name`; nullopt when it is not set.
 std::optional<std::string> HostEnv(std::string_view name);
+// The names of the variables that begin with `prefix`, in sorted order.
+std::vector<std::string_view> HostEnvNames(std::string_view prefix);
 
 class HostDos : public FileSystemDos {
  public:

@@ -154,9 +154,9 @@ TEST_F(InputTest, TheClockIsReadOncePerEvent) {
             }),
             0);
   const auto passes = static_cast<std::ptrdiff_t>(vm().multiplex.int2f_calls.size());
-  EXPECT_EQ(passes, 3);              // to 12:00:55, to 12:01:00, to the key at 12:01:02
-  EXPECT_LE(after_key, passes + 2);  // and the wait's first watch, and the key's
-  EXPECT_EQ(clock_reads(), after_key);
+  EXPECT_EQ(passes, 3);                 // to 12:00:55, to 12:01:00, to the key at 12:01:02
+  EXPECT_LE(after_key, passes + 2);     // and the wait's first watch, and the key's
+  EXPECT_EQ(clock_reads(), after_key);  // the key's screen has the key's reading
   EXPECT_NE(vm().console.RowText(24).find("Current Time : 12:01"), std::string::npos);
 }
 
