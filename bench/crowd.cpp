@@ -39,6 +39,7 @@ constexpr int kIdleSeconds = 10;
 constexpr int kStepTimeoutS = 120;        // for all calls to reach one step
 constexpr double kGoalCoreShare = 0.005;  // of one core, all idle doors together
 constexpr int kBeforeMinute = 5;          // seconds of the window before the minute changes
+constexpr int kStartSecond = 1;           // the doors start this second into a minute
 constexpr std::size_t kTaglines = 65535;
 constexpr std::size_t kChosenMax = 70;  // "... " + line + " ", as MSGTMP gets it
 constexpr int kSweepMs = 2;
@@ -57,6 +58,14 @@ bool Until(std::vector<std::unique_ptr<DoorCall>>& calls,
     if (bench::Now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(kSweepMs));
   }
+}
+
+// Sleeps until the clock's seconds in the minute are `second` (0-59).
+void SleepUntilSecond(int second) {
+  const auto into = std::chrono::system_clock::now().time_since_epoch() % std::chrono::minutes(1);
+  auto wait = std::chrono::seconds(second) - into;
+  if (wait < std::chrono::seconds(0)) wait += std::chrono::minutes(1);
+  std::this_thread::sleep_for(wait);
 }
 
 bool Has(const DoorCall& c, const char* text) {
@@ -83,6 +92,10 @@ int main(int argc, char** argv) {
   tvtest::WriteFileBytes(taglines, bench::MakeTaglines(kTaglines));
   const std::string program = bench::InstallDoor(argv[1], dir + "/door", taglines);
 
+  // The doors start right after a minute of the clock has begun, so that
+  // the minute change in the window below is the first their menu's wait
+  // sees (the second would end them for inactivity).
+  SleepUntilSecond(kStartSecond);
   std::vector<std::unique_ptr<DoorCall>> calls;
   for (int i = 0; i < count; ++i) {
     calls.push_back(std::make_unique<DoorCall>(program, dir + "/node" + std::to_string(i)));
@@ -98,13 +111,7 @@ int main(int argc, char** argv) {
   // the next minute of the clock.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the last output leaves
   for (auto& c : calls) c->Drain();
-  {
-    const auto now = std::chrono::system_clock::now();
-    const auto into = now.time_since_epoch() % std::chrono::minutes(1);
-    auto wait = std::chrono::minutes(1) - into - std::chrono::seconds(kBeforeMinute);
-    if (wait < std::chrono::seconds(0)) wait += std::chrono::minutes(1);
-    std::this_thread::sleep_for(wait);
-  }
+  SleepUntilSecond(60 - kBeforeMinute);
   double cpu0 = 0;
   for (auto& c : calls) cpu0 += bench::ProcCpu(c->pid());
   const Seconds t0 = bench::Now();
