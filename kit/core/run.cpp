@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "kit/core/clock.h"
 #include "platform/services.h"
 
 namespace kit {
@@ -26,7 +27,7 @@ void EndRunIfAsked() {
 }
 
 void Pause(std::uint32_t ms) {
-  platform::console().Delay(ms);
+  ConsoleDelay(ms);
   EndRunIfAsked();
 }
 
