@@ -8,6 +8,7 @@
 
 #include "app/door.h"
 #include "kit/bbs/debuglog.h"
+#include "kit/bbs/startup.h"
 #include "kit/core/door_info.h"
 #include "platform/services.h"
 
@@ -102,10 +103,10 @@ bool DoorKnows(std::string_view p) {
   return IsHelp(p) || p == kVersionOption || p == kCheckOption;
 }
 
-// What the kit reads (ParseCommandLine): any "/N" or "/n" parameter, and
+// What the kit reads (ParseCommandLine): "/N" or "/n" and digits, and
 // "/DEBUG" or "/debug" exactly.
 bool KitKnows(std::string_view p) {
-  return p.starts_with("/N") || p.starts_with("/n") || p == "/DEBUG" || p == "/debug";
+  return kit::IsNodeParam(p) || p == "/DEBUG" || p == "/debug";
 }
 
 }  // namespace

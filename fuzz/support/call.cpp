@@ -11,6 +11,7 @@
 #include "app/door.h"
 #include "fuzz/support/fuzz_vm.h"
 #include "kit/core/door_info.h"
+#include "kit/core/run.h"
 
 namespace tvfuzz {
 namespace {
@@ -24,10 +25,11 @@ constexpr std::int64_t kMaxGapMs = 2000;
 constexpr std::int64_t kMaxRefuseMs = 120'000;
 constexpr std::int64_t kMaxPaceMs = 10;
 
-// The exit codes a call may end with: the door's own, the DOS and I/O
-// errors its disk can give, and the critical errors the faults inject.
-constexpr int kExitCodes[] = {0,  1,  2,  3,  4,   5,   6,   7,   8,   9,   12, 30,
-                              31, 32, 34, 35, 100, 101, 103, 160, 161, 162, 154};
+// The exit codes a call may end with: the door's own reasons, and the
+// run-time errors' codes of the DOS and I/O errors its disk can give and the
+// critical errors the faults inject, which are never a reason's.
+constexpr int kReasonCodes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 30, 31, 32, 34, 35};
+constexpr std::uint16_t kRunTimeErrors[] = {2, 3, 4, 5, 6, 12, 100, 101, 103, 154, 160, 161, 162};
 // What an injected error is, by the number the input gives.
 constexpr std::uint16_t kFaultCodes[] = {5, 2, 3, 101, 160, 161, 162, 6, 100, 154};
 
@@ -388,7 +390,12 @@ std::string CheckCall(const CallSetup& c, const CallResult& r) {
   std::string why;
   const bool msg_may_vanish = Vanishes(c, "C:\\NODE\\MSGTMP");
   if (!r.waits_for_time_limit) {
-    if (std::find(std::begin(kExitCodes), std::end(kExitCodes), r.code) == std::end(kExitCodes))
+    const bool reason = std::find(std::begin(kReasonCodes), std::end(kReasonCodes), r.code) !=
+                        std::end(kReasonCodes);
+    const bool run_time =
+        std::any_of(std::begin(kRunTimeErrors), std::end(kRunTimeErrors),
+                    [&](std::uint16_t e) { return kit::RunTimeExitCode(e) == r.code; });
+    if (!reason && !run_time)
       return "exit code " + std::to_string(r.code) + " is neither the door's nor a run-time error";
     if (r.elapsed_ms > r.last_input_ms + kCallTailMs) return "the call took too long";
   }

@@ -75,7 +75,7 @@ Door32Line CommLines(const Lines& line) {
 
 bool GivesNode() {
   for (const std::string& p : platform::dos().Params())
-    if (p.starts_with("/n") || p.starts_with("/N")) return false;
+    if (IsNodeParam(p)) return false;
   return true;
 }
 

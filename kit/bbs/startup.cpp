@@ -115,12 +115,18 @@ void ParseCommandLine() {
   for (std::size_t i = 1; i <= count; ++i) {
     Text<255> p = params[i - 1];
     std::string_view v = p;
-    if (v.starts_with("/n") || v.starts_with("/N")) {
+    if (IsNodeParam(v)) {
       GetThisNode(static_cast<std::uint8_t>(i));
     } else if (v == "/debug" || v == "/DEBUG") {
       DoorInfo.DebugLog = true;
     }
   }
+}
+
+bool IsNodeParam(std::string_view param) {
+  if (!param.starts_with("/n") && !param.starts_with("/N")) return false;
+  param.remove_prefix(kNodeSwitchLength);
+  return param.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 void GetThisNode(std::uint8_t index) {
