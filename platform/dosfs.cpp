@@ -176,23 +176,26 @@ DosFs::Split DosFs::SplitName(std::string_view name) const {
 
 // The entry of `dir` equal to `name` without regard to case: the exact
 // spelling first, then the first in sorted order; nullopt when none is.
-std::optional<std::string> DosFs::FindNoCase(const std::string& dir, const std::string& name) {
+std::optional<std::string> DosFs::FindNoCase(const std::string& dir, const std::string& name,
+                                             std::uint16_t* list_error) {
   if (Exists(Join(dir, name))) return name;
   std::optional<std::string> best;
-  disk_->List(dir, [&](std::string_view n) {
+  const std::uint16_t e = disk_->List(dir, [&](std::string_view n) {
     if (EqualNoCase(n, name) && (!best || n < *best)) best = std::string(n);
     return true;
   });
+  if (e && list_error) *list_error = e;
   return best;
 }
 
 // The on-disk name of the component `part` of `dir`: the name as written
 // (with or without case), else, for a name ending in a dot, the name without
 // it. nullopt when the directory holds neither.
-std::optional<std::string> DosFs::FindEntry(const std::string& dir, const std::string& part) {
+std::optional<std::string> DosFs::FindEntry(const std::string& dir, const std::string& part,
+                                            std::uint16_t* list_error) {
   if (part == "." || part == "..") return part;
-  if (auto hit = FindNoCase(dir, part)) return hit;
-  if (EndsInExtensionDot(part)) return FindNoCase(dir, part.substr(0, part.size() - 1));
+  if (auto hit = FindNoCase(dir, part, list_error)) return hit;
+  if (EndsInExtensionDot(part)) return FindNoCase(dir, part.substr(0, part.size() - 1), list_error);
   return std::nullopt;
 }
 
@@ -345,8 +348,11 @@ std::uint16_t DosFs::FindFirst(std::string_view pattern, std::uint8_t attr_mask,
   };
 
   if (!HasWildcards(last)) {
-    std::optional<std::string> name = FindEntry(dir, last);
-    if (!name) return kDosFileNotFound;
+    // A directory that cannot be read gives no answer about the name: its
+    // error, not "not found".
+    std::uint16_t unlisted = kDosOk;
+    std::optional<std::string> name = FindEntry(dir, last, &unlisted);
+    if (!name) return unlisted ? unlisted : std::uint16_t{kDosFileNotFound};
     return admit(*name) ? kDosOk : kDosFileNotFound;
   }
   std::vector<std::string> names;

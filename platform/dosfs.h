@@ -128,8 +128,11 @@ class DosFs {
   };
   Split SplitName(std::string_view dos_name) const;
   std::string ResolveParts(const Split& s, std::size_t count);
-  std::optional<std::string> FindNoCase(const std::string& dir, const std::string& name);
-  std::optional<std::string> FindEntry(const std::string& dir, const std::string& part);
+  // A directory that cannot be listed sets *list_error (when given) to why.
+  std::optional<std::string> FindNoCase(const std::string& dir, const std::string& name,
+                                        std::uint16_t* list_error = nullptr);
+  std::optional<std::string> FindEntry(const std::string& dir, const std::string& part,
+                                       std::uint16_t* list_error = nullptr);
   bool Exists(const std::string& path) { return disk_->Stat(path).kind != DiskStat::kNone; }
   bool IsDir(const std::string& path) { return disk_->Stat(path).kind == DiskStat::kDir; }
   // Counts a file call and applies what the schedule has for it: the error

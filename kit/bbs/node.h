@@ -49,6 +49,10 @@ bool CurrentDirKnown();
 // The directory error for a current directory the machine cannot tell: a
 // line for the sysop saying so, then DirectoryError(dir).
 [[noreturn]] void UntoldCurrentDir(const Text<255>& dir);
+// The directory error for a current directory that cannot be read (its
+// entries cannot be listed, DOS error `why`): a line for the sysop naming
+// the directory and the reason, then DirectoryError(".").
+[[noreturn]] void UnreadableCurrentDir(std::uint16_t why);
 // The BBS system directory from RA or QUICK, with a trailing backslash, or
 // ".\"; warns and switches the multi-node functions off when the variable of
 // a set BBS-type switch is missing.

@@ -263,11 +263,18 @@ void ReleaseTimeSlice() {
 
 bool FileExists(const Text<79>& name) {
   platform::DirEntry e;
-  if (platform::dos().FindFirst(name.view(), kFindAnyAttr, e) == platform::kDosOk) return true;
-  // A relative name not found where the current directory cannot be told is
-  // no answer: the door would take "missing" for a fact about a directory it
-  // cannot name (one removed under it, for instance).
-  if (IsRelativeName(name.view()) && !CurrentDirKnown()) UntoldCurrentDir(".");
+  const std::uint16_t found = platform::dos().FindFirst(name.view(), kFindAnyAttr, e);
+  if (found == platform::kDosOk) return true;
+  if (IsRelativeName(name.view())) {
+    // A relative name not found where the current directory cannot be told is
+    // no answer: the door would take "missing" for a fact about a directory it
+    // cannot name (one removed under it, for instance).
+    if (!CurrentDirKnown()) UntoldCurrentDir(".");
+    // Nor is one in a directory that cannot be read (entered, not listed).
+    if (found != platform::kDosFileNotFound && found != platform::kDosPathNotFound &&
+        found != platform::kDosNoMoreFiles)
+      UnreadableCurrentDir(found);
+  }
   return false;
 }
 

@@ -130,6 +130,38 @@ TEST_F(HostNames, NodeDirectoryRemovedUnderTheDoorEndsAsADirectoryError) {
       << end.stderr_text;
 }
 
+// Entered but not listed (mode 0333, the door running as a user who does
+// not own it): the door has no answer about MSGTMP or the drop file, so
+// neither the 0 of "nothing to do" nor the 1 of "no drop file", but a
+// directory error with its reason on standard error.
+TEST_F(HostNames, NodeDirectoryThatCannotBeListedEndsAsADirectoryError) {
+  MakeDoorDirectory(root_ / "door");
+  const fs::path node = root_ / "node";
+  tvtest::MakeNode(node, kDorinfoLocal);
+  const auto open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                    fs::perms::others_read | fs::perms::others_exec;
+  for (const fs::path& p : {root_, root_ / "door", root_ / "door" / "tvtag"})
+    fs::permissions(p, open);
+  fs::permissions(root_ / "door" / "TAGLINES.TXT", fs::perms::others_read, fs::perm_options::add);
+  const auto enter_only = fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_write |
+                          fs::perms::group_exec | fs::perms::others_write |
+                          fs::perms::others_exec;  // 0333
+  fs::permissions(node, enter_only);
+  const bool root = ::geteuid() == 0;
+  constexpr uid_t kNobody = 65534;
+  Ended end = RunIn(root_ / "door", [&] {
+    return ::chdir(node.c_str()) == 0 &&
+           (!root || (::setgid(kNobody) == 0 && ::setuid(kNobody) == 0));
+  });
+  fs::permissions(node, fs::perms::owner_all);
+  EXPECT_EQ(end.code, 6) << end.stderr_text;
+  EXPECT_NE(end.stderr_text.find("cannot read the directory " + node.string() +
+                                 " (access denied); ending as a directory error"),
+            std::string::npos)
+      << end.stderr_text;
+  EXPECT_EQ(Read(node / "MSGTMP"), kMessage);
+}
+
 // A name ending in a dot is a Linux name like any other: found as written,
 // and a directory left for RASEM's test is the one come back to.
 TEST_F(HostNames, DirectoriesNamedWithATrailingDotAreFoundAsNamed) {
