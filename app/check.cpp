@@ -130,7 +130,7 @@ void CountTaglines(TaglineCount& t) {
   while (!SkipToEof(App.TaglineFile)) {
     ReadTextLine(App.TaglineFile, kTagWidth, line);
     ++t.lines;
-    if (seen.size() < kTagSlots) seen.insert(line);
+    if (seen.size() < kTagSlots) seen.insert(PrintableTagline(line));
   }
   t.distinct = static_cast<std::uint32_t>(seen.size());
   if (t.lines == 0) ExitTaglinesEmpty();

@@ -295,6 +295,36 @@ TEST_F(CallTest, ControlCodesTypedIntoAPersonalTaglineNeverReachTheMessage) {
   EXPECT_EQ(Message(), Appended("... Myown words "));
 }
 
+// Shared tagline packs carry escape sequences and bells. A line of the file
+// is text: its control codes are dropped (a tab is a blank) wherever the
+// line goes, the list, the search's matches and the message, so nothing of
+// it acts on the caller's terminal or on the message's readers.
+TEST_F(CallTest, ControlCodesInTheTaglineFileNeverReachTheCallerOrTheMessage) {
+  struct Case {
+    const char* name;
+    std::string line, keys, kept;
+  } cases[] = {
+      {"escapes, from the list", "\x1B]0;TITLE\x07\x1B[5m Blink\x1B[2J\x07", "Y0",
+       "]0;TITLE[5m Blink[2J"},
+      {"escapes, from the search", "\x1B]0;TITLE\x07\x1B[5m Blink\x1B[2J\x07", "YSblink\r0",
+       "]0;TITLE[5m Blink[2J"},
+      {"a tab, a bell and a delete", "Tabbed\tline\x07 and\x7F more\x0B", "Y0",
+       "Tabbed line and more"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetEverything();
+    RemoteCaller(false);  // no colours: nothing the door sends needs an ESC
+    WriteMessage(kMessage);
+    WriteDoorFile("TAGLINES.TXT", c.line + "\r\n");
+    vm().fossil.Type(c.keys);
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Message(), Appended("... " + c.kept + " "));
+    EXPECT_TRUE(Sent("[0] ... " + c.kept + "\r\n")) << vm().fossil.output;
+    EXPECT_EQ(vm().fossil.output.find_first_of("\x1B\x07\x7F\t\x0B"), std::string::npos);
+  }
+}
+
 TEST_F(CallTest, SeventyCharacterPersonalTaglineKeepsSixtySixAfterThePrefix) {
   std::string typed;
   for (int i = 0; i < 8; ++i) typed += "0123456789";
