@@ -415,13 +415,17 @@ TEST_F(CallTest, FilterFileThatCannotBeOpenedEndsTheRun) {
 
 // --- the append ------------------------------------------------------------
 
-TEST_F(CallTest, AppendCutsAtCtrlZAndContinuesAnUnendedLastLine) {
+// The tagline starts a line of its own: a last line without its line end
+// gets one first (the tagline used to be glued onto it).
+TEST_F(CallTest, AppendCutsAtCtrlZAndEndsAnUnendedLastLineFirst) {
   struct Case {
     std::string before, kept;
   } cases[] = {
       {"Text\r\n\x1A", "Text\r\n"},
       {"Text\r\n\x1A\x1A junk after", "Text\r\n"},
-      {"Text without end", "Text without end"},
+      {"Text without end", "Text without end\r\n"},
+      {"Text without end\x1A junk", "Text without end\r\n"},
+      {"Old Mac line end\r", "Old Mac line end\r"},
       {"", ""},
   };
   for (const Case& c : cases) {
@@ -477,9 +481,9 @@ TEST_F(CallTest, AppendedLinesEndAsTheMessagesLinesEnd) {
   struct Case {
     std::string before, kept, eol;
   } cases[] = {
-      {"One\nTwo\n", "One\nTwo\n", "\n"},   {"One\nTwo\n\x1A", "One\nTwo\n", "\n"},
-      {"One\nno end", "One\nno end", "\n"}, {"One\r\nTwo\n", "One\r\nTwo\n", "\r\n"},
-      {"One\rTwo\n", "One\rTwo\n", "\r\n"}, {"No line end", "No line end", "\r\n"},
+      {"One\nTwo\n", "One\nTwo\n", "\n"},     {"One\nTwo\n\x1A", "One\nTwo\n", "\n"},
+      {"One\nno end", "One\nno end\n", "\n"}, {"One\r\nTwo\n", "One\r\nTwo\n", "\r\n"},
+      {"One\rTwo\n", "One\rTwo\n", "\r\n"},   {"No line end", "No line end\r\n", "\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.before);
