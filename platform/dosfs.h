@@ -132,6 +132,7 @@ class DosFs {
   void Schedule(DosFault fault);
   // File calls made so far (the count the schedule goes by).
   std::uint64_t calls() const { return calls_; }
+  bool killed() const { return killed_; }  // a kill fault struck
 
  private:
   struct Split {
