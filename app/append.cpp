@@ -41,7 +41,7 @@ constexpr std::size_t kScanChunk = 64 * 1024;
 constexpr std::uint32_t kLockWaitMs = 10000;
 constexpr std::uint32_t kLockPollMs = 50;
 constexpr int kOpensMax = 16;  // new files put in MSGTMP's place while this door waited
-constexpr std::string_view kStandInName = "MsgTmp.$$$";  // the new message, beside the old
+constexpr std::string_view kStandInName = "MSGTMP.$$$";  // the new message, beside the old
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 constexpr std::uint8_t kNoticeCol = 23;

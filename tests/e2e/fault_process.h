@@ -122,7 +122,8 @@ class Door {
   // with its standard I/O on a pseudo terminal as the sysop's console.
   void Start(const Call& call, const std::vector<std::string>& args = {}, bool on_pty = false) {
     tvtest::Child c;
-    c.argv = {(call.door() / "tvtag").string()};
+    c.argv = wrapper;
+    c.argv.push_back((call.door() / "tvtag").string());
     c.argv.insert(c.argv.end(), args.begin(), args.end());
     c.unset = {"MX_*", "TERM"};
     c.dir = call.node();
@@ -156,6 +157,9 @@ class Door {
     for (int fd : {slave, sv[1], err})
       if (fd >= 0) ::close(fd);
   }
+
+  // A program the door runs under (strace ...), with its arguments.
+  std::vector<std::string> wrapper;
 
   bool Running() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }
