@@ -198,6 +198,10 @@ class Console {
   // Writes at the cursor in the current attribute; CR, LF, BS and BEL act as
   // controls and the screen scrolls at the bottom.
   virtual void Write(std::string_view bytes) = 0;
+  // Writes each byte as the character its cell shows, control codes too (a
+  // BEL as its glyph): nothing rings, moves back or down. What a caller
+  // typed reaches the sysop's screen so.
+  virtual void WriteGlyphs(std::string_view bytes) { Write(bytes); }
   virtual std::uint8_t WhereX() = 0;
   virtual std::uint8_t WhereY() = 0;
   virtual void GotoXY(std::uint8_t x, std::uint8_t y) = 0;  // ignored outside the screen

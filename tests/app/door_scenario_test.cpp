@@ -3,10 +3,12 @@
 // received, the local screen, MSGTMP and DYRA-ERR.LOG come out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/filters.h"
 #include "platform/virtual/fossil.h"
 #include "tests/app/door_fixture.h"
 
@@ -323,6 +325,19 @@ TEST_F(CallTest, ControlCodesInTheTaglineFileNeverReachTheCallerOrTheMessage) {
     EXPECT_TRUE(Sent("[0] ... " + c.kept + "\r\n")) << vm().fossil.output;
     EXPECT_EQ(vm().fossil.output.find_first_of("\x1B\x07\x7F\t\x0B"), std::string::npos);
   }
+}
+
+// The sysop's bell is the sysop's: what the caller types shows on the local
+// screen as its glyph, a BEL rings nothing there and an LF moves nothing;
+// the caller's own terminal gets the echo as typed.
+TEST_F(CallTest, ControlCodesTheCallerTypesShowAsGlyphsOnTheSysopsScreen) {
+  const std::string bells(20, '\x07');
+  RemoteCaller(true);  // boxes placed: the input stands on row 8
+  vm().fossil.Type("ab" + bells + "\nc\rN");
+  EXPECT_EQ(RunAfterSetup([] { app::AskPersonalTag(); }), 0);
+  EXPECT_EQ(vm().console.bells(), 0);
+  EXPECT_EQ(Row(8).substr(3, 28), "... ab" + bells + "\nc");
+  EXPECT_EQ(std::count(vm().fossil.output.begin(), vm().fossil.output.end(), '\x07'), 20);
 }
 
 TEST_F(CallTest, SeventyCharacterPersonalTaglineKeepsSixtySixAfterThePrefix) {
