@@ -150,6 +150,7 @@ class Door {
       caller_ = sv[0];
       err = ::open(call.stderr_path().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
       c.env = {"MX_COM=fd:3,raw", "MX_CONSOLE=none"};  // whatever port the drop file names
+      c.env.insert(c.env.end(), env.begin(), env.end());
       c.err = err;
       c.fds = {{sv[1], 3}};
     }
@@ -158,8 +159,10 @@ class Door {
       if (fd >= 0) ::close(fd);
   }
 
-  // A program the door runs under (strace ...), with its arguments.
+  // A program the door runs under (strace ...), with its arguments; more
+  // NAME=value for a door with a caller.
   std::vector<std::string> wrapper;
+  std::vector<std::string> env;
 
   bool Running() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }

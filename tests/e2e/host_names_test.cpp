@@ -162,6 +162,40 @@ TEST_F(HostNames, NodeDirectoryThatCannotBeListedEndsAsADirectoryError) {
   EXPECT_EQ(Read(node / "MSGTMP"), kMessage);
 }
 
+// DYRA-ERR.LOG and the debug log as symbolic links to nothing: no file is
+// made behind the link, nor anywhere else (the debug log's other place,
+// the door directory, included); standard error says why each is lost, and
+// the run ends as it would.
+TEST_F(HostNames, LogsThatAreLinksToNothingAreToldAndMadeNowhere) {
+  Call call;
+  const fs::path conf = call.door().parent_path() / "conf";
+  fs::create_directories(conf);
+  fs::rename(call.door() / "TAGLINES.TXT", conf / "TAGLINES.TXT");
+  Write(conf / "TAGLINES.TXT", "");  // no tagline: 31 once the caller says Y
+  const fs::path nowhere = call.door().parent_path() / "gone";
+  fs::create_symlink(nowhere / "error.log", call.node() / "DYRA-ERR.LOG");
+  fs::create_symlink(nowhere / "debug.log", call.door() / "DEBUG001.MXD");
+  fs::create_directories(nowhere);
+  Door door;
+  door.env = {"MX_DOOR_DIR=" + conf.string()};
+  door.Start(call, {"/DEBUG"});
+  ASSERT_TRUE(door.WaitFor("Add a TagLine to your Message?")) << door.caller_seen();
+  door.Send("Y");
+  EXPECT_EQ(door.WaitForExit(), 31);
+  EXPECT_FALSE(fs::exists(nowhere / "error.log"));
+  EXPECT_FALSE(fs::exists(nowhere / "debug.log"));
+  EXPECT_FALSE(fs::exists(conf / "DEBUG001.MXD"));
+  const std::string err = call.StdErr();
+  EXPECT_NE(err.find("cannot write the debug log " + (call.door() / "DEBUG001.MXD").string() +
+                     " (a symbolic link to nothing); its lines are lost"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("cannot write the error log " + (call.node() / "DYRA-ERR.LOG").string() +
+                     " (a symbolic link to nothing); lost entry: Program Termination: "),
+            std::string::npos)
+      << err;
+}
+
 // A name ending in a dot is a Linux name like any other: found as written,
 // and a directory left for RASEM's test is the one come back to.
 TEST_F(HostNames, DirectoriesNamedWithATrailingDotAreFoundAsNamed) {
