@@ -86,7 +86,8 @@ Exit codes: 0 normal end, 1 carrier lost or no drop file, 2 time limit,
 3 inactivity, 4 drop file not found where the kit looked, 6 directory error,
 7 CTS time-out, 8 RAXIT semaphore, 30 no connection for the port,
 31 TAGLINES.TXT, 32 MSGTMP, 34 PFILTER.TXT, 35 FFILTER.TXT, 130 SIGINT,
-143 SIGTERM; any other code is a DOS or I/O error (101, disk full, is silent).
+143 SIGTERM; run-time errors: 100-106 and 150-162 their own I/O and disk
+codes (101, disk full, is silent), 200-255 DOS error n as 200 + n.
 
 Diagnostics are "tvtag: ..." lines on standard error, also written to MX_LOG
 and the debug log, never to the caller. More in tvtag(1).
