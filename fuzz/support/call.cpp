@@ -478,6 +478,7 @@ CallResult RunWholeCall(const CallSetup& c) {
     r.waits_for_time_limit = true;
   }
   r.killed = r.killed || vm.dos.fs().killed();
+  r.dos_calls = vm.dos.fs().calls();
   r.elapsed_ms = vm.clock.millis() - start;
   r.setup_reached = app::SetupReached() == app::SetupStep::kDone;
   r.tag_accepted = app::App.TagAccepted;

@@ -82,6 +82,7 @@ struct CallResult {
   bool other_door_appended = false;  // the other door's lines went in (its lock was asked for)
   bool setup_reached = false;        // past the MSGTMP test and the kit's set-up
   bool tag_accepted = false;         // a tagline was chosen and confirmed
+  std::uint64_t dos_calls = 0;       // DOS file calls the call made
 };
 
 // How long a call may take past its caller's last key: the inactivity end

@@ -211,6 +211,11 @@ void ReadLayout(LineRecord& record, std::uint8_t line, bool counting, Layout lay
   DirectoryError(".");
 }
 
+void CheckFileIo(std::uint16_t code, std::source_location where) {
+  if (code != platform::kDosOk && !CurrentDirKnown()) UntoldCurrentDir(".");
+  CheckIo(code, where);
+}
+
 bool CurrentDirKnown() {
   std::string here;
   return platform::dos().CurrentDir(0, here) == platform::kDosOk;

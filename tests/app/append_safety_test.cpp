@@ -75,6 +75,24 @@ TEST(AppendSafety, AKillAtAnyDosCallLeavesTheMessageOrTheWholeResult) {
   }
 }
 
+// The node directory removed at any DOS call of a call: a directory error
+// (6) until the lines are in, 0 after, never the 32 of a message that could
+// not be opened or a run-time error's "file not found".
+TEST(AppendSafety, ANodeDirectoryRemovedDuringTheCallIsADirectoryError) {
+  const tvfuzz::CallSetup c = Call(kMessage);
+  const std::uint64_t calls = tvfuzz::RunWholeCall(c).dos_calls;
+  ASSERT_GT(calls, 20u);
+  bool appended = false;
+  for (std::uint64_t call = 1; call <= calls; ++call) {
+    tvfuzz::CallSetup v = c;
+    v.faults = {platform::DosFault::Vanish(call, "C:\\NODE")};
+    const int code = tvfuzz::RunWholeCall(v).code;
+    appended = appended || code == 0;
+    EXPECT_EQ(code, appended ? 0 : 6) << "removed at call " << call;
+  }
+  EXPECT_TRUE(appended);
+}
+
 // Another door on the same node: it holds the message's lock while this
 // door wants to append, then lets it go with its own two lines in (in the
 // file, or in a new file put in the old one's place). This door waits and
