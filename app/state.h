@@ -37,7 +37,11 @@ struct MessageFile {
 // What the run learns and chooses: all of the door's state but its text
 // files, reset as a whole.
 struct AppFacts {
-  Text<255> AppDir;  // the program's own directory, up to its last backslash
+  // The door directory, up to its last backslash: where TAGLINES.TXT and the
+  // filters are read, and what some exit texts name. The program's own
+  // directory when TAGLINES.TXT is there, else MX_DOOR_DIR or an installed
+  // door's PREFIX/etc/tvtag (DoorDirectory in door.cpp).
+  Text<255> AppDir;
   Text<70> ChosenTag;
   bool TagAccepted = false;
   std::uint32_t TagCount = 0;  // non-blank lines of TAGLINES.TXT; 0 = not counted yet

@@ -175,9 +175,10 @@ class VideoBios {
 // The multiplex interrupt (INT 2Fh) and the system services (INT 15h).
 // INT 2Fh AX=1680h and INT 15h AX=1000h release the time slice: the host
 // blocks until input arrives, a caller hangs up, or the time in CX passes
-// (about 50 ms without one); the virtual machine moves its clock on by one
-// timer tick. With 1680h the kit puts in CX the milliseconds until its
-// watch next has something to do (DOS ignores CX there): the longest a
+// (about 50 ms without one); the virtual machine moves its clock on to the
+// next thing that can happen (a scripted byte or key, a carrier drop, the
+// end of the time in CX, or one timer tick without it). With 1680h the kit puts in CX the
+// milliseconds until its watch next has something to do (DOS ignores CX there): the longest a
 // machine may keep the door waiting when no input comes.
 class Multiplex {
  public:

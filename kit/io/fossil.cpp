@@ -1,6 +1,8 @@
 // The FOSSIL port layer over platform::fossil(). The register block is a
 // kit-wide one, cleared before the calls that need a clean block (receive,
-// status, flow control, block write) and otherwise reused as it is.
+// the status read of the carrier and data-ready tests, flow control, block
+// write) and otherwise reused as it is, with only the registers the call
+// takes set: the output-empty test, send, initialise and de-initialise.
 #include "kit/io/fossil.h"
 
 #include <algorithm>

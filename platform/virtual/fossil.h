@@ -136,6 +136,15 @@ class VirtualFossil : public Fossil, public WakeSource {
   static int FunctionOf(const std::string& line);  // AH of a trace line
   static std::string TraceLine(const Regs& in, const Regs& out, bool has_block);
 
+  // One member per INT 14h service Int14 answers itself; those returning
+  // bool say whether the call was refused (and so costs time).
+  void Receive(Regs& r);
+  bool Status(Regs& r) const;
+  void Initialise(Regs& r) const;
+  void TransmitNoWait(Regs& r);
+  bool WriteBlock(Regs& r, const std::uint8_t* block);
+  void HandOver(Regs& r);
+
   VirtualClock& clock_;
   TimedBytes input_;         // the caller's scripted bytes
   std::uint64_t taken_ = 0;  // bytes read by 02h
