@@ -149,6 +149,9 @@ TEST(MessageSafety, AKillAtAnySystemCallOfTheAppendLeavesTheMessageOrTheWholeRes
     Write(call.node() / "MSGTMP", original);
     Door door;
     door.wrapper = strace;
+    // LeakSanitizer looks for leaks at the end through ptrace, which a
+    // traced program cannot give it (it would end the door with 1).
+    door.env = {"ASAN_OPTIONS=detect_leaks=0"};
     door.Start(call);
     Run r;
     if (!ToTheMenu(door)) return r;
