@@ -66,7 +66,9 @@ TEST(SysopBell, BellsTheCallerTypesNeverReachTheSysopsTerminal) {
   const std::string bells(20, '\a');
   (void)!::write(sv[0], bells.data(), bells.size());
   pump(800);  // the sysop's screen is drawn on every wait
-  EXPECT_EQ(std::count(caller.begin(), caller.end(), '\a'), 20);  // the caller's echo
+  // The caller's echo (and, when a clock minute turns meanwhile, the
+  // inactivity watch's one bell, which goes to the caller alone).
+  EXPECT_GE(std::count(caller.begin(), caller.end(), '\a'), 20);
   EXPECT_EQ(static_cast<std::size_t>(std::count(sysop.begin(), sysop.end(), '\a')), before);
   EXPECT_NE(sysop.find("\xE2\x80\xA2"), std::string::npos);  // BEL's glyph, the bullet
 
