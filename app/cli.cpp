@@ -62,7 +62,12 @@ The caller's connection:
                                          control: DCD always there)
                       connect:HOST:PORT  a socket the door connects to
                       listen:HOST:PORT   wait for one caller there (a trial)
-                    optionally followed by ,telnet or ,raw and by ,utf8
+                    optionally followed by ,telnet or ,raw and by one of
+                    ,cp437 (the default), ,utf8 (a UTF-8 terminal) and
+                    ,auto (ask the terminal of a caller on a telnet socket
+                    once; UTF-8 when it answers so, else code page 437)
+  MX_COM<n>=auto    (or utf8, cp437) the connection the door finds
+                    without a setting (below), with that character set
   MX_COM=VALUE      the same, for every port without an MX_COM<n>
   With no setting for the port: DOOR32.SYS comm type 2 with an open socket
   handle is that socket (telnet), comm type 0 is a local call (as COM0 in

@@ -132,6 +132,11 @@ write("telnet_fuzz", "line_ends", bytes([3]) + b"abc\r\ndef\r\x00ghi\r\rj\n")
 write("telnet_fuzz", "iac_data", bytes([1, IAC, IAC]) + b"x" + bytes([IAC, 241, IAC, 246]))
 write("telnet_fuzz", "naws", bytes([64, IAC, SB, 31, 0, 80, 0, 25, IAC, SE]) + b"4")
 
+# cursor_report_fuzz: a terminal's answers to the ,auto question among keys.
+write("cursor_report_fuzz", "answers", b"\x1b[6;14R\x1b[6;80R\x1b[6;15R")
+write("cursor_report_fuzz", "among_keys", b"y\x1b[A\x1b[12;1Rn\xc3\xa9\x1b[12;80R\x1b[13;2R")
+write("cursor_report_fuzz", "not_reports", b"\x1b[123456;1R\x1b[;5R\x1b[5;R\x1b[5;5\x1b[05;007R")
+
 # keys_fuzz: the first byte picks the terminal (0 xterm, 1 linux, 2 built-in)
 # and the piece size (byte // 3 % 16 + 1).
 ESC = b"\x1b"

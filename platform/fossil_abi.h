@@ -29,8 +29,9 @@ inline constexpr std::uint8_t kFnDeinitExt = 0x1D;       // after kFnInitExt
 
 // The host driver's own, far above the FOSSIL set (00h-1Dh, 7Eh-7Fh and the
 // external-application range 80h-BFh); a real driver leaves AX alone on them.
-inline constexpr std::uint8_t kFnHandOver = 0xE0;     // AL the kind, CX:BX a descriptor
-inline constexpr std::uint8_t kFnCallerThere = 0xE1;  // BX 1 when the port's caller is there
+inline constexpr std::uint8_t kFnHandOver = 0xE0;  // AL the kind, CX:BX a descriptor
+// BX 1 when the port's caller is there, with its character set (fossil_charset.h)
+inline constexpr std::uint8_t kFnCallerThere = 0xE1;
 inline constexpr std::uint8_t kHandedSerial = 1;  // AL of kFnHandOver: a serial line or terminal
 inline constexpr std::uint8_t kHandedSocket = 2;  // AL of kFnHandOver: a socket
 

@@ -272,6 +272,10 @@ void InstallHost(int argc, char** argv) {
   fossil->SetOnHandedOver([](int fd) {
     if (!TheHost().stderr_is_caller && SameFile(STDERR_FILENO, fd)) KeepStderrOffCaller();
   });
+  // What went right (a terminal's answer to the UTF-8 probe): MX_LOG only.
+  fossil->SetNote([](const std::string& line) {
+    if (!TheHost().log_file.empty()) AppendToLogFile(line);
+  });
   // What a listen: port waits for: on the sysop's screen, or on standard
   // error when there is none.
   fossil->SetShow([](const std::string& line) {

@@ -166,6 +166,7 @@ void VirtualFossil::Int14(Regs& r, const std::uint8_t* block) {
     case kFnCallerThere:
       r.ax = kSignature;
       r.bx = clock_.millis() >= caller_at ? 1 : 0;
+      if (r.bx == 1) PutCharsetAnswer(charset, r);
       break;
     default:
       break;

@@ -20,7 +20,8 @@
 // It also answers the host driver's own two functions (platform/host/fossil.h):
 // E0h takes a handed-over descriptor (recorded in `handed`, refused with
 // refuse_handles) and E1h says whether the caller is there, which it is from
-// the clock time `caller_at` on (a listen: port whose caller comes then).
+// the clock time `caller_at` on (a listen: port whose caller comes then),
+// and with its yes the caller's character set, `charset`.
 //
 // Time: a call that does its work costs no virtual time (call_ms, 0 by
 // default), so a whole call of the door runs in microseconds. A call that
@@ -45,6 +46,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/fossil_charset.h"
 #include "platform/host/telnet.h"
 #include "platform/services.h"
 #include "platform/virtual/timed_bytes.h"
@@ -80,6 +82,7 @@ class VirtualFossil : public Fossil, public WakeSource {
   std::int64_t call_ms = 0;
   bool refuse_handles = false;  // E0h takes no descriptor
   std::int64_t caller_at = 0;   // E1h: the caller is there from this clock millis on
+  CharsetAnswer charset;        // E1h's yes tells this (platform/fossil_charset.h)
 
   // --- scripting the caller -------------------------------------------------
   void Type(std::string_view bytes);                              // readable now

@@ -125,7 +125,8 @@ TEST(CommandLine, HelpNamesTheOptionsVariablesDropFilesAndLogs) {
         "MX_DRIVE_",    "OUTBUFF",         "RASEM",        "DORINFO1.DEF", "DOOR32.SYS",
         "DOOR.SYS",     "MSGTMP",          "TAGLINES.TXT", "FFILTER.TXT",  "PFILTER.TXT",
         "DYRA-ERR.LOG", "DEBUG<node>.MXD", "F10",          "Alt-D",        "--check",
-        "MX_DOOR_DIR",  "/etc/tvtag",      ",local"}) {
+        "MX_DOOR_DIR",  "/etc/tvtag",      ",local",       ",utf8",        ",cp437",
+        ",auto"}) {
     EXPECT_THAT(help, ::testing::HasSubstr(word));
   }
   // It fits an 80-column terminal.
