@@ -49,8 +49,9 @@ void ShowTagList();
 std::uint32_t DrawTagNumber();
 
 // Whether a gathering may seek through the checkpoints of the count
-// (tagindex.h); on by default. Tests compare the picks both ways.
-void UseTagCheckpoints(bool on);
+// (tagindex.h), and how many bytes apart the next count sets them (0: the
+// door's own spacing); on by default. Tests compare the picks both ways.
+void UseTagCheckpoints(bool on, std::uint64_t every_bytes = 0);
 // Says that the tagline file was read on by other means than the gathering
 // (a search), so its line is to be found from its position.
 void TaglineFileMoved();

@@ -10,6 +10,7 @@
 #include "kit/console/ansi.h"
 #include "kit/console/detect.h"
 #include "kit/console/screen.h"
+#include "kit/core/clock.h"
 #include "kit/core/door_info.h"
 #include "kit/core/run.h"
 #include "kit/io/fossil.h"
@@ -32,6 +33,7 @@ void ResetKit() {
   ResetDetectState();
   ResetDebugLogState();
   ResetDoor32State();
+  ResetClockState();
 }
 
 }  // namespace kit

@@ -51,6 +51,8 @@ class CellConsole : public Console {
  private:
   void PutChar(std::uint8_t c);
   void PutGlyph(std::uint8_t c);
+  // The bytes PutChar acts on instead of putting them into a cell.
+  static bool IsControl(std::uint8_t c) { return c == 7 || c == 8 || c == 10 || c == 13; }
   void LineFeed();
 
   std::array<std::uint8_t, kScreenBytes> cells_{};

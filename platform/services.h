@@ -148,6 +148,14 @@ class Dos {
   // SIGTERM): the exit code to end with, 0 when nobody asked. The host ends
   // a door that does not look within a few seconds by itself.
   virtual std::uint8_t EndRequested() { return 0; }
+
+  // How often the clock has been set or moved on by other means than the
+  // passing of time, since the machine started. A reader that keeps one
+  // reading of the time until something happens (kit/core/clock.h) reads
+  // anew when this changes. The host's clock only runs (0); the virtual
+  // machine's is set and moved on by its tests (its own time passing, in
+  // its waits and calls, is no set).
+  virtual std::uint64_t ClockSets() { return 0; }
 };
 
 // A FOSSIL driver (INT 14h). Function 19h (write block) takes its characters

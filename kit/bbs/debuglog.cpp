@@ -129,7 +129,7 @@ Text<8> DateText() {
 }
 
 Text<11> LogTimeText() {
-  return ClockText(true);
+  return ClockText(ReadDosClock(), true);  // the moment of the line itself
 }
 
 }  // namespace kit

@@ -12,6 +12,7 @@
 #include "kit/bbs/dropfile.h"
 #include "kit/bbs/startup.h"
 #include "kit/console/textutil.h"
+#include "kit/core/clock.h"
 #include "kit/core/door_info.h"
 #include "kit/core/run.h"
 #include "kit/io/output.h"
@@ -194,9 +195,9 @@ void ReadLayout(LineRecord& record, std::uint8_t line, bool counting, Layout lay
 [[noreturn]] void DirectoryError(const Text<255>& dir) {
   DoorPrintLn(0, 15, 0, "A Directory Change error has occured trying to locate");
   DoorPrintLn(0, 10, 0, dir);
-  platform::console().Delay(kDirErrorPauseMs);
+  ConsoleDelay(kDirErrorPauseMs);
   LogDebug("Error Locating : " + dir);
-  if (DoorInfo.DebugLog) platform::console().Delay(kDirErrorPauseMs);
+  if (DoorInfo.DebugLog) ConsoleDelay(kDirErrorPauseMs);
   EndRun(kExitDirectoryError);
 }
 
@@ -257,7 +258,7 @@ Text<kSysDirMax> GetSysDir() {
       DoorLocalPrintLn(0, 15, 0, "is not set.");
       DoorLocalPrintLn(0, 13, 1,
                        std::string(1, kBullet) + " Multi-Node FUNCTIONs have been disabled!");
-      platform::console().Delay(kWarningPauseMs);
+      ConsoleDelay(kWarningPauseMs);
       ClearBbsTypes();
       DoorInfo.MultiNode = false;
     }

@@ -278,15 +278,7 @@ bool FileExists(const Text<79>& name) {
   return false;
 }
 
-DosTime ReadDosTime() {
-  platform::Regs r;
-  r.set_ah(platform::kDosGetTime);
-  platform::dos().Int21(r);
-  return DosTime{r.ch(), r.cl(), r.dh(), r.dl()};
-}
-
-Text<11> ClockText(bool with_hundredths) {
-  const DosTime t = ReadDosTime();
+Text<11> ClockText(const DosTime& t, bool with_hundredths) {
   std::string s;
   AppendTwoDigits(s, t.hour);
   s += ':';
@@ -301,7 +293,7 @@ Text<11> ClockText(bool with_hundredths) {
 }
 
 Text<8> TimeText() {
-  return ClockText(false);
+  return ClockText(ReadDosTime(), false);
 }
 
 void ResetStartupState() {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "kit/core/clock.h"
 #include "platform/services.h"
 
 namespace kit {
@@ -28,7 +29,7 @@ void EndRunIfAsked() {
 }
 
 void Pause(std::uint32_t ms) {
-  platform::console().Delay(ms);
+  ConsoleDelay(ms);
   EndRunIfAsked();
 }
 

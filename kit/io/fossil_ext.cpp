@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kit/bbs/debuglog.h"
+#include "kit/core/clock.h"
 #include "kit/core/door_info.h"
 #include "kit/io/fossil.h"
 #include "kit/io/input.h"
@@ -58,10 +59,12 @@ void FossilWaitForCaller() {
     DoorWatch();
     DoorInfo.InactivityLeft = DoorInfo.InactivityMinutes;
     while (!AskCallerThere(&charset)) {
+      TimeMayHaveMoved();  // a pass of the wait
       DoorInfo.WaitingForKey = true;
       DoorWatch();
       CallHook(DoorInfo.IdleHook);
     }
+    TimeMayHaveMoved();  // the caller came
     DoorInfo.WaitingForKey = false;
   }
   if (charset.how != platform::CharsetHow::kBySetting)

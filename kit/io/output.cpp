@@ -3,6 +3,8 @@
 // clear screen and cursor positioning.
 #include "kit/io/output.h"
 
+#include <array>
+
 #include "kit/console/ansi.h"
 #include "kit/console/colour.h"
 #include "kit/console/screen.h"
@@ -117,11 +119,20 @@ Text<kColorSequenceMax> ColorCodeToAnsi(char x, char y) {
 }
 
 void DoorSetColor(std::uint8_t back, std::uint8_t fore, std::uint8_t blink) {
-  const Text<kColorSequenceMax> seq = ColorSequence(back, fore, blink);
-  if (DoorInfo.Ansi)
-    SendText(seq);
-  else
-    AnsiInterpret(seq.view().substr(1));
+  if (DoorInfo.Ansi) {
+    SendText(ColorSequence(back, fore, blink));
+    return;
+  }
+  // The console alone: the parameters ColorSequence would write, handed to
+  // the interpreter as numbers.
+  fore &= kForeBits;
+  const std::uint8_t bold = fore >= kBright ? 1 : 0;
+  const auto f = static_cast<std::uint8_t>(30 + kAnsiColourMap[fore & kColourBits]);
+  const auto b = static_cast<std::uint8_t>(40 + kAnsiColourMap[back & kColourBits]);
+  const std::array<std::uint8_t, 4> values = blink == 1
+                                                 ? std::array<std::uint8_t, 4>{bold, 5, f, b}
+                                                 : std::array<std::uint8_t, 4>{0, bold, f, b};
+  AnsiRendition(values);
 }
 
 void SendText(const Text<255>& text) {

@@ -257,8 +257,12 @@ void HostFossil::Listen(Port& p) {
 }
 
 HostFossil::Port* HostFossil::Opened(int port) {
+  if (port == last_port_) return last_;  // the kit asks after one port, call after call
   auto it = ports_.find(port);
-  return it == ports_.end() ? nullptr : &it->second;
+  if (it == ports_.end()) return nullptr;
+  last_port_ = port;
+  last_ = &it->second;
+  return last_;
 }
 
 bool HostFossil::Carrier(const Port& p) const {
@@ -296,7 +300,7 @@ void HostFossil::Queue(Port& p, std::string_view data) {
 
 void HostFossil::ReadIn(Port& p) {
   char buf[kFossilReadChunk];
-  while (p.carrier && p.rx.size() < kFossilRxCapacity) {
+  for (bool more = true; more && p.carrier && p.rx.size() < kFossilRxCapacity;) {
     std::size_t want = std::min(sizeof buf, kFossilRxCapacity - p.rx.size());
     ssize_t n = p.conn->Read(buf, want);
     if (n < 0) {
@@ -305,6 +309,9 @@ void HostFossil::ReadIn(Port& p) {
       return;
     }
     if (n == 0) return;
+    // Less than asked for is all there was: the next look reads again, this
+    // one need not find that out with a read that brings nothing.
+    more = static_cast<std::size_t>(n) == want;
     p.received += static_cast<std::uint64_t>(n);
     std::string_view got(buf, static_cast<std::size_t>(n));
     if (p.telnet) {
@@ -376,7 +383,9 @@ std::uint16_t HostFossil::Status(Port& p) {
   if (Waiting(p)) Listen(p);
   if (!Waiting(p)) {
     WatchDcd(p);
-    if (p.tx.empty() || p.blocked) ReadIn(p);
+    // Input still unread says "data ready" by itself; the connection is read
+    // again once the door has taken it (a hang-up behind it is seen then).
+    if ((p.tx.empty() || p.blocked) && p.rx.empty()) ReadIn(p);
   }
   if (p.blocked && Carrier(p)) {
     FlushOut(p);
@@ -520,7 +529,10 @@ void HostFossil::Transmit(Port& p, Regs& r) {
 
 // Waits for a character as long as the carrier stays.
 void HostFossil::Receive(Port& p, Regs& r) {
-  for (;;) {
+  // A character already in, with nothing to send, is taken as it is: the
+  // connection was read when it came.
+  const bool ready = !p.rx.empty() && p.tx.empty();
+  while (!ready) {
     PumpPort(p);
     if (!p.rx.empty() || !Carrier(p)) break;
     WaitFor(p, POLLIN, kWaitSliceMs);
@@ -734,6 +746,8 @@ void HostFossil::Shutdown(int ms) {
     ::poll(fds.data(), fds.size(), left);
   }
   ports_.clear();
+  last_port_ = -1;
+  last_ = nullptr;
 }
 
 }  // namespace platform

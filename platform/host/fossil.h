@@ -267,6 +267,8 @@ class HostFossil : public Fossil {
   bool stdio_socket_ = false;
   bool loaded_ = false;
   std::map<int, Port> ports_;
+  int last_port_ = -1;  // the port Opened found last (its node never moves)
+  Port* last_ = nullptr;
   std::map<int, Handed> handed_;  // by port
 };
 

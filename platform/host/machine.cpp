@@ -9,6 +9,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -99,9 +100,16 @@ bool SameTerminal(int a, int b) {
 // SettingFor falls back to MX_COM for ports not named, so port 0 covers it.
 template <typename Look>
 void ForEachPortSetting(const HostFossil& fossil, Look look) {
-  for (int p = 0; p < kSettingPorts; ++p) {
-    if (p == 0 || HostEnv(PortVariable(p))) look(fossil.SettingFor(p));
+  std::vector<int> ports = {0};
+  for (std::string_view name : HostEnvNames(kAnyPortVariable)) {
+    const std::string_view digits = name.substr(std::string_view(kAnyPortVariable).size());
+    int n = 0;
+    for (char c : digits) n = c >= '0' && c <= '9' && n <= kSettingPorts ? n * 10 + (c - '0') : -1;
+    if (n >= 1 && n <= kSettingPorts && name == PortVariable(n - 1)) ports.push_back(n - 1);
   }
+  std::sort(ports.begin(), ports.end());
+  ports.erase(std::unique(ports.begin(), ports.end()), ports.end());
+  for (int p : ports) look(fossil.SettingFor(p));
 }
 
 // Whether some port's caller is on standard input and output or on the
@@ -250,6 +258,7 @@ void ShutdownHost() {
 
 void InstallHost(int argc, char** argv) {
   ShutdownHost();
+  ReadHostEnvironment();
   InstallSignalHandlers();
   if (!g_exit_handler) {
     g_exit_handler = true;
@@ -300,7 +309,7 @@ void InstallHost(int argc, char** argv) {
   host.fossil = std::move(fossil);
   host.dos = HostDos::ForProgram(argc, argv, StdErrLine);
   host.video = std::make_unique<HostVideo>(*host.console);
-  host.multiplex = std::make_unique<HostMultiplex>(*host.console);
+  host.multiplex = std::make_unique<HostMultiplex>(*host.console, host.dos->clock_rate());
   Install(Machine{host.dos.get(), host.fossil.get(), host.video.get(), host.multiplex.get(),
                   host.console.get()});
 }

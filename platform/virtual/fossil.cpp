@@ -172,7 +172,7 @@ void VirtualFossil::Int14(Regs& r, const std::uint8_t* block) {
       break;
   }
   if (recording) Log(TraceLine(in, r, block != nullptr));
-  clock_.Advance(refused ? std::max(call_ms, kFossilCallMs) : call_ms);
+  clock_.Pass(refused ? std::max(call_ms, kFossilCallMs) : call_ms);
 }
 
 // 02h. The real call waits for a character: jump to the next one typed
@@ -184,9 +184,9 @@ void VirtualFossil::Receive(Regs& r) {
     if (DataReady()) break;
     if (input_.empty()) {
       if (recording) Log("INT14 AH=02 DX=" + Hex4(r.dx) + " -> waits for ever");
-      clock_.Advance(kRunawayMs + 1);
+      clock_.Pass(kRunawayMs + 1);
     }
-    clock_.Advance(std::max<std::int64_t>(0, input_.front_at() - clock_.millis()));
+    clock_.Pass(std::max<std::int64_t>(0, input_.front_at() - clock_.millis()));
   }
   if (telnet_) {
     r.ax = static_cast<std::uint8_t>(decoded_[decoded_at_++]);
@@ -231,7 +231,7 @@ void VirtualFossil::TransmitNoWait(Regs& r) {
     r.ax = 0;
     std::int64_t wait = kFossilRefusedCharMs;
     if (!refuse_chars) wait = std::min(wait, refuse_chars_until - clock_.millis());
-    clock_.Advance(std::max<std::int64_t>(wait, 0));
+    clock_.Pass(std::max<std::int64_t>(wait, 0));
     return;
   }
   const char c = static_cast<char>(r.al());

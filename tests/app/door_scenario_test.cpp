@@ -98,6 +98,19 @@ TEST_F(CallTest, NoLeavesTheMessageUntouchedAndOtherKeysAreIgnored) {
   EXPECT_FALSE(Sent("Gathering"));
 }
 
+// Up to the question the time of day is read for the call's start time and
+// once for each event after it (a pause of the start-up, a pass of the
+// question's wait), not at every print.
+TEST_F(CallTest, StartUpReadsTheClockOncePerEvent) {
+  vm().fossil.Type("N");
+  EXPECT_EQ(Run(), 0);
+  const auto& calls = vm().dos.int21_calls;
+  const auto reads = std::count_if(calls.begin(), calls.end(),
+                                   [](const platform::Regs& r) { return r.ah() == 0x2C; });
+  const auto waits = static_cast<std::ptrdiff_t>(vm().multiplex.int2f_calls.size());
+  EXPECT_LE(reads, waits + 4) << reads << " readings, " << waits << " waits";
+}
+
 TEST_F(DoorTest, AnsiCallerGetsTheQuestionBoxPlaced) {
   RemoteCaller(true);
   WriteDoorFile("TAGLINES.TXT", NumberedTaglines(30));

@@ -11,6 +11,7 @@
 #include "kit/console/ansi.h"
 #include "kit/console/detect.h"
 #include "kit/console/screen.h"
+#include "kit/core/clock.h"
 #include "kit/core/door_info.h"
 #include "kit/core/run.h"
 #include "kit/io/fossil.h"
@@ -38,6 +39,7 @@ void ForEachRecord(F f) {
   f("g_output", kit::g_output);
   f("g_status", kit::g_status);
   f("g_startup", kit::g_startup);
+  f("g_clock", kit::g_clock);
 }
 
 // Field i of a start-value record, moved away alone, makes the record
