@@ -22,7 +22,7 @@ BUILD_PACKAGES = cmake ninja-build g++ pkg-config libtelnet-dev libtermkey-dev l
 PACKAGING_PACKAGES = dpkg-dev
 TEST_BUILD_PACKAGES = libgtest-dev libgmock-dev
 TEST_PACKAGES = clang-format tmux telnet luit python3-pyte clang libclang-rt-14-dev man-db \
-                groff-base lintian
+                groff-base lintian strace
 
 .PHONY: all deps deps-build deps-deb deps-test configure check format-check test test-asan fuzz \
         fuzz-build fuzz-check demo format clean bench release install uninstall deb install-check

@@ -8,6 +8,7 @@
 
 #include "app/door.h"
 #include "kit/bbs/debuglog.h"
+#include "kit/bbs/startup.h"
 #include "kit/core/door_info.h"
 #include "platform/services.h"
 
@@ -91,7 +92,8 @@ Exit codes: 0 normal end, 1 carrier lost or no drop file, 2 time limit,
 3 inactivity, 4 drop file not found where the kit looked, 6 directory error,
 7 CTS time-out, 8 RAXIT semaphore, 30 no connection for the port,
 31 TAGLINES.TXT, 32 MSGTMP, 34 PFILTER.TXT, 35 FFILTER.TXT, 130 SIGINT,
-143 SIGTERM; any other code is a DOS or I/O error (101, disk full, is silent).
+143 SIGTERM; run-time errors: 100-106 and 150-162 their own I/O and disk
+codes (101, disk full, is silent), 200-255 DOS error n as 200 + n.
 
 Diagnostics are "tvtag: ..." lines on standard error, also written to MX_LOG
 and the debug log, never to the caller. More in tvtag(1).
@@ -108,10 +110,10 @@ bool DoorKnows(std::string_view p) {
   return IsHelp(p) || p == kVersionOption || p == kCheckOption;
 }
 
-// What the kit reads (ParseCommandLine): any "/N" or "/n" parameter, and
+// What the kit reads (ParseCommandLine): "/N" or "/n" and digits, and
 // "/DEBUG" or "/debug" exactly.
 bool KitKnows(std::string_view p) {
-  return p.starts_with("/N") || p.starts_with("/n") || p == "/DEBUG" || p == "/debug";
+  return kit::IsNodeParam(p) || p == "/DEBUG" || p == "/debug";
 }
 
 }  // namespace

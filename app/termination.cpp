@@ -178,7 +178,8 @@ void WriteEntry(const std::vector<std::string>& lines, const std::string& header
   }
   if (e)
     kit::SysopNotice("cannot write the error log " + platform::dos().LinuxPath(kErrorLogName) +
-                     " (" + kit::DosErrorWords(e) + "); lost entry: " + lines[1] + ": " + lines[3]);
+                     " (" + kit::FileErrorWords(kErrorLogName, e) + "); lost entry: " + lines[1] +
+                     ": " + lines[3]);
 }
 
 void LogRunTimeError() {
@@ -220,8 +221,13 @@ void ExitTaglinesEmpty() {
 
 void ExitCannotOpen(std::uint8_t code, const Text<255>& dos_name, std::uint16_t error,
                     std::string_view how) {
+  ExitCannotOpen(code, dos_name, kit::DosErrorWords(error), how);
+}
+
+void ExitCannotOpen(std::uint8_t code, const Text<255>& dos_name, const std::string& why,
+                    std::string_view how) {
   kit::SysopNotice("cannot open " + platform::dos().LinuxPath(dos_name) + std::string(how) + " (" +
-                   kit::DosErrorWords(error) + "), ending with exit code " + std::to_string(code));
+                   why + "), ending with exit code " + std::to_string(code));
   ExitWithReason(code);
   kit::EndRun(code);
 }

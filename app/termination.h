@@ -30,6 +30,9 @@ void ExitTaglinesEmpty();
 // it as given.
 [[noreturn]] void ExitCannotOpen(std::uint8_t code, const Text<255>& dos_name, std::uint16_t error,
                                  std::string_view how = "");
+// The same with the reason in words ("locked by another program ...").
+[[noreturn]] void ExitCannotOpen(std::uint8_t code, const Text<255>& dos_name,
+                                 const std::string& why, std::string_view how);
 
 // The log text of an exit code ("Carrier Lost"; the code in decimal when it
 // has no text).

@@ -51,6 +51,17 @@ class DryRunDos : public ForwardingDos {
   std::uint16_t Seek(int handle, std::int64_t offset, SeekFrom from, std::int64_t& pos) override;
   std::uint16_t Truncate(int handle) override;
   std::uint16_t Close(int handle) override;
+  // A held file is committed at once; a lock is taken on the real file, as
+  // it writes nothing, and a held file's lock is had at once (there is no
+  // real file under it to lock, and a check waits for nobody); a held file
+  // is still the one its name stands for. A stand-in is a file held here;
+  // renames and deletes are only answered.
+  std::uint16_t Commit(int handle) override;
+  std::uint16_t LockFile(int handle, bool lock) override;
+  std::uint16_t SameFile(int handle, std::string_view name, bool& same) override;
+  std::uint16_t CreateStandIn(std::string_view of, std::string_view name, int& handle) override;
+  std::uint16_t Rename(std::string_view from, std::string_view to) override;
+  std::uint16_t Delete(std::string_view name) override;
   void StdErrLine(std::string_view line) override { stderr_lines_.emplace_back(line); }
 
  private:

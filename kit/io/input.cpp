@@ -292,8 +292,10 @@ Text<255> DoorInputLine(const Text<1>& echo, int kind, int maxlen) {
           FossilSendChar(kBel);
       } else {
         InputBuffer += ch;
-        DoorPrint(CurrentBack, CurrentFore, CurrentBlink,
-                  echo.empty() ? std::string(1, ch) : echo.str());
+        if (echo.empty())
+          DoorEchoTyped(std::string(1, ch));
+        else
+          DoorPrint(CurrentBack, CurrentFore, CurrentBlink, echo.str());
       }
     }
   } while (ch != kCr);

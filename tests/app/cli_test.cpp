@@ -52,11 +52,12 @@ TEST(CommandLine, HelpVersionAndCheckAreFoundAnywhereAndTheFirstWins) {
 }
 
 TEST(CommandLine, UnknownAreWhatNeitherTheKitNorTheDoorReads) {
-  EXPECT_THAT(app::UnknownParams({"/N3", "/n12", "/N", "/Node2", "/DEBUG", "/debug", "--help", "-h",
+  EXPECT_THAT(app::UnknownParams({"/N3", "/n12", "/N", "/N1234", "/DEBUG", "/debug", "--help", "-h",
                                   "-?", "/?", "--version", "--check"}),
               ::testing::IsEmpty());
   // Other letter cases of /DEBUG, options of other programs, plain words.
-  const Params unknown = {"/Debug", "/DEBUG1", "-N3", "-debug", "--check-this", "3", "", "/D"};
+  const Params unknown = {"/Debug", "/DEBUG1", "-N3", "-debug", "--check-this",
+                          "3",      "",        "/D",  "/N-7",   "/Node2"};
   Params mixed = {"/N3"};
   mixed.insert(mixed.end(), unknown.begin(), unknown.end());
   mixed.push_back("/DEBUG");

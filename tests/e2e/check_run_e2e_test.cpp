@@ -159,7 +159,7 @@ TEST(CheckAgainstTheRun, FilesTheBbsUserCannotOpenEndBothWithTheSameCodeAndLines
         << checked.out;
 
     Door door;
-    door.launcher = as;
+    door.wrapper = as;
     door.Start(call);
     for (char key : c.keys) {
       ASSERT_TRUE(door.WaitFor(key == 'Y' ? "Add a TagLine" : "Main Menu")) << door.caller_seen();

@@ -118,14 +118,11 @@ class Door {
   Door(const Door&) = delete;
   Door& operator=(const Door&) = delete;
 
-  // Put before the program on its command line (e.g. setpriv and its user).
-  std::vector<std::string> launcher;
-
   // Starts the door of `call`: with a caller on a socket pair, or (`on_pty`)
   // with its standard I/O on a pseudo terminal as the sysop's console.
   void Start(const Call& call, const std::vector<std::string>& args = {}, bool on_pty = false) {
     tvtest::Child c;
-    c.argv = launcher;
+    c.argv = wrapper;
     c.argv.push_back((call.door() / "tvtag").string());
     c.argv.insert(c.argv.end(), args.begin(), args.end());
     c.unset = {"MX_*", "TERM"};
@@ -153,6 +150,7 @@ class Door {
       caller_ = sv[0];
       err = ::open(call.stderr_path().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
       c.env = {"MX_COM=fd:3,raw", "MX_CONSOLE=none"};  // whatever port the drop file names
+      c.env.insert(c.env.end(), env.begin(), env.end());
       c.err = err;
       c.fds = {{sv[1], 3}};
     }
@@ -160,6 +158,11 @@ class Door {
     for (int fd : {slave, sv[1], err})
       if (fd >= 0) ::close(fd);
   }
+
+  // A program the door runs under (strace, setpriv ...), with its arguments; more
+  // NAME=value for a door with a caller.
+  std::vector<std::string> wrapper;
+  std::vector<std::string> env;
 
   bool Running() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }
