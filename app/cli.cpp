@@ -61,7 +61,9 @@ The caller's connection:
                                          control: DCD always there)
                       connect:HOST:PORT  a socket the door connects to
                       listen:HOST:PORT   wait for one caller there (a trial)
-                    optionally followed by ,telnet or ,raw and by ,utf8
+                    optionally followed by ,telnet or ,raw (default:
+                    telnet on a socket the door is handed and on listen:,
+                    raw on connect:, pipes and terminals) and by ,utf8
   MX_COM=VALUE      the same, for every port without an MX_COM<n>
   With no setting for the port: DOOR32.SYS comm type 2 with an open socket
   handle is that socket (telnet), comm type 0 is a local call (as COM0 in

@@ -6,8 +6,9 @@
 // inherited socket or terminal), "connect:HOST:PORT" (a socket the BBS
 // opened), "listen:HOST:PORT" (wait for one caller on that address; an empty
 // HOST, or "listen:PORT", means loopback; see Listener). ",telnet" or ",raw"
-// chooses the protocol; every socket defaults to telnet (standard I/O that
-// is a socket included), pipes and terminals to raw. ",utf8"
+// chooses the protocol: sockets the door is handed (fd:N, standard I/O that is
+// a socket) and listen: default to telnet; connect: defaults to raw, as every
+// BBS bridge a door connects back to is raw; pipes and terminals are raw. ",utf8"
 // (alone or beside ",telnet"/",raw", in any order) is for a caller whose
 // terminal speaks UTF-8: code page 437 goes out as UTF-8 and typed UTF-8
 // comes back as code page 437 (fossil.h). An IPv6 host goes in brackets

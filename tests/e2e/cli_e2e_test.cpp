@@ -225,7 +225,7 @@ TEST_F(CommandLineE2e, CheckEndsWithTheRunsCodeAndChangesNoFileNorConnection) {
        false,
        0,
        {"Connection     " + connect +
-        ": connects to 127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + ", telnet (not tried)\n"}},
+        ": connects to 127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + ", raw (not tried)\n"}},
       {"a listen: setting, not opened",
        call_.node(),
        {"MX_COM1=listen:127.0.0.1:1"},

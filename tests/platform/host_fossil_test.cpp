@@ -454,8 +454,10 @@ TEST(HostConnectionParse, ReadsEveryFormAndRefusesTheRest) {
   const ParseCase cases[] = {
       {"stdio", true, K::kStdio, "", "", false},
       {"stdio,telnet", true, K::kStdio, "", "", true},
-      {"connect:127.0.0.1:2323", true, K::kConnect, "127.0.0.1", "2323", true},
+      // A BBS's connect-back bridge is raw: telnet only when asked for.
+      {"connect:127.0.0.1:2323", true, K::kConnect, "127.0.0.1", "2323", false},
       {"connect:localhost:2323,raw", true, K::kConnect, "localhost", "2323", false},
+      {"connect:localhost:2323,telnet", true, K::kConnect, "localhost", "2323", true},
       {"listen:0.0.0.0:23", true, K::kListen, "0.0.0.0", "23", true},
       {"listen::2323", true, K::kListen, "", "2323", true},
       {"listen:2323", true, K::kListen, "", "2323", true},
