@@ -152,7 +152,7 @@ void HandOverDoor32Handle(const Text<255>& path) {
     LogDebug("Handle " + handle + " handed to the FOSSIL");
   } else {
     SysopNotice("DOOR32.SYS gives the caller's handle " + handle + ", which is not an open " +
-                (socket ? "socket" : "descriptor"));
+                (socket ? "socket" : "serial line or terminal"));
   }
 }
 

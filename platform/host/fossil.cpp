@@ -4,6 +4,7 @@
 #include "platform/host/fossil.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -361,8 +362,11 @@ void HostFossil::HandOver(Regs& r) {
     takes = open && IsSocket(fd);
     if (!takes && log_) log_(what + " is not an open socket");
   } else if (kind == kHandedSerial) {
-    takes = open;
-    if (!takes && log_) log_(what + " is not an open inherited descriptor");
+    // A serial line is a terminal device; anything else (a pipe, a FIFO, a
+    // file) would get the door's screen written into it and be read as keys.
+    takes = open && ::isatty(fd);
+    if (!open && log_) log_(what + " is not an open inherited descriptor");
+    if (open && !takes && log_) log_(what + " is not a serial line or terminal");
   }
   if (!takes) return;
   handed_[r.dx] = Handed{fd, kind};

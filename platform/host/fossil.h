@@ -47,9 +47,9 @@
 //   E0h  hand over a descriptor: DX = port, AL = its kind (1 a serial line
 //        or terminal, 2 a socket), CX:BX = the descriptor (CX the high
 //        word). AX = 1954h when the port takes it: the descriptor is open,
-//        inherited (not close-on-exec, so never one of the door's own) and,
-//        for kind 2, a socket. Call it before the port's initialise call;
-//        the port uses it only when no setting names the port.
+//        inherited (not close-on-exec, so never one of the door's own) and
+//        of its kind: a socket for kind 2, a terminal device for kind 1. Call it before the port's
+//        initialise call; the port uses it only when no setting names the port.
 //   E1h  is the caller there: DX = port. AX = 1954h and BX = 1 when the
 //        port's caller is connected, BX = 0 while a listen: port still waits.
 //

@@ -233,4 +233,21 @@ TEST_F(Door32, AHandleBesideAnotherDropFileIsHandedOverForItsPort) {
                                                  "is not an open socket"}));
 }
 
+TEST_F(Door32, AHandleTheDriverRefusesIsToldAsWhatItShouldHaveBeen) {
+  const struct {
+    const char* comm;
+    const char* notice;
+  } cases[] = {
+      {"1", "DOOR32.SYS gives the caller's handle 9, which is not an open serial line or terminal"},
+      {"2", "DOOR32.SYS gives the caller's handle 9, which is not an open socket"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.comm);
+    Start();
+    vm().fossil.refuse_handles = true;
+    ASSERT_EQ(ReadAndHandOver(Door32Lines(c.comm, "9")), 0);
+    EXPECT_EQ(Notices(), (std::vector<std::string>{c.notice}));
+  }
+}
+
 }  // namespace

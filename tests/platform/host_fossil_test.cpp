@@ -323,16 +323,29 @@ TEST_F(HostFossilTest, OnlyOpenDescriptorsOfTheirKindAreTaken) {
   EXPECT_NE(Call(0x1C, 0x00FF).ax, 0x1954);
   EXPECT_NE(log_.find("COM1: handle 999 is not an open inherited descriptor"), std::string::npos)
       << log_;
-  EXPECT_FALSE(HandOver(p[0], 1));  // close-on-exec: one of the door's own
-  // A serial line's descriptor is any inherited one; a pipe is raw.
+  // A serial line's descriptor must be a terminal: an inherited pipe (or
+  // FIFO) is never written to or read from.
   ::fcntl(p[0], F_SETFD, 0);
-  EXPECT_TRUE(HandOver(p[0], 1));
+  EXPECT_FALSE(HandOver(p[0], 1));
+  EXPECT_NE(log_.find("COM1: handle " + std::to_string(p[0]) + " is not a serial line or terminal"),
+            std::string::npos)
+      << log_;
+  EXPECT_NE(Call(0x1C, 0x00FF).ax, 0x1954);
+  // An inherited terminal is taken, raw.
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const int line = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(line, 0);
+  EXPECT_FALSE(HandOver(line, 1));  // close-on-exec: one of the door's own
+  ::fcntl(line, F_SETFD, 0);
+  EXPECT_TRUE(HandOver(line, 1));
   ASSERT_TRUE(Init());
-  ASSERT_EQ(::write(p[1], "\xFF\xFB\x01", 3), 3);
+  ASSERT_EQ(::write(master, "\xFF\xFB\x01", 3), 3);
   EXPECT_EQ(Receive(), "\xFF\xFB\x01");
   fossil_.reset();
-  ::close(p[1]);
-  ::close(door_);
+  for (int fd : {p[0], p[1], master, line, door_}) ::close(fd);
 }
 
 TEST_F(HostFossilTest, WithoutSettingOrHandleASocketOnStandardIoIsTheConnection) {
