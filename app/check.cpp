@@ -312,7 +312,7 @@ CheckResult CheckDoor(const CheckProbe& probe) {
   if (!started) {
     r.Field("Drop file", "not looked for: the start-up ends first");
   } else if (drop == DropFile::kNone) {
-    r.Field("Drop file", "none: no DORINFO1.DEF, DOOR32.SYS or DOOR.SYS here");
+    r.Field("Drop file", "none: no " + DropFilesLookedFor() + " here");
   } else {
     r.Field("Drop file", Path(DropFileName(drop)));
     if (step < SetupStep::kDropFileRead) {

@@ -39,8 +39,10 @@ Options:
 Node directory (the current directory):
   MSGTMP            the message; without it the door ends at once (code 0)
   DORINFO1.DEF      the drop file, looked for in this order: DORINFO1.DEF,
-  DOOR32.SYS        then DOOR32.SYS, then DOOR.SYS; with none of them the
-  DOOR.SYS          door ends with code 1
+  DORINFOx.DEF      the node's DORINFOx.DEF (/N2: DORINFO2.DEF, node 10:
+  DOOR32.SYS        DORINFO0.DEF, 11 to 36: DORINFOA.DEF to DORINFOZ.DEF),
+  DOOR.SYS          DOOR32.SYS, DOOR.SYS (names in any letter case); with
+                    none of them the door ends with code 1
   DYRA-ERR.LOG      the error log: one entry for every abnormal end
 
 Door directory (the directory the tvtag file itself is in; when there is no

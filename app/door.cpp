@@ -110,18 +110,29 @@ SetupStep SetupReached() {
   return g_step;
 }
 
+// The DORINFOx.DEF character of this node (THISNODE), when it is not node 1
+// and has one.
+Text<1> NodeDorinfoChar() {
+  const Text<1> c = kit::DorinfoNodeChar(kit::NumOf(kit::DoorInfo.THISNODE));
+  return c == "1" ? Text<1>() : c;
+}
+
 DropFile FindDropFile() {
   // DOS names have no letter case: the kit's names are the files it reads.
   if (kit::FileExists(kit::kDorinfo1File)) return DropFile::kDorinfo;
+  if (const Text<1> c = NodeDorinfoChar(); !c.empty() && kit::FileExists("dorinfo" + c + ".def"))
+    return DropFile::kDorinfoNode;
   if (kit::FileExists(kit::kDoor32File)) return DropFile::kDoor32;
   if (kit::FileExists(kit::kDoorSysFile)) return DropFile::kDoorSys;
   return DropFile::kNone;
 }
 
-const char* DropFileName(DropFile f) {
+std::string DropFileName(DropFile f) {
   switch (f) {
     case DropFile::kDorinfo:
       return "DORINFO1.DEF";
+    case DropFile::kDorinfoNode:
+      return "DORINFO" + NodeDorinfoChar().str() + ".DEF";
     case DropFile::kDoor32:
       return "DOOR32.SYS";
     case DropFile::kDoorSys:
@@ -130,6 +141,12 @@ const char* DropFileName(DropFile f) {
       break;
   }
   return "";
+}
+
+std::string DropFilesLookedFor() {
+  const std::string by_node =
+      NodeDorinfoChar().empty() ? std::string() : DropFileName(DropFile::kDorinfoNode) + ", ";
+  return "DORINFO1.DEF, " + by_node + "DOOR32.SYS or DOOR.SYS";
 }
 
 DoorDir DoorDirectory() {
@@ -149,8 +166,13 @@ void KitSetup() {
   g_step = SetupStep::kNotStarted;
   App.AppDir = DoorDirectory().dir;
   auto& d = kit::DoorInfo;
+  Text<2> node = "1";  // DORINFO1.DEF
   switch (FindDropFile()) {
     case DropFile::kDorinfo:
+      break;
+    case DropFile::kDorinfoNode:
+      d.UseDorinfo1 = false;
+      node = NodeDorinfoChar();
       break;
     case DropFile::kDoor32:
       d.UseDoor32 = true;
@@ -159,8 +181,8 @@ void KitSetup() {
       d.UseDoorSys = true;
       break;
     case DropFile::kNone:
-      kit::SysopNotice("no DORINFO1.DEF, DOOR32.SYS or DOOR.SYS in " +
-                       platform::dos().LinuxPath(".") + ", ending with exit code 1");
+      kit::SysopNotice("no " + DropFilesLookedFor() + " in " + platform::dos().LinuxPath(".") +
+                       ", ending with exit code 1");
       kit::EndRun(kit::kExitCarrierLost);
   }
   g_step = SetupStep::kDropFileFound;
@@ -171,7 +193,7 @@ void KitSetup() {
   d.ShowSysopWindow = true;
   d.Snoop = true;
   d.StatusPage = kStatusPage;
-  kit::GetDorinfo("1", ".\\");
+  kit::GetDorinfo(node, ".\\");
   g_step = SetupStep::kDropFileRead;
   kit::HandOverDoor32Handle(".\\");
   if (!kit::FossilStart()) {

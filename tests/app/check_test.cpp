@@ -101,6 +101,28 @@ const Case kCases[] = {
       "Debug log      off (on with /DEBUG or MX_DEBUG=ON)\n",
       "Exit code      0 after the caller's answer: the door would run\n"},
      {"On standard error", "the run would add"}},
+    {"the DORINFO<x>.DEF of node 2, and none for node 3",
+     [](platform::VirtualMachine& vm) {
+       vm.WriteFile("NODE/MSGTMP", kMessage);
+       vm.WriteFile("NODE/dorinfo2.def", Dorinfo(1));
+       vm.WriteFile("DOOR/TAGLINES.TXT", tvtest::NumberedTaglines(40));
+     },
+     {"/N2"},
+     kTakeOne,
+     0,
+     {"Drop file      /NODE/dorinfo2.def\n", "  caller       Jane Caller, Testville\n",
+      "Exit code      0 after the caller's answer"}},
+    {"no drop file for node 3",
+     [](platform::VirtualMachine& vm) {
+       vm.WriteFile("NODE/MSGTMP", kMessage);
+       vm.WriteFile("NODE/dorinfo2.def", Dorinfo(1));
+       vm.WriteFile("DOOR/TAGLINES.TXT", tvtest::NumberedTaglines(40));
+     },
+     {"/N3"},
+     "",
+     1,
+     {"Drop file      none: no DORINFO1.DEF, DORINFO3.DEF, DOOR32.SYS or DOOR.SYS here\n",
+      "Exit code      1 at once (no drop file)"}},
     {"no driver for the caller's port",
      [](platform::VirtualMachine& vm) {
        Node(vm);

@@ -70,6 +70,53 @@ TEST_F(ConnectionTest, DorinfoThenDoor32ThenDoorSysAndExitOneWithoutAny) {
   EXPECT_EQ(vm().fossil.handed.back().handle, 7u);
 }
 
+// DORINFO<x>.DEF as RBBS-style BBSes name it for the node (/N, or 001):
+// 1-9, 0 for node 10, letters from A for 11 on, in either letter case;
+// only when DORINFO1.DEF is not there, and before DOOR32.SYS and DOOR.SYS.
+TEST_F(ConnectionTest, DorinfoNamedByTheNodeWhenDorinfo1IsNotThere) {
+  auto dorinfo = [](const std::string& caller) {
+    return std::vector<std::string>{"BBS", "SYS",    "OP",   "COM1", "38400 BAUD,N,8,1",
+                                    "",    "CALLER", caller, "Here", "1",
+                                    "10",  "60"};
+  };
+  const struct {
+    std::vector<std::string> params;
+    std::vector<const char*> files;  // each names its caller after itself
+    const char* read;                // the caller read, or "exit 1"
+  } cases[] = {
+      {{"/N2"}, {"DORINFO2.DEF"}, "Caller Dorinfo2.def"},
+      {{"/N9"}, {"dorinfo9.def"}, "Caller Dorinfo9.def"},
+      {{"/N10"}, {"DORINFO0.DEF"}, "Caller Dorinfo0.def"},
+      {{"/N11"}, {"DORINFOA.DEF"}, "Caller Dorinfoa.def"},
+      {{"/N12"}, {"dorinfob.def"}, "Caller Dorinfob.def"},
+      {{"/N036"}, {"DORINFOZ.DEF"}, "Caller Dorinfoz.def"},
+      {{"/N37"}, {"DORINFO[.DEF"}, "exit 1"},  // no letter for it
+      {{"/N2"}, {"DORINFO3.DEF"}, "exit 1"},
+      {{}, {"DORINFO2.DEF"}, "exit 1"},  // the default node is 1
+      {{"/N2"}, {"DORINFO2.DEF", "DORINFO1.DEF"}, "Caller Dorinfo1.def"},
+      {{"/N2"}, {"DOOR32.SYS", "DORINFO2.DEF"}, "Caller Dorinfo2.def"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.params) + " " + c.files.front());
+    ResetEverything();
+    for (const std::string& f : vm().ListDir("NODE")) vm().Remove("NODE/" + f);
+    WriteMessage(kMessage);
+    vm().dos.params = c.params;
+    for (const char* f : c.files) Write(f, std::string(f) == "DOOR32.SYS" ? Door32() : dorinfo(f));
+    EXPECT_EQ(CallerAfterSetup(), c.read);
+  }
+  // With none of them, the sysop hears which names were looked for.
+  ResetEverything();
+  for (const std::string& f : vm().ListDir("NODE")) vm().Remove("NODE/" + f);
+  WriteMessage(kMessage);
+  vm().dos.params = {"/N2"};
+  vm().dos.stderr_lines.clear();
+  EXPECT_EQ(CallerAfterSetup(), "exit 1");
+  EXPECT_EQ(vm().dos.stderr_lines,
+            (std::vector<std::string>{"no DORINFO1.DEF, DORINFO2.DEF, DOOR32.SYS or DOOR.SYS in "
+                                      "/NODE, ending with exit code 1"}));
+}
+
 // A short drop file reads on with empty lines: no minutes left, so the
 // first watch ends the call with the time limit, as a DORINFO1.DEF of four
 // lines does; DOOR32.SYS also says on standard error what is missing.
