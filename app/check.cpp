@@ -322,6 +322,8 @@ CheckResult CheckDoor(const CheckProbe& probe) {
       if (!d.Location.empty()) caller += ", " + d.Location.str();
       r.Field("  caller", caller.empty() ? "(no name)" : caller);
       std::string line = d.LocalMode ? "a local call" : "COM" + std::to_string(d.ComPort + 1);
+      if (LocalDropFileOnPort())
+        line += " (the drop file says a local call; COM1's connection takes it)";
       if (!d.BaudString.empty()) line += ", " + d.BaudString.str();
       r.Field("  line", line);
       r.Field("  ANSI", d.Ansi ? "yes" : "no");

@@ -47,6 +47,7 @@ constexpr const char* kDoorDirVariable = "MX_DOOR_DIR";
 constexpr std::string_view kConfigSubdir = "etc\\tvtag\\";
 
 SetupStep g_step = SetupStep::kNotStarted;
+bool g_local_on_port = false;  // the drop file said local, COM1's connection took the call
 
 // The directory of the program's own path, up to and including its last
 // backslash; empty when the path holds none.
@@ -99,7 +100,24 @@ bool AskAddTagline() {
   return kit::DoorAskKey("", 0) == 'Y';
 }
 
+// A drop file that says the call is local (COM0, comm type 0) says only
+// that the BBS names no port. When COM1 has a connection all the same (a
+// setting always wins; or the BBS's caller on standard I/O), the call runs
+// there, with its carrier and inactivity watches.
+void TakeLocalCallToItsConnection() {
+  auto& d = kit::DoorInfo;
+  if (!d.LocalMode || !kit::FossilHasConnection(0)) return;
+  kit::LogDebug("Local Mode by the drop file, but COM1 has a connection: the call runs there");
+  d.LocalMode = false;
+  d.ComPort = 0;
+  g_local_on_port = true;
+}
+
 }  // namespace
+
+bool LocalDropFileOnPort() {
+  return g_local_on_port;
+}
 
 void ShowTitle() {
   kit::DoorClearScreen();
@@ -164,6 +182,7 @@ DoorDir DoorDirectory() {
 
 void KitSetup() {
   g_step = SetupStep::kNotStarted;
+  g_local_on_port = false;
   App.AppDir = DoorDirectory().dir;
   auto& d = kit::DoorInfo;
   Text<2> node = "1";  // DORINFO1.DEF
@@ -196,6 +215,7 @@ void KitSetup() {
   kit::GetDorinfo(node, ".\\");
   g_step = SetupStep::kDropFileRead;
   kit::HandOverDoor32Handle(".\\");
+  TakeLocalCallToItsConnection();
   if (!kit::FossilStart()) {
     const std::string com = std::to_string(d.ComPort + 1);
     kit::SysopNotice("COM" + com + " has no connection; set MX_COM" + com + " (see README)");
@@ -245,6 +265,7 @@ int RunProgramMain() {
 
 void ResetDoorState() {
   g_step = SetupStep::kNotStarted;
+  g_local_on_port = false;
 }
 
 }  // namespace app

@@ -41,7 +41,8 @@ void StartupStages();
 // RunDoor's first test: MSGTMP in the current directory.
 bool MessageFileThere();
 
-// AppDir, the drop-file test, the kit's switches, the drop file, the port.
+// AppDir, the drop-file test, the kit's switches, the drop file, the port
+// (COM1 for a local drop file when COM1 has a connection of its own).
 void KitSetup();
 
 // How far the last KitSetup came before it returned or the run ended.
@@ -53,6 +54,9 @@ enum class SetupStep {
   kDone,           // the caller is there
 };
 SetupStep SetupReached();
+// The last KitSetup found a drop file that says the call is local, and COM1
+// with a connection of its own, which took the call.
+bool LocalDropFileOnPort();
 
 // The drop files in the order the door looks for them in the current
 // directory; the first one there is read. kDorinfoNode is DORINFOx.DEF

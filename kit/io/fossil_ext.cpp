@@ -1,5 +1,5 @@
-// The two calls beyond the standard FOSSIL set, and the wait for a caller
-// that the door's set-up makes.
+// The calls beyond the standard FOSSIL set, and the wait for a caller that
+// the door's set-up makes.
 #include "kit/io/fossil_ext.h"
 
 #include "kit/core/door_info.h"
@@ -20,6 +20,14 @@ bool FossilHandOver(std::uint8_t port, HandedKind kind, std::uint32_t handle) {
   r.dx = port;
   platform::fossil().Int14(r);
   return r.ax == kSignature;
+}
+
+bool FossilHasConnection(std::uint8_t port) {
+  platform::Regs r;
+  r.set_ah(kFnHasConnection);
+  r.dx = port;
+  platform::fossil().Int14(r);
+  return r.ax == kSignature && r.bx != 0;
 }
 
 bool FossilCallerThere() {

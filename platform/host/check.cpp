@@ -63,7 +63,7 @@ class CheckFossil : public Fossil {
 
   void Int14(Regs& r, const std::uint8_t* block) override {
     const std::uint8_t fn = r.ah();
-    if (fn == kFnHandOver) {
+    if (fn == kFnHandOver || fn == kFnHasConnection) {
       host_.Int14(r, block);
       return;
     }

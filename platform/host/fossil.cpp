@@ -117,6 +117,10 @@ std::optional<ConnectionSetting> HostFossil::SettingFor(int port) const {
   return std::nullopt;
 }
 
+bool HostFossil::HasConnection(int port) const {
+  return FindPortSetting(port, env_) || handed_.count(port) || stdio_socket_;
+}
+
 bool HostFossil::OpenPort(int port) {
   if (ports_.count(port)) return true;
   std::optional<ConnectionSetting> setting = SettingFor(port);
@@ -378,6 +382,11 @@ void HostFossil::Int14(Regs& r, const std::uint8_t* block) {
   const std::uint8_t fn = r.ah();
   if (fn == kFnHandOver) {
     HandOver(r);
+    return;
+  }
+  if (fn == kFnHasConnection) {
+    r.ax = kSignature;
+    r.bx = HasConnection(r.dx) ? 1 : 0;
     return;
   }
   if (fn == kFnInitExt || fn == kFnInit) {

@@ -40,7 +40,7 @@
 // to do on a socket), 19h (block write;
 // AX = characters taken). Other functions leave the registers alone.
 //
-// Two functions of this driver's own, far above the FOSSIL set (00h-1Dh,
+// Functions of this driver's own, far above the FOSSIL set (00h-1Dh,
 // 7Eh-7Fh and the external-application range 80h-BFh). A real driver leaves
 // AX alone on them, so a kit that finds no 1954h in AX knows they are not
 // there:
@@ -52,6 +52,11 @@
 //        initialise call; the port uses it only when no setting names the port.
 //   E1h  is the caller there: DX = port. AX = 1954h and BX = 1 when the
 //        port's caller is connected, BX = 0 while a listen: port still waits.
+//   E2h  has the port a connection of its own: DX = port. AX = 1954h and
+//        BX = 1 when one of the three choices above gives it one (a setting
+//        counts even when it is not understood), BX = 0 when none does.
+//        Nothing is opened. The kit asks it for a drop file that says the
+//        call is local: a connection all the same takes the call.
 //
 // Waiting for the caller. A listen: port answers its initialise call as soon
 // as it listens, shows "Waiting for a caller on ADDRESS" on the sysop's
@@ -126,6 +131,8 @@ class HostFossil : public Fossil {
   // The connection a port gets, as a setting (nullopt: none, or its setting
   // is not understood).
   std::optional<ConnectionSetting> SettingFor(int port) const;
+  // Whether the port has a connection of its own choosing (E2h).
+  bool HasConnection(int port) const;
 
   // A line for the sysop's screen (what a listen: port waits for).
   void SetShow(Log show) { show_ = std::move(show); }

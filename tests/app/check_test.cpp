@@ -123,6 +123,19 @@ const Case kCases[] = {
      1,
      {"Drop file      none: no DORINFO1.DEF, DORINFO3.DEF, DOOR32.SYS or DOOR.SYS here\n",
       "Exit code      1 at once (no drop file)"}},
+    {"a local drop file, and a connection for COM1 all the same",
+     [](platform::VirtualMachine& vm) {
+       Node(vm);
+       vm.WriteFile("NODE/DORINFO1.DEF", Dorinfo(0));
+       vm.fossil.port_connection = true;
+     },
+     {},
+     kTakeOne,
+     0,
+     {"  line         COM1 (the drop file says a local call; COM1's connection takes it), 38400 "
+      "BAUD,N,8,1\n",
+      "Connection     the test's line on port 0\n", "Exit code      0 after the caller's answer"},
+     {"none needed"}},
     {"no driver for the caller's port",
      [](platform::VirtualMachine& vm) {
        Node(vm);

@@ -1,6 +1,7 @@
 // Where the door finds its caller on the virtual machine: which drop file it
 // reads, how a short DOOR32.SYS ends, the sysop's line for a port with no
 // connection, and the wait for the caller of a port that listens for one.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -115,6 +116,59 @@ TEST_F(ConnectionTest, DorinfoNamedByTheNodeWhenDorinfo1IsNotThere) {
   EXPECT_EQ(vm().dos.stderr_lines,
             (std::vector<std::string>{"no DORINFO1.DEF, DORINFO2.DEF, DOOR32.SYS or DOOR.SYS in "
                                       "/NODE, ending with exit code 1"}));
+}
+
+// A local drop file (COM0, comm type 0, COM0:) with a connection for COM1
+// all the same (a setting, or the BBS's caller on standard I/O): the call
+// runs on COM1, with the carrier and inactivity watches of a call on a port.
+TEST_F(ConnectionTest, ALocalDropFileWithAConnectionForCom1IsACallThere) {
+  const struct {
+    const char* file;
+    std::vector<std::string> lines;
+  } local[] = {
+      {"DORINFO1.DEF",
+       {"BBS", "SYS", "OP", "COM0", "38400 BAUD,N,8,1", "", "JANE", "CALLER", "Here", "0", "10",
+        "60"}},
+      {"DOOR32.SYS", {"0", "-1", "38400", "Some BBS", "1", "Jane Caller", "jc", "10", "60", "0"}},
+      {"DOOR.SYS", {"COM0", "38400", "", "", "",   "", "", "", "",   "JANE CALLER",
+                    "Here", "",      "", "", "10", "", "", "", "60", "NG"}},
+  };
+  const struct {
+    const char* keys;
+    bool hang_up;
+    int code;
+  } ends[] = {{"N", false, 0}, {"Y", true, 1}, {"", false, 3}};
+  for (const auto& f : local) {
+    for (const auto& e : ends) {
+      SCOPED_TRACE(std::string(f.file) + " keys \"" + e.keys + "\"");
+      ResetEverything();
+      for (const std::string& n : vm().ListDir("NODE")) vm().Remove("NODE/" + n);
+      WriteMessage(kMessage);
+      WriteDoorFile("TAGLINES.TXT", NumberedTaglines(20));
+      Write(f.file, f.lines);
+      vm().fossil.Forget();
+      vm().fossil.port_connection = true;
+      vm().fossil.Type(e.keys);
+      vm().fossil.carrier_drop_at =
+          e.hang_up ? vm().clock.millis() + 30 * 1000 : platform::kFossilNever;
+      EXPECT_EQ(Run(), e.code);
+      EXPECT_NE(vm().fossil.output.find("Add a TagLine to your Message?"), std::string::npos);
+      EXPECT_EQ(Message(), kMessage);
+      const char* logged = e.code == 1 ? "Carrier Lost" : e.code == 3 ? "User Inactivity" : "";
+      if (*logged) {
+        EXPECT_THAT(ErrorLog(), ::testing::HasSubstr(logged));
+      }
+      EXPECT_THAT(vm().fossil.TraceOf({0x1C}).back(), ::testing::HasSubstr("DX=0000 "));  // COM1
+      vm().Remove("NODE/DYRA-ERR.LOG");
+    }
+  }
+  // Without one, the local call stays local: nothing goes to a port.
+  ResetEverything();
+  vm().fossil.Forget();
+  vm().fossil.port_connection = false;
+  vm().console.PushKeys("N");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(vm().fossil.output, "");
 }
 
 // A short drop file reads on with empty lines: no minutes left, so the

@@ -312,6 +312,37 @@ TEST_F(HostFossilTest, AHandedOverSocketIsThePortsConnectionUnlessASettingNamesT
   for (int fd : {handed[0], handed[1], named[1]}) ::close(fd);
 }
 
+TEST_F(HostFossilTest, APortHasAConnectionOfItsOwnBySettingHandleOrSocketOnStandardIo) {
+  auto has = [this](std::uint16_t port) {
+    Regs r = Call(0xE2, port);
+    EXPECT_EQ(r.ax, 0x1954);
+    return r.bx;
+  };
+  const struct {
+    std::map<std::string, std::string> env;
+    bool stdio_socket;
+    std::uint16_t com1, com2;
+  } cases[] = {
+      {{}, false, 0, 0},
+      {{{"MX_COM1", "stdio"}}, false, 1, 0},
+      {{{"MX_COM2", "nonsense"}}, false, 0, 1},  // a setting counts, understood or not
+      {{{"MX_COM", "fd:9"}}, false, 1, 1},
+      {{}, true, 1, 1},
+  };
+  for (const auto& c : cases) {
+    Make(c.env, c.stdio_socket);
+    EXPECT_EQ(has(0), c.com1);
+    EXPECT_EQ(has(1), c.com2);
+  }
+  Make({});
+  ::fcntl(door_, F_SETFD, 0);
+  ASSERT_TRUE(HandOver(door_, 2));
+  EXPECT_EQ(has(0), 1);
+  EXPECT_EQ(has(1), 0);
+  EXPECT_TRUE(log_.empty()) << log_;  // nothing opened, nothing said
+  ::close(door_);
+}
+
 TEST_F(HostFossilTest, OnlyOpenDescriptorsOfTheirKindAreTaken) {
   int p[2];
   ASSERT_EQ(::pipe2(p, O_CLOEXEC), 0);
