@@ -19,6 +19,7 @@
 #include "app/taglines.h"
 #include "app/termination.h"
 #include "kit/bbs/debuglog.h"
+#include "kit/bbs/nodedir.h"
 #include "kit/bbs/startup.h"
 #include "kit/core/door_info.h"
 #include "kit/core/run.h"
@@ -306,6 +307,8 @@ CheckResult CheckDoor(const CheckProbe& probe) {
   r.Line("tvtag --check in " + Path(".") + ": what a run would do here");
   r.Line("(nothing is written, no connection is opened, no one is waited for)");
   r.Line("");
+  if (kit::g_nodedir.Given)
+    r.Field("Node directory", Path(".") + " (/P" + kit::g_nodedir.Path.str() + ")");
   r.Field("MSGTMP",
           message ? Path(kMessageFileName) : "none: the run would end at once, nothing to do");
 
@@ -314,7 +317,9 @@ CheckResult CheckDoor(const CheckProbe& probe) {
   } else if (drop == DropFile::kNone) {
     r.Field("Drop file", "none: no " + DropFilesLookedFor() + " here");
   } else {
-    r.Field("Drop file", Path(DropFileName(drop)));
+    const bool named =
+        !kit::GivenDropFile().empty() && Path(kit::GivenDropFile()) == Path(DropFileName(drop));
+    r.Field("Drop file", Path(DropFileName(drop)) + (named ? " (named by /P)" : ""));
     if (step < SetupStep::kDropFileRead) {
       r.Field("", "cannot be read (" + EndText(setup) + ")");
     } else {

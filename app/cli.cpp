@@ -17,8 +17,8 @@ namespace {
 constexpr std::size_t kNoteParamMax = 64;  // characters of an unknown parameter quoted in its note
 
 constexpr const char* kUsage =
-    R"(Usage: tvtag [/N<node>] [/DEBUG]
-       tvtag --check [/N<node>] [/DEBUG]
+    R"(Usage: tvtag [/N<node>] [/P<path>] [/C<connection>] [/DEBUG]
+       tvtag --check [/N<node>] [/P<path>] [/C<connection>] [/DEBUG]
        tvtag --help | --version
 
 Tessaravolin Tag, a tagline door. The BBS starts it in the node directory
@@ -28,6 +28,11 @@ door appends it and a signature line to the message file MSGTMP.
 Options:
   /N<node>          node number, one to three digits (/N3 is node 003);
                     default: DOOR32.SYS's node, else 001
+  /P<path>          the node directory, as if the door were started there
+                    (default: the current directory); a drop file's path
+                    names its directory and that drop file
+  /C<connection>    the caller's connection, any value MX_COM1 takes (below);
+                    wins over MX_COM<n> and MX_COM
   /DEBUG            write the debug log (also /debug)
   --check           tell what a run in the current directory would do and
                     end with the exit code it would end with (0: it would
@@ -108,10 +113,12 @@ bool DoorKnows(std::string_view p) {
   return IsHelp(p) || p == kVersionOption || p == kCheckOption;
 }
 
-// What the kit reads (ParseCommandLine): any "/N" or "/n" parameter, and
-// "/DEBUG" or "/debug" exactly.
+// What the kit reads: any "/N" or "/n" parameter and "/DEBUG" or "/debug"
+// exactly (ParseCommandLine), any "/P" or "/p" (the node directory); and
+// what the host machine reads, any "/C" or "/c" (the caller's connection).
 bool KitKnows(std::string_view p) {
-  return p.starts_with("/N") || p.starts_with("/n") || p == "/DEBUG" || p == "/debug";
+  return p.starts_with("/N") || p.starts_with("/n") || p == "/DEBUG" || p == "/debug" ||
+         p.starts_with("/P") || p.starts_with("/p") || p.starts_with("/C") || p.starts_with("/c");
 }
 
 }  // namespace

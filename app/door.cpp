@@ -18,6 +18,7 @@
 #include "kit/bbs/door32.h"
 #include "kit/bbs/doorsys.h"
 #include "kit/bbs/dropfile.h"
+#include "kit/bbs/nodedir.h"
 #include "kit/bbs/startup.h"
 #include "kit/console/ansi.h"
 #include "kit/console/textutil.h"
@@ -128,14 +129,57 @@ SetupStep SetupReached() {
   return g_step;
 }
 
-// The DORINFOx.DEF character of this node (THISNODE), when it is not node 1
+namespace {
+
+// What kind of drop file a name is, case-blind ("door32.sys", "DORINFOa.DEF");
+// kNone for any other name. `c` gets a DORINFOx.DEF's character, upper-cased.
+DropFile KindOfName(std::string_view name, Text<1>* c = nullptr) {
+  std::string n(name);
+  for (char& ch : n) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  if (n == kit::kDoor32File) return DropFile::kDoor32;
+  if (n == kit::kDoorSysFile) return DropFile::kDoorSys;
+  constexpr std::string_view kHead = "dorinfo", kTail = ".def";
+  if (n.size() != kHead.size() + 1 + kTail.size() || !n.starts_with(kHead) || !n.ends_with(kTail))
+    return DropFile::kNone;
+  const char x = n[kHead.size()];
+  if (!std::isalnum(static_cast<unsigned char>(x))) return DropFile::kNone;
+  if (c) *c = std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(x))));
+  return x == '1' ? DropFile::kDorinfo : DropFile::kDorinfoNode;
+}
+
+// The drop file "/P" named, when it is one of the kinds the door reads.
+DropFile GivenKind(Text<1>* c = nullptr) {
+  const Text<255> given = kit::GivenDropFile();
+  return given.empty() ? DropFile::kNone : KindOfName(given, c);
+}
+
+// The DORINFOx.DEF character looked for besides DORINFO1.DEF: the one of the
+// drop file "/P" named, else this node's (THISNODE), when it is not node 1
 // and has one.
 Text<1> NodeDorinfoChar() {
-  const Text<1> c = kit::DorinfoNodeChar(kit::NumOf(kit::DoorInfo.THISNODE));
+  Text<1> c;
+  if (GivenKind(&c) == DropFile::kDorinfoNode) return c;
+  c = kit::DorinfoNodeChar(kit::NumOf(kit::DoorInfo.THISNODE));
   return c == "1" ? Text<1>() : c;
 }
 
+// What "/P" made of the node directory, for the sysop's trail; a file it
+// named that is no drop file the door reads is said on standard error.
+void NoteNodeDirectory() {
+  if (!kit::g_nodedir.Given) return;
+  kit::LogDebug("Node directory from /P: " + platform::dos().LinuxPath("."));
+  const Text<255> given = kit::GivenDropFile();
+  if (!given.empty() && KindOfName(given) == DropFile::kNone)
+    kit::SysopNotice("/P names " + platform::dos().LinuxPath(given) +
+                     ", which is no drop file the door reads (DORINFO1.DEF, DORINFO<x>.DEF, "
+                     "DOOR32.SYS, DOOR.SYS); looking for one beside it");
+}
+
+}  // namespace
+
 DropFile FindDropFile() {
+  // The one "/P" named comes first.
+  if (const DropFile given = GivenKind(); given != DropFile::kNone) return given;
   // DOS names have no letter case: the kit's names are the files it reads.
   if (kit::FileExists(kit::kDorinfo1File)) return DropFile::kDorinfo;
   if (const Text<1> c = NodeDorinfoChar(); !c.empty() && kit::FileExists("dorinfo" + c + ".def"))
@@ -184,6 +228,7 @@ void KitSetup() {
   g_step = SetupStep::kNotStarted;
   g_local_on_port = false;
   App.AppDir = DoorDirectory().dir;
+  NoteNodeDirectory();
   auto& d = kit::DoorInfo;
   Text<2> node = "1";  // DORINFO1.DEF
   switch (FindDropFile()) {

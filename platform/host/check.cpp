@@ -20,6 +20,7 @@
 #include "platform/host/connection.h"
 #include "platform/host/dos.h"
 #include "platform/host/fossil.h"
+#include "platform/host/launch.h"
 #include "platform/host/no_destructor.h"
 #include "platform/host/video.h"
 #include "platform/interrupts.h"
@@ -57,7 +58,7 @@ class QuietMultiplex : public Multiplex {
 // asked to open a port, which checks them as the run's would.
 class CheckFossil : public Fossil {
  public:
-  CheckFossil() : host_(HostEnv, nullptr, StdioIsSocket()) {}
+  CheckFossil() : host_(SettingsEnv, nullptr, StdioIsSocket()) {}
 
   const HostFossil& host() const { return host_; }
 
@@ -193,6 +194,7 @@ PortCheck Describe(const ConnectionSetting& s, const std::string& source) {
 }  // namespace
 
 void InstallCheckHost(int argc, char** argv) {
+  SetLaunchCommandLine(argc, argv);
   CheckHost& host = TheCheckHost();
   host.fossil = std::make_unique<CheckFossil>();
   host.console = std::make_unique<QuietConsole>();
@@ -205,9 +207,9 @@ void InstallCheckHost(int argc, char** argv) {
 
 PortCheck CheckPort(int port) {
   const std::string own = PortVariable(port);
-  if (std::optional<PortVariableValue> v = FindPortSetting(port, HostEnv)) {
+  if (std::optional<PortVariableValue> v = FindPortSetting(port, SettingsEnv)) {
     // A setting always wins.
-    const std::string source = v->name + "=" + v->value;
+    const std::string source = v->source();
     std::string why;
     std::optional<ConnectionSetting> s = ParseConnection(v->value, &why);
     if (!s) return {false, source + ": not understood (" + why + ")"};

@@ -141,6 +141,8 @@ std::string PortVariable(int port) {
 }
 
 std::optional<PortVariableValue> FindPortSetting(int port, const EnvLookup& env) {
+  if (std::optional<std::string> v = env(kConnectionParam))
+    return PortVariableValue{kConnectionParam, *v};
   std::string name = PortVariable(port);
   std::optional<std::string> value = env(name);
   if (!value) value = env(name = kAnyPortVariable);

@@ -67,15 +67,20 @@ std::optional<ConnectionSetting> ParseConnection(std::string_view value, std::st
 
 // The variables that choose the connections: MX_COM<n> for COM n (port
 // n - 1), kAnyPortVariable for every port not named. Scans for settings look
-// at the first kSettingPorts of them (the ports a PC has are few).
+// at the first kSettingPorts of them (the ports a PC has are few). Above them
+// all, the command line's "/C<value>" (launch.h) names the connection of
+// every port: the lookup answers it under the name kConnectionParam.
 inline constexpr char kAnyPortVariable[] = "MX_COM";
+inline constexpr char kConnectionParam[] = "/C";
 inline constexpr int kSettingPorts = 256;  // MX_COM1 .. MX_COM256
 std::string PortVariable(int port);        // "MX_COM1" for port 0
 
-// A port's setting as the sysop wrote it: the variable that gives it (the
-// port's own, else MX_COM) and its value; nullopt when neither is set.
+// A port's setting as the sysop wrote it: where it comes from (/C, the
+// port's own variable, else MX_COM) and its value; nullopt when none is set.
 struct PortVariableValue {
   std::string name, value;
+  // As the sysop wrote it: "MX_COM1=stdio", "/Cstdio".
+  std::string source() const { return name + (name == kConnectionParam ? "" : "=") + value; }
 };
 using EnvLookup = std::function<std::optional<std::string>(const std::string&)>;
 std::optional<PortVariableValue> FindPortSetting(int port, const EnvLookup& env);

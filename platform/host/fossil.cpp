@@ -82,7 +82,7 @@ void FromUtf8(std::string& in, std::string& out) {
 
 HostFossil::HostFossil(Env env, Log log, bool stdio_socket, const ModemLines& lines)
     : env_(std::move(env)), log_(std::move(log)), lines_(lines), stdio_socket_(stdio_socket) {
-  if (env_(kAnyPortVariable) || stdio_socket_) {
+  if (env_(kConnectionParam) || env_(kAnyPortVariable) || stdio_socket_) {
     loaded_ = true;
   } else {
     // Any MX_COM<n> loads the driver too.
@@ -99,7 +99,7 @@ std::optional<ConnectionSetting> HostFossil::SettingFor(int port) const {
     // A setting always wins, even one that is not understood.
     std::string why;
     std::optional<ConnectionSetting> setting = ParseConnection(v->value, &why);
-    if (!setting && log_) log_(v->name + "=" + v->value + ": " + why);
+    if (!setting && log_) log_(v->source() + ": " + why);
     return setting;
   }
   ConnectionSetting s;

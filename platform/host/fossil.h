@@ -1,8 +1,9 @@
 // The host FOSSIL driver: INT 14h over the caller's connection, one per port.
 //
 // Which connection a port gets, first match wins:
-//   1. its setting: MX_COM<n> for COM n (port n - 1), else MX_COM; a setting
-//      that is not understood leaves the port without a connection;
+//   1. its setting: the command line's /C for every port, else MX_COM<n> for
+//      COM n (port n - 1), else MX_COM; a setting that is not understood
+//      leaves the port without a connection;
 //   2. a descriptor the BBS handed over for it (function E0h below, from
 //      DOOR32.SYS): a socket speaks telnet, anything else is raw;
 //   3. standard input and output, when both are sockets (telnet).

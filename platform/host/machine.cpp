@@ -19,6 +19,7 @@
 #include "platform/host/console.h"
 #include "platform/host/dos.h"
 #include "platform/host/fossil.h"
+#include "platform/host/launch.h"
 #include "platform/host/multiplex.h"
 #include "platform/host/no_destructor.h"
 #include "platform/host/restore.h"
@@ -100,7 +101,7 @@ bool SameTerminal(int a, int b) {
 template <typename Look>
 void ForEachPortSetting(const HostFossil& fossil, Look look) {
   for (int p = 0; p < kSettingPorts; ++p) {
-    if (p == 0 || HostEnv(PortVariable(p))) look(fossil.SettingFor(p));
+    if (p == 0 || SettingsEnv(PortVariable(p))) look(fossil.SettingFor(p));
   }
 }
 
@@ -125,7 +126,8 @@ void CallerPlace(const HostFossil& fossil, bool& on_stdio, bool& on_terminal,
   };
   ForEachPortSetting(fossil, look);
   // Without MX_COM, every port no MX_COM<n> names falls back to it.
-  if (fossil.StdioSocket() && !HostEnv(kAnyPortVariable)) look(ConnectionSetting{});
+  if (fossil.StdioSocket() && !SettingsEnv(kAnyPortVariable) && !SettingsEnv(kConnectionParam))
+    look(ConnectionSetting{});
 }
 
 // Standard error goes to MX_LOG or /dev/null, so that nothing can reach the
@@ -155,7 +157,7 @@ bool IsDevice(int fd, const std::string& device) {
 // them. The settings are read again without their diagnostics (CallerPlace
 // has given those).
 bool CallersTerminal(int fd) {
-  HostFossil settings(HostEnv, nullptr);
+  HostFossil settings(SettingsEnv, nullptr);
   bool theirs = false;
   auto look = [&](const std::optional<ConnectionSetting>& s) {
     if (!s) return;
@@ -250,6 +252,7 @@ void ShutdownHost() {
 
 void InstallHost(int argc, char** argv) {
   ShutdownHost();
+  SetLaunchCommandLine(argc, argv);
   InstallSignalHandlers();
   if (!g_exit_handler) {
     g_exit_handler = true;
@@ -260,7 +263,7 @@ void InstallHost(int argc, char** argv) {
   host.log_file = HostEnv("MX_LOG").value_or("");
   host.diagnostics_to_stderr = false;
 
-  auto fossil = std::make_unique<HostFossil>(HostEnv, Log, StdioIsSocket());
+  auto fossil = std::make_unique<HostFossil>(SettingsEnv, Log, StdioIsSocket());
   bool on_stdio = false, on_terminal = false;
   CallerPlace(*fossil, on_stdio, on_terminal, host.stderr_is_caller);
   if (host.stderr_is_caller) {

@@ -112,6 +112,19 @@ const Case kCases[] = {
      0,
      {"Drop file      /NODE/dorinfo2.def\n", "  caller       Jane Caller, Testville\n",
       "Exit code      0 after the caller's answer"}},
+    {"a drop file's path on the command line",
+     [](platform::VirtualMachine& vm) {
+       vm.WriteFile("DOOR/TAGLINES.TXT", tvtest::NumberedTaglines(40));
+       vm.WriteFile("DROP/NODE2/MSGTMP", kMessage);
+       vm.WriteFile("DROP/NODE2/DORINFO2.DEF", Dorinfo(1));
+     },
+     {"/P/DROP/NODE2/DORINFO2.DEF"},
+     kTakeOne,
+     0,
+     {"tvtag --check in /DROP/NODE2: ", "Node directory /DROP/NODE2 (/P/DROP/NODE2/DORINFO2.DEF)\n",
+      "Drop file      /DROP/NODE2/DORINFO2.DEF (named by /P)\n",
+      "Error log      /DROP/NODE2/DYRA-ERR.LOG: can be written\n",
+      "Exit code      0 after the caller's answer"}},
     {"no drop file for node 3",
      [](platform::VirtualMachine& vm) {
        vm.WriteFile("NODE/MSGTMP", kMessage);

@@ -53,7 +53,8 @@ TEST(CommandLine, HelpVersionAndCheckAreFoundAnywhereAndTheFirstWins) {
 
 TEST(CommandLine, UnknownAreWhatNeitherTheKitNorTheDoorReads) {
   EXPECT_THAT(app::UnknownParams({"/N3", "/n12", "/N", "/Node2", "/DEBUG", "/debug", "--help", "-h",
-                                  "-?", "/?", "--version", "--check"}),
+                                  "-?", "/?", "--version", "--check", "/P/bbs/node1", "/ptmp/1",
+                                  "/Cstdio", "/cconnect:127.0.0.1:4000"}),
               ::testing::IsEmpty());
   // Other letter cases of /DEBUG, options of other programs, plain words.
   const Params unknown = {"/Debug", "/DEBUG1", "-N3", "-debug", "--check-this", "3", "", "/D"};
@@ -124,7 +125,8 @@ TEST(CommandLine, HelpNamesTheOptionsVariablesDropFilesAndLogs) {
         "MX_DRIVE_",    "OUTBUFF",         "RASEM",        "DORINFO1.DEF", "DOOR32.SYS",
         "DOOR.SYS",     "MSGTMP",          "TAGLINES.TXT", "FFILTER.TXT",  "PFILTER.TXT",
         "DYRA-ERR.LOG", "DEBUG<node>.MXD", "F10",          "Alt-D",        "--check",
-        "MX_DOOR_DIR",  "/etc/tvtag",      ",local"}) {
+        "MX_DOOR_DIR",  "/etc/tvtag",      ",local",       "/P<path>",     "/C<connection>",
+        "DORINFOx.DEF"}) {
     EXPECT_THAT(help, ::testing::HasSubstr(word));
   }
   // It fits an 80-column terminal.

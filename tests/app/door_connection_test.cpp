@@ -118,6 +118,63 @@ TEST_F(ConnectionTest, DorinfoNamedByTheNodeWhenDorinfo1IsNotThere) {
                                       "/NODE, ending with exit code 1"}));
 }
 
+// "/P" names the node directory, or the drop file in it (ENiGMA's
+// {dropFilePath}): the door runs there as if started there, and reads the
+// named file first.
+TEST_F(ConnectionTest, TheCommandLineNamesTheNodeDirectoryOrItsDropFile) {
+  auto dorinfo = [](const std::string& caller) {
+    return std::vector<std::string>{"BBS", "SYS",    "OP",   "COM1", "38400 BAUD,N,8,1",
+                                    "",    "CALLER", caller, "Here", "1",
+                                    "10",  "60"};
+  };
+  vm().WriteFile("DROP/NODE2/MSGTMP", kMessage);
+  vm().WriteFile("DROP/NODE2/DORINFO2.DEF", Lines(dorinfo("Two")));
+  vm().WriteFile("DROP/NODE2/door32.sys", Lines(Door32()));
+  vm().WriteFile("DROP/NODE2/CHAIN.TXT", "");
+  vm().WriteFile("DROP/NODE3/DORINFO1.DEF", Lines(dorinfo("One")));
+  vm().WriteFile("DROP/NODE3/MSGTMP", kMessage);
+  const struct {
+    std::vector<std::string> params;
+    std::string read;  // the caller, or the exit code
+    std::string notice;
+  } cases[] = {
+      {{"/P/DROP/NODE2/DORINFO2.DEF"}, "Caller Two", ""},
+      {{"/p\\drop\\node2\\dorinfo2.def"}, "Caller Two", ""},  // a DOS name, any case
+      {{"/P/DROP/NODE2/door32.sys"}, "Dora Thirtytwo", ""},
+      {{"/N2", "/P/DROP/NODE2"}, "Caller Two", ""},  // the directory: the node's file
+      {{"/P/DROP/NODE2/"}, "Dora Thirtytwo", ""},    // node 1 has none there
+      {{"/P/DROP/NODE3"}, "Caller One", ""},
+      {{"/P/DROP/NODE2/CHAIN.TXT"},
+       "Dora Thirtytwo",
+       "/P names /DROP/NODE2/CHAIN.TXT, which is no drop file the door reads (DORINFO1.DEF, "
+       "DORINFO<x>.DEF, DOOR32.SYS, DOOR.SYS); looking for one beside it"},
+      {{"/P/DROP/NODE9"},
+       "exit 6",
+       "/P/DROP/NODE9 names no node directory the door can enter; ending as a directory error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.params.back());
+    ResetEverything();
+    vm().dos.ChangeDir("\\NODE");
+    vm().dos.stderr_lines.clear();
+    vm().dos.params = c.params;
+    EXPECT_EQ(CallerAfterSetup(), c.read);
+    if (c.notice.empty()) {
+      EXPECT_TRUE(vm().dos.stderr_lines.empty()) << vm().dos.stderr_lines.front();
+    } else {
+      EXPECT_EQ(vm().dos.stderr_lines, std::vector<std::string>{c.notice});
+    }
+  }
+  // A whole run there: the message and the error log are the node's.
+  ResetEverything();
+  vm().dos.ChangeDir("\\NODE");
+  vm().dos.params = {"/P/DROP/NODE2/DORINFO2.DEF"};
+  vm().fossil.signature = platform::VirtualFossil::Signature::kNone;
+  EXPECT_EQ(Run(), 30);
+  EXPECT_TRUE(vm().FileExists("DROP/NODE2/DYRA-ERR.LOG"));
+  EXPECT_FALSE(vm().FileExists("NODE/DYRA-ERR.LOG"));
+}
+
 // A local drop file (COM0, comm type 0, COM0:) with a connection for COM1
 // all the same (a setting, or the BBS's caller on standard I/O): the call
 // runs on COM1, with the carrier and inactivity watches of a call on a port.

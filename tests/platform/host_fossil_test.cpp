@@ -16,6 +16,7 @@
 
 #include "platform/host/connection.h"
 #include "platform/host/fossil.h"
+#include "platform/host/launch.h"
 #include "tests/support/socket.h"
 
 namespace {
@@ -492,6 +493,24 @@ struct ParseCase {
   const char* port;
   bool telnet;
 };
+
+TEST(HostConnectionParse, TheCommandLinesConnectionWinsOverEveryVariable) {
+  std::map<std::string, std::string> env = {{"MX_COM1", "fd:7"}, {"MX_COM", "fd:8"}};
+  auto lookup = [&env](const std::string& n) -> std::optional<std::string> {
+    auto it = env.find(n);
+    return it == env.end() ? std::nullopt : std::optional<std::string>(it->second);
+  };
+  EXPECT_EQ(platform::FindPortSetting(0, lookup)->source(), "MX_COM1=fd:7");
+  EXPECT_EQ(platform::FindPortSetting(4, lookup)->source(), "MX_COM=fd:8");
+  env[platform::kConnectionParam] = "connect:127.0.0.1:4000";
+  for (int port : {0, 4})
+    EXPECT_EQ(platform::FindPortSetting(port, lookup)->source(), "/Cconnect:127.0.0.1:4000");
+
+  // The last /C (or /c) of the command line counts; others are no concern.
+  const char* argv[] = {"tvtag", "/N2", "/Cfd:5", "/DEBUG", "/cstdio,raw", "/Pnode"};
+  EXPECT_EQ(platform::ConnectionParam(6, const_cast<char**>(argv)), "stdio,raw");
+  EXPECT_EQ(platform::ConnectionParam(2, const_cast<char**>(argv)), std::nullopt);
+}
 
 TEST(HostConnectionParse, ReadsEveryFormAndRefusesTheRest) {
   using K = platform::ConnectionSetting::Kind;
