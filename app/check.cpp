@@ -339,7 +339,9 @@ CheckResult CheckDoor(const CheckProbe& probe) {
 
   if (step >= SetupStep::kDropFileRead) {
     if (d.LocalMode) {
-      r.Field("Connection", "none needed: a local call");
+      const std::string where = probe.local_call ? probe.local_call() : "";
+      r.Field("Connection",
+              "none needed: a local call" + (where.empty() ? "" : " (" + where + ")"));
     } else {
       r.Field("Connection", probe.connection ? probe.connection(d.ComPort) : "?");
     }

@@ -58,7 +58,11 @@ class QuietMultiplex : public Multiplex {
 // asked to open a port, which checks them as the run's would.
 class CheckFossil : public Fossil {
  public:
-  CheckFossil() : host_(SettingsEnv, nullptr, StdioIsSocket()) {}
+  explicit CheckFossil(const StdioReading& stdio)
+      : host_(SettingsEnv, nullptr, stdio.caller == StdioCaller::kSocket) {
+    host_.SetStdioRaw(stdio.caller == StdioCaller::kPipes ||
+                      stdio.caller == StdioCaller::kTerminal);
+  }
 
   const HostFossil& host() const { return host_; }
 
@@ -118,6 +122,7 @@ class CheckFossil : public Fossil {
 };
 
 struct CheckHost {
+  StdioReading stdio;
   std::unique_ptr<HostDos> dos;
   std::unique_ptr<CheckFossil> fossil;
   std::unique_ptr<QuietConsole> console;
@@ -196,7 +201,8 @@ PortCheck Describe(const ConnectionSetting& s, const std::string& source) {
 void InstallCheckHost(int argc, char** argv) {
   SetLaunchCommandLine(argc, argv);
   CheckHost& host = TheCheckHost();
-  host.fossil = std::make_unique<CheckFossil>();
+  host.stdio = ReadStdio();
+  host.fossil = std::make_unique<CheckFossil>(host.stdio);
   host.console = std::make_unique<QuietConsole>();
   host.dos = HostDos::ForProgram(argc, argv, nullptr);
   host.video = std::make_unique<HostVideo>(*host.console);
@@ -219,10 +225,17 @@ PortCheck CheckPort(int port) {
       TheCheckHost().fossil ? TheCheckHost().fossil->host().SettingFor(port) : std::nullopt;
   if (!s)
     return {false,
-            "nothing (no " + own + " or MX_COM, no DOOR32.SYS handle, no socket on standard I/O)"};
+            "nothing (no /C, " + own + " or MX_COM, no DOOR32.SYS handle; " + StdioWords() + ")"};
   if (s->kind == ConnectionSetting::Kind::kFd)
     return Describe(*s, "DOOR32.SYS handle " + std::to_string(s->fd));
-  return Describe(*s, "standard input and output");
+  const StdioReading& stdio = TheCheckHost().stdio;
+  return {true, "standard input and output: " + stdio.what + ", " + Protocol(*s) +
+                    (stdio.why.empty() ? "" : " (" + stdio.why + ")")};
+}
+
+std::string StdioWords() {
+  const StdioReading& stdio = TheCheckHost().stdio;
+  return "standard input and output: " + stdio.what + (stdio.why.empty() ? "" : ", " + stdio.why);
 }
 
 std::string WhyNotWritable(const std::string& linux_path) {

@@ -109,16 +109,16 @@ std::optional<ConnectionSetting> HostFossil::SettingFor(int port) const {
     s.telnet = IsSocket(s.fd);
     return s;
   }
-  if (stdio_socket_) {
+  if (StdioCaller()) {
     s.kind = ConnectionSetting::Kind::kStdio;
-    s.telnet = true;
+    s.telnet = stdio_socket_;
     return s;
   }
   return std::nullopt;
 }
 
 bool HostFossil::HasConnection(int port) const {
-  return FindPortSetting(port, env_) || handed_.count(port) || stdio_socket_;
+  return FindPortSetting(port, env_) || handed_.count(port) || StdioCaller();
 }
 
 bool HostFossil::OpenPort(int port) {

@@ -6,7 +6,9 @@
 //      leaves the port without a connection;
 //   2. a descriptor the BBS handed over for it (function E0h below, from
 //      DOOR32.SYS): a socket speaks telnet, anything else is raw;
-//   3. standard input and output, when both are sockets (telnet).
+//   3. standard input and output, when both are sockets (telnet), or when
+//      the host machine found them to be the caller's otherwise (pipes, or a
+//      terminal a BBS started the door's session on; raw: SetStdioRaw).
 // With none of them the port has no connection, and with none for any port
 // no driver is loaded and no call answers the signature 1954h; a port whose
 // connection is missing or cannot be opened answers its initialise call
@@ -129,6 +131,14 @@ class HostFossil : public Fossil {
   // handed over, a socket on standard I/O), i.e. the driver is loaded.
   bool Loaded() const { return loaded_; }
   bool StdioSocket() const { return stdio_socket_; }
+  // Standard input and output are the caller's, raw (launch.h): the third
+  // choice as a socket there is with telnet.
+  void SetStdioRaw(bool raw) {
+    stdio_raw_ = raw;
+    if (raw) loaded_ = true;
+  }
+  // Some port without a setting or a handle falls back to standard I/O.
+  bool StdioCaller() const { return stdio_socket_ || stdio_raw_; }
   // The connection a port gets, as a setting (nullopt: none, or its setting
   // is not understood).
   std::optional<ConnectionSetting> SettingFor(int port) const;
@@ -214,6 +224,7 @@ class HostFossil : public Fossil {
   Log show_;
   std::function<void(int)> on_handed_over_;
   bool stdio_socket_ = false;
+  bool stdio_raw_ = false;
   bool loaded_ = false;
   std::map<int, Port> ports_;
   std::map<int, Handed> handed_;  // by port

@@ -40,6 +40,7 @@ struct Host {
   bool stderr_is_caller = false;   // standard error is the caller's connection: nothing goes there
   bool stderr_on_console = false;  // standard error shows on the sysop's screen: lines wait
   std::string log_file;
+  StdioReading stdio;  // what standard input and output are (launch.h)
 };
 
 // The host machine, built on first use. It owns the services that
@@ -53,49 +54,6 @@ Host& TheHost() {
 }
 bool g_exit_handler = false;
 
-// Two descriptors on one open file, socket or terminal.
-bool SameFile(int a, int b) {
-  struct stat sa {
-  }, sb{};
-  if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) return false;
-  if (S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode)) return sa.st_rdev == sb.st_rdev;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-// The device number of the process's controlling terminal (0: none), from
-// /proc/self/stat's tty_nr.
-dev_t ControllingTerminal() {
-  char buf[1024];
-  int fd = ::open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
-  ssize_t n = ::read(fd, buf, sizeof buf - 1);
-  ::close(fd);
-  if (n <= 0) return 0;
-  buf[n] = '\0';
-  const char* p = std::strrchr(buf, ')');  // after the command name, which may hold anything
-  char state = 0;
-  long ppid = 0, pgrp = 0, session = 0;
-  unsigned long tty = 0;
-  if (!p || std::sscanf(p + 1, " %c %ld %ld %ld %lu", &state, &ppid, &pgrp, &session, &tty) != 5)
-    return 0;
-  return makedev((tty >> 8) & 0xFFF, (tty & 0xFF) | ((tty >> 12) & 0xFFF00));
-}
-
-// The device number of terminal descriptor fd (0: not a terminal). A
-// descriptor opened through /dev/tty shows /dev/tty itself to fstat; it is
-// the controlling terminal's.
-dev_t TerminalDevice(int fd) {
-  struct stat st {};
-  if (!::isatty(fd) || ::fstat(fd, &st) != 0) return 0;
-  if (st.st_rdev == makedev(5, 0)) return ControllingTerminal();
-  return st.st_rdev;
-}
-
-bool SameTerminal(int a, int b) {
-  const dev_t da = TerminalDevice(a);
-  return da != 0 && da == TerminalDevice(b);
-}
-
 // Calls `look` with the setting of every port the sysop's variables name.
 // SettingFor falls back to MX_COM for ports not named, so port 0 covers it.
 template <typename Look>
@@ -105,9 +63,17 @@ void ForEachPortSetting(const HostFossil& fossil, Look look) {
   }
 }
 
+// `fd` is a terminal and `device` names that same terminal.
+bool IsDevice(int fd, const std::string& device) {
+  struct stat sd {};
+  const dev_t d = TerminalDevice(fd);
+  return d != 0 && ::stat(device.c_str(), &sd) == 0 && S_ISCHR(sd.st_mode) && sd.st_rdev == d;
+}
+
 // Whether some port's caller is on standard input and output or on the
 // terminal standard output shows, and whether standard error is the caller's.
-// A socket on standard I/O counts whenever some port may fall back to it.
+// Standard I/O that is the caller's (launch.h) counts whenever some port may
+// fall back to it.
 void CallerPlace(const HostFossil& fossil, bool& on_stdio, bool& on_terminal,
                  bool& stderr_is_caller) {
   on_stdio = on_terminal = stderr_is_caller = false;
@@ -123,10 +89,12 @@ void CallerPlace(const HostFossil& fossil, bool& on_stdio, bool& on_terminal,
         on_terminal = true;
       if (s->fd == STDERR_FILENO || SameFile(STDERR_FILENO, s->fd)) stderr_is_caller = true;
     }
+    if (s->kind == ConnectionSetting::Kind::kSerial && IsDevice(STDERR_FILENO, s->device))
+      stderr_is_caller = true;  // a getty's line: the caller's, standard error too
   };
   ForEachPortSetting(fossil, look);
   // Without MX_COM, every port no MX_COM<n> names falls back to it.
-  if (fossil.StdioSocket() && !SettingsEnv(kAnyPortVariable) && !SettingsEnv(kConnectionParam))
+  if (fossil.StdioCaller() && !SettingsEnv(kAnyPortVariable) && !SettingsEnv(kConnectionParam))
     look(ConnectionSetting{});
 }
 
@@ -145,19 +113,15 @@ void KeepStderrOffCaller() {
   }
 }
 
-// `fd` is a terminal and `device` names that same terminal.
-bool IsDevice(int fd, const std::string& device) {
-  struct stat sd {};
-  const dev_t d = TerminalDevice(fd);
-  return d != 0 && ::stat(device.c_str(), &sd) == 0 && S_ISCHR(sd.st_mode) && sd.st_rdev == d;
-}
-
 // Whether terminal descriptor fd is the caller's: a port's standard I/O,
 // inherited descriptor or serial device, or the same terminal as one of
 // them. The settings are read again without their diagnostics (CallerPlace
 // has given those).
 bool CallersTerminal(int fd) {
-  HostFossil settings(SettingsEnv, nullptr);
+  const StdioReading& stdio = TheHost().stdio;
+  HostFossil settings(SettingsEnv, nullptr, stdio.caller == StdioCaller::kSocket);
+  settings.SetStdioRaw(stdio.caller == StdioCaller::kPipes ||
+                       stdio.caller == StdioCaller::kTerminal);
   bool theirs = false;
   auto look = [&](const std::optional<ConnectionSetting>& s) {
     if (!s) return;
@@ -168,6 +132,8 @@ bool CallersTerminal(int fd) {
     if (s->kind == ConnectionSetting::Kind::kSerial) theirs = theirs || IsDevice(fd, s->device);
   };
   ForEachPortSetting(settings, look);
+  if (settings.StdioCaller() && !SettingsEnv(kAnyPortVariable) && !SettingsEnv(kConnectionParam))
+    look(ConnectionSetting{});
   return theirs;
 }
 
@@ -263,7 +229,11 @@ void InstallHost(int argc, char** argv) {
   host.log_file = HostEnv("MX_LOG").value_or("");
   host.diagnostics_to_stderr = false;
 
-  auto fossil = std::make_unique<HostFossil>(SettingsEnv, Log, StdioIsSocket());
+  host.stdio = ReadStdio();
+  auto fossil =
+      std::make_unique<HostFossil>(SettingsEnv, Log, host.stdio.caller == StdioCaller::kSocket);
+  fossil->SetStdioRaw(host.stdio.caller == StdioCaller::kPipes ||
+                      host.stdio.caller == StdioCaller::kTerminal);
   bool on_stdio = false, on_terminal = false;
   CallerPlace(*fossil, on_stdio, on_terminal, host.stderr_is_caller);
   if (host.stderr_is_caller) {

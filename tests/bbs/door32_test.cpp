@@ -117,7 +117,8 @@ TEST_F(Door32, CommTypesAndHandlesDecideTheCallAndWhatIsHandedOver) {
       {"3", "7", false, {}, "DOOR32.SYS line 1 is \"3\", not a comm type"},
       {"telnet", "7", false, {}, "DOOR32.SYS line 1 is \"telnet\", not a comm type"},
       {"2", "", false, {}, "DOOR32.SYS line 2 is \"\", not the caller's handle"},
-      {"2", "-1", false, {}, "DOOR32.SYS line 2 is \"-1\", not the caller's handle"},
+      {"2", "-1", false, {}, ""},  // none: the BBS relays the caller to standard I/O
+      {"2", "-2", false, {}, "DOOR32.SYS line 2 is \"-2\", not the caller's handle"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.comm) + " / " + c.handle);
