@@ -48,6 +48,7 @@ class ForwardingDos : public Dos {
   void StdErrLine(std::string_view line) override { under_.StdErrLine(line); }
   std::string LinuxPath(std::string_view dos_name) override { return under_.LinuxPath(dos_name); }
   std::uint8_t EndRequested() override { return under_.EndRequested(); }
+  bool LocalCallHungUp() override { return under_.LocalCallHungUp(); }
 
  protected:
   Dos& under() { return under_; }

@@ -124,6 +124,11 @@ class Dos {
   // SIGTERM): the exit code to end with, 0 when nobody asked. The host ends
   // a door that does not look within a few seconds by itself.
   virtual std::uint8_t EndRequested() { return 0; }
+
+  // Whether a local call (no caller on a port) has lost its terminal: the
+  // host's terminal hung up, or SIGHUP came. Its terminal is the caller's,
+  // so the kit's watch takes it as carrier loss.
+  virtual bool LocalCallHungUp() { return false; }
 };
 
 // A FOSSIL driver (INT 14h). Function 19h (write block) takes its characters

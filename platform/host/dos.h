@@ -46,6 +46,7 @@ class HostDos : public FileSystemDos {
     if (stderr_line_) stderr_line_(line);
   }
   std::uint8_t EndRequested() override;  // SIGINT or SIGTERM arrived (restore.h)
+  bool LocalCallHungUp() override;       // SIGHUP, or the console's terminal gone (restore.h)
 
  private:
   timeval Now() const;  // the clock as DOS tells it

@@ -141,6 +141,7 @@ bool HostFossil::OpenPort(int port) {
   Port& p = ports_[port];
   p.name = name;
   p.carrier = true;
+  CallerOnPort();
   p.utf8 = setting->utf8;
   if (listener) {
     p.listener = std::move(listener);

@@ -161,6 +161,23 @@ void SysopTerminal(int& screen_fd, int& key_fd) {
   screen_fd = key_fd = OwnTerminal();
 }
 
+// The controlling terminal, when the caller is not on it, is the sysop's
+// whether or not the console shows on it: its hang-up (the window that
+// started the door closed) must not end a call on a connection. Kept open
+// for the signal handler to look at.
+void WatchOwnTerminal() {
+  static int watched = -1;
+  if (watched >= 0) return;
+  const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  if (CallersTerminal(fd)) {
+    ::close(fd);
+    return;
+  }
+  watched = fd;
+  WatchControllingTerminal(fd);
+}
+
 void AppendToLogFile(const std::string& line) {
   int fd = ::open(TheHost().log_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd >= 0) {
@@ -255,6 +272,7 @@ void InstallHost(int argc, char** argv) {
     }
   });
 
+  WatchOwnTerminal();
   int screen_fd = -1, key_fd = -1;
   if (HostEnv("MX_CONSOLE") != "none") SysopTerminal(screen_fd, key_fd);
   host.stderr_on_console = screen_fd >= 0 && SameTerminal(STDERR_FILENO, screen_fd);
