@@ -108,6 +108,7 @@ pid_t Spawn(const Child& c) {
   if (pid != 0) return pid;
   int null = ::open("/dev/null", O_RDWR);
   if (c.own_group) ::setpgid(0, 0);
+  if (c.new_session && !c.controlling_tty) ::setsid();
   if (c.controlling_tty) {
     ::setsid();
     ::ioctl(c.in, TIOCSCTTY, 0);

@@ -40,6 +40,7 @@ struct Child {
   std::filesystem::path dir;             // working directory (empty: ours)
   int in = -1, out = -1, err = -1;       // -1: /dev/null
   std::vector<std::pair<int, int>> fds;  // (our descriptor, its number in the child), inherited
+  bool new_session = false;              // a session of its own, no controlling terminal
   bool controlling_tty = false;          // new session with `in` as its controlling terminal
   // With controlling_tty: the program runs as a job of a shell on that
   // terminal, as a sysop starts it at a prompt. The child leads the session
