@@ -73,11 +73,15 @@ The caller's connection:
                     raw on connect:, pipes and terminals) and by ,utf8
   MX_COM=VALUE      the same, for every port without an MX_COM<n>
   With no setting for the port: DOOR32.SYS comm type 2 with an open socket
-  handle is that socket (telnet), and a socket on standard input and output
-  is that socket (telnet). A setting always wins, also over a drop file that
-  says the call is local (comm type 0, COM0): the call then runs on COM1.
-  Without a connection such a drop file is a local call. Nothing behind the
-  port: code 30.
+  handle is that socket (telnet; comm type 1: a terminal device), a socket
+  on standard input and output is that socket (telnet), and, when no
+  setting names any connection, pipes on standard I/O, or one terminal the
+  door's session was started on (as BBSes start doors), are the caller's
+  (raw); a terminal on which the door runs as a job of a shell is the
+  sysop's. A setting always wins, also over a drop file that says the call
+  is local (comm type 0, COM0): the call then runs on COM1, as it does when
+  standard I/O is the caller's; otherwise such a drop file is a local call.
+  Nothing behind the port: code 30. --check says which reading it took.
 
 Other environment variables:
   MX_DOOR_DIR=DIR   the door directory, when none is beside the program
