@@ -18,7 +18,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_PACKAGES = cmake ninja-build g++ pkg-config libtelnet-dev libtermkey-dev libncurses-dev \
                  dpkg-dev
 DEB_PACKAGES = $(BUILD_PACKAGES) clang-format libgtest-dev libgmock-dev \
-               tmux telnet luit python3-pyte clang libclang-rt-14-dev man-db groff-base
+               tmux telnet luit python3-pyte clang libclang-rt-14-dev man-db groff-base strace
 
 .PHONY: all deps deps-build configure check format-check test test-asan fuzz fuzz-build fuzz-check \
         demo format clean bench release install deb install-check
@@ -97,14 +97,32 @@ demo: all
 	demo/run-demo.sh $(BUILD)
 
 # The figures (docs/performance.md), each beside a reference from the same
-# run; not part of `make check`. A Release build of its own; -O2, since
-# gcc 12's -O3 gives false -Wrestrict warnings in std::string, and warnings
-# are errors here.
+# run; not part of `make check`. The benchmarks are a Release build of their
+# own (-O2, since gcc 12's -O3 gives false -Wrestrict warnings in
+# std::string, and warnings are errors here); the door they measure is the
+# one `make install` installs (stripped, from $(RELEASE_BUILD)), or
+# BENCH_DOOR. Each run's figures with a goal go to $(BENCH_BUILD)/results.txt
+# and the summary sets them beside the run before's (results-before.txt).
+BENCH_PACKAGES = ripgrep
+BENCH_STAGE = $(CURDIR)/$(BENCH_BUILD)/stage
+BENCH_DOOR ?= $(BENCH_STAGE)/usr/local/bin/tvtag
+
 $(BENCH_BUILD)/build.ninja:
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
 
-bench: deps $(BENCH_BUILD)/build.ninja
-	cmake --build $(BENCH_BUILD) --target bench
+bench: deps release $(BENCH_BUILD)/build.ninja
+	$(call apt_install,$(BENCH_PACKAGES))
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target bench_programs
+	rm -rf $(BENCH_STAGE)
+	DESTDIR=$(BENCH_STAGE) cmake --install $(RELEASE_BUILD) --prefix /usr/local --strip >/dev/null
+	test ! -f $(BENCH_BUILD)/results.txt || mv -f $(BENCH_BUILD)/results.txt $(BENCH_BUILD)/results-before.txt
+	@echo "make bench on $$(nproc) cores, load $$(cut -d' ' -f1-3 /proc/loadavg), $$(date -u '+%Y-%m-%d %H:%M UTC')"
+	BENCH_RESULTS=$(BENCH_BUILD)/results.txt KITECHO=$(BENCH_BUILD)/kitecho $(BENCH_BUILD)/bench_idle
+	BENCH_RESULTS=$(BENCH_BUILD)/results.txt $(BENCH_BUILD)/bench_inprocess
+	BENCH_RESULTS=$(BENCH_BUILD)/results.txt PEAK=$(BENCH_BUILD)/bench_peak \
+	  SCREENS=$(BENCH_BUILD)/bench_screens $(BENCH_BUILD)/bench_door $(BENCH_DOOR)
+	BENCH_RESULTS=$(BENCH_BUILD)/results.txt $(BENCH_BUILD)/bench_crowd $(BENCH_DOOR)
+	$(BENCH_BUILD)/bench_summary $(BENCH_BUILD)/results.txt $(BENCH_BUILD)/results-before.txt
 
 # The door as installed: a Release build of its own without the tests; -O2
 # for the same reason as the benchmarks' build.

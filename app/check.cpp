@@ -37,8 +37,9 @@ constexpr std::size_t kErrorLogReasonLine = 3;  // of an entry: date, kind, node
 // How one part of the run would end: not at all, or with `code`.
 struct End {
   bool ends = false;
-  int code = 0;
+  int code = 0;        // the exit code
   bool fault = false;  // a run-time error
+  int error = 0;       // its DOS or I/O error code
   std::string why;     // what the end means, where the error log's words would mislead
 };
 
@@ -63,6 +64,7 @@ End RunPart(const std::function<void()>& part, bool* chained = nullptr) {
   e.fault = chained && *chained ? g_fault : kit::ErrorAddr.set;
   kit::ErrorAddr = kit::FaultLocation{};
   e.code = code;
+  e.error = kit::ExitCode;
   e.ends = code != 0 || e.fault;
   return e;
 }
@@ -77,7 +79,7 @@ std::string ErrorWords(int code) {
 // What an end means, in the error log's words (a file's directory left out).
 std::string EndText(const End& e) {
   if (!e.why.empty()) return e.why;
-  if (e.fault) return "a run-time error: " + ErrorWords(e.code);
+  if (e.fault) return "a run-time error: " + ErrorWords(e.error);
   std::string text(ReasonLogText(static_cast<std::uint8_t>(e.code)));
   const std::string_view dir = App.AppDir.view();
   if (!dir.empty() && std::string_view(text).starts_with(dir)) text.erase(0, dir.size());
@@ -129,7 +131,7 @@ void CountTaglines(TaglineCount& t) {
   while (!SkipToEof(App.TaglineFile)) {
     ReadTextLine(App.TaglineFile, kTagWidth, line);
     ++t.lines;
-    if (seen.size() < kTagSlots) seen.insert(line);
+    if (seen.size() < kTagSlots) seen.insert(PrintableTagline(line));
   }
   t.distinct = static_cast<std::uint32_t>(seen.size());
   if (t.lines == 0) ExitTaglinesEmpty();

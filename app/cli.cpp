@@ -8,6 +8,7 @@
 
 #include "app/door.h"
 #include "kit/bbs/debuglog.h"
+#include "kit/bbs/startup.h"
 #include "kit/core/door_info.h"
 #include "platform/services.h"
 
@@ -70,7 +71,12 @@ The caller's connection:
                       listen:HOST:PORT   wait for one caller there (a trial)
                     optionally followed by ,telnet or ,raw (default:
                     telnet on a socket the door is handed and on listen:,
-                    raw on connect:, pipes and terminals) and by ,utf8
+                    raw on connect:, pipes and terminals) and by one of
+                    ,cp437 (the default), ,utf8 (a UTF-8 terminal) and
+                    ,auto (ask the terminal of a caller on a telnet socket
+                    once; UTF-8 when it answers so, else code page 437)
+  MX_COM<n>=auto    (or utf8, cp437) the connection the door finds
+                    without a setting (below), with that character set
   MX_COM=VALUE      the same, for every port without an MX_COM<n>
   With no setting for the port: DOOR32.SYS comm type 2 with an open socket
   handle is that socket (telnet; comm type 1: a terminal device), a socket
@@ -100,7 +106,8 @@ Exit codes: 0 normal end, 1 carrier lost or no drop file, 2 time limit,
 3 inactivity, 4 drop file not found where the kit looked, 6 directory error,
 7 CTS time-out, 8 RAXIT semaphore, 30 no connection for the port,
 31 TAGLINES.TXT, 32 MSGTMP, 34 PFILTER.TXT, 35 FFILTER.TXT, 130 SIGINT,
-143 SIGTERM; any other code is a DOS or I/O error (101, disk full, is silent).
+143 SIGTERM; run-time errors: 100-106 and 150-162 their own I/O and disk
+codes (101, disk full, is silent), 200-255 DOS error n as 200 + n.
 
 Diagnostics are "tvtag: ..." lines on standard error, also written to MX_LOG
 and the debug log, never to the caller. More in tvtag(1).
@@ -117,12 +124,12 @@ bool DoorKnows(std::string_view p) {
   return IsHelp(p) || p == kVersionOption || p == kCheckOption;
 }
 
-// What the kit reads: any "/N" or "/n" parameter and "/DEBUG" or "/debug"
+// What the kit reads: "/N" or "/n" and digits and "/DEBUG" or "/debug"
 // exactly (ParseCommandLine), any "/P" or "/p" (the node directory); and
 // what the host machine reads, any "/C" or "/c" (the caller's connection).
 bool KitKnows(std::string_view p) {
-  return p.starts_with("/N") || p.starts_with("/n") || p == "/DEBUG" || p == "/debug" ||
-         p.starts_with("/P") || p.starts_with("/p") || p.starts_with("/C") || p.starts_with("/c");
+  return kit::IsNodeParam(p) || p == "/DEBUG" || p == "/debug" || p.starts_with("/P") ||
+         p.starts_with("/p") || p.starts_with("/C") || p.starts_with("/c");
 }
 
 }  // namespace

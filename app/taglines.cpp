@@ -11,6 +11,7 @@
 #include "app/state.h"
 #include "app/termination.h"
 #include "kit/bbs/startup.h"
+#include "kit/core/clock.h"
 #include "kit/core/run.h"
 #include "kit/io/input.h"
 #include "kit/io/output.h"
@@ -51,14 +52,15 @@ constexpr int kMaxClockWaits = 1000;
 // The generator: seed := seed * 134775813 + 1 (mod 2^32).
 constexpr std::uint32_t kRandMultiplier = 134775813u;
 
-// Checkpoints of the count: one every kCheckpointSpacing lines, the spacing
-// doubled for a file so large that there would be more than about
-// kCheckpointsTarget of them, so the table stays small whatever the file.
-constexpr std::uint32_t kCheckpointSpacing = 256;
-constexpr std::uint64_t kCheckpointsTarget = 4096;
-constexpr std::uint64_t kBytesPerLineGuess = 32;  // for guessing the lines from the size
+// Checkpoints of the count: the first line in every kCheckpointBytes of the
+// file (a pick reads at most about that much before its line), the spacing
+// doubled for a file so large that there would be more than kCheckpointsMax
+// of them, so the table stays small whatever the file.
+constexpr std::uint64_t kCheckpointBytes = 64 * 1024;
+constexpr std::uint64_t kCheckpointsMax = 16384;
 
 bool UseCheckpoints = true;
+std::uint64_t CheckpointBytes = kCheckpointBytes;
 
 // The tagline file as its directory entry says: size and modification time.
 bool FileStamp(std::uint64_t& size, std::int64_t& mtime_ns) {
@@ -93,19 +95,16 @@ void CountTags() {
   std::int64_t mtime = 0, mtime_after = 0;
   const bool stamped = FileStamp(size, mtime);
   const bool at_start = f.Tell() == 0;
-  ix.spacing = kCheckpointSpacing;
-  while (size / kBytesPerLineGuess / ix.spacing > kCheckpointsTarget) ix.spacing *= 2;
+  ix.marks.every = CheckpointBytes;
+  while (size / ix.marks.every >= kCheckpointsMax) ix.marks.every *= 2;
+  ix.marks.at.reserve(size / ix.marks.every + 1);
+  ix.marks.line.reserve(size / ix.marks.every + 1);
 
   platform::TextScan scan;
-  kit::CheckIo(f.ScanRest(scan, ix.spacing, &ix.marks));
+  kit::CheckIo(f.ScanRest(scan, &ix.marks));
   App.TagCount = static_cast<std::uint32_t>(std::min<std::uint64_t>(scan.lines, UINT32_MAX));
   ix.utf8 = scan.utf8 || f.utf8();  // valid UTF-8, or the byte order mark said so
   ix.end = scan.end;
-  while (ix.marks.size() > 2 * kCheckpointsTarget) {  // lines shorter than guessed
-    for (std::size_t i = 0; 2 * i < ix.marks.size(); ++i) ix.marks[i] = ix.marks[2 * i];
-    ix.marks.resize((ix.marks.size() + 1) / 2);
-    ix.spacing *= 2;
-  }
   if (App.TagCount == 0) return;
 
   // Whether the first line is blank: then its first non-blank line begins
@@ -113,7 +112,7 @@ void CountTags() {
   std::string line;
   kit::CheckIo(f.Seek(0));
   ReadTextLine(f, 0, line);
-  ix.first_blank = !ix.marks.empty() && ix.marks.front() >= f.Tell();
+  ix.first_blank = !ix.marks.at.empty() && ix.marks.at.front() >= f.Tell();
 
   kit::CheckIo(f.Seek(0));
   f.set_utf8(ix.utf8);
@@ -121,6 +120,7 @@ void CountTags() {
   std::size_t distinct = 0;
   while (distinct < seen.size() && !SkipToEof(f)) {
     ReadTextLine(f, kTagWidth, line);
+    line = PrintableTagline(line);
     bool known = false;
     for (std::size_t i = 0; i < distinct; ++i) known = known || seen[i] == line;
     if (!known) seen[distinct++] = line;
@@ -131,7 +131,7 @@ void CountTags() {
   ix.line_known = true;
   ix.size = size;
   ix.mtime_ns = mtime;
-  ix.valid = at_start && stamped && !ix.marks.empty() && FileStamp(size_after, mtime_after) &&
+  ix.valid = at_start && stamped && !ix.marks.at.empty() && FileStamp(size_after, mtime_after) &&
              size_after == size && mtime_after == mtime;
 }
 
@@ -192,12 +192,9 @@ void PickReadingForward(std::uint32_t a, Text<70>& slot) {
     const std::uint32_t band_end = NextBandStart(i, a);  // lines i to band_end - 1
     while (i < band_end) {
       if (i == a) {
-        if (SkipToEof(App.TaglineFile)) {
-          CloseTaglineFile();
-          OpenTaglineFile();
-        }
+        if (SkipToEof(App.TaglineFile)) RewindTaglineFile();
         ReadTextLine(App.TaglineFile, kTagWidth, line);
-        slot = line;
+        slot = PrintableTagline(line);
         ++i;
         break;
       }
@@ -207,8 +204,7 @@ void PickReadingForward(std::uint32_t a, Text<70>& slot) {
       kit::CheckIo(App.TaglineFile.SkipLines(upto - i, skipped, eof));
       i += skipped;
       if (eof) {
-        CloseTaglineFile();
-        OpenTaglineFile();
+        RewindTaglineFile();
         ReadTextLine(App.TaglineFile, 0, line);
         ++i;
       }
@@ -227,14 +223,15 @@ void FindLineFromPosition() {
     ix.line = App.TagCount;
     return;
   }
-  auto after = std::upper_bound(ix.marks.begin(), ix.marks.end(), at - 1);
-  if (after == ix.marks.begin()) {
+  const auto& at_ = ix.marks.at;
+  auto after = std::upper_bound(at_.begin(), at_.end(), at - 1);
+  if (after == at_.begin()) {
     ix.line = 0;
     return;
   }
-  const auto c = static_cast<std::uint32_t>(after - ix.marks.begin() - 1);
-  std::uint32_t line = c * ix.spacing;
-  kit::CheckIo(f.Seek(ix.marks[c]));
+  const auto c = static_cast<std::size_t>(after - at_.begin() - 1);
+  std::uint32_t line = ix.marks.line[c];
+  kit::CheckIo(f.Seek(at_[c]));
   for (;;) {
     std::uint32_t skipped = 0;
     bool eof = false;
@@ -271,8 +268,7 @@ void PickBySeeking(std::uint32_t a, Text<70>& slot) {
     const std::uint64_t past_end = (a - (lines - ix.line) - 1) % cycle;
     first_line = past_end == 0;
     target = after_first + past_end - 1;
-    CloseTaglineFile();
-    OpenTaglineFile();
+    RewindTaglineFile();
   }
   std::string line;
   platform::TextFile& f = App.TaglineFile;
@@ -280,16 +276,19 @@ void PickBySeeking(std::uint32_t a, Text<70>& slot) {
     ReadTextLine(f, kTagWidth, line);
     ix.line = static_cast<std::uint32_t>(after_first);
   } else {
-    const std::uint64_t c = target / ix.spacing;
-    kit::CheckIo(f.Seek(ix.marks[c]));
+    // The last checkpoint at or before the line (the first is line 0).
+    const auto& lines_ = ix.marks.line;
+    const auto c = static_cast<std::size_t>(std::upper_bound(lines_.begin(), lines_.end(), target) -
+                                            lines_.begin() - 1);
+    kit::CheckIo(f.Seek(ix.marks.at[c]));
     std::uint32_t skipped = 0;
     bool eof = false;
-    kit::CheckIo(f.SkipLines(static_cast<std::uint32_t>(target - c * ix.spacing), skipped, eof));
+    kit::CheckIo(f.SkipLines(static_cast<std::uint32_t>(target - lines_[c]), skipped, eof));
     SkipToEof(f);
     ReadTextLine(f, kTagWidth, line);
     ix.line = static_cast<std::uint32_t>(target + 1);
   }
-  slot = line;
+  slot = PrintableTagline(line);
 }
 
 // A draw of 0 reads nothing and leaves the slot as it was.
@@ -306,10 +305,11 @@ void TakeBack() {
   for (int c = 0; c < kTakeBackCells; ++c) kit::DoorBackspace(kShade);
 }
 
-// The generator's seed from DOS's time of day (INT 21h function 2Ch): CH x
-// 256 + CL (hours, minutes) low, DH x 256 + DL (seconds, hundredths) high.
+// The generator's seed from DOS's time of day (INT 21h function 2Ch), read
+// anew for every draw: CH x 256 + CL (hours, minutes) low, DH x 256 + DL
+// (seconds, hundredths) high.
 std::uint32_t TimeSeed() {
-  const kit::DosTime t = kit::ReadDosTime();
+  const kit::DosTime t = kit::ReadDosClock();
   const std::uint32_t low = std::uint32_t{t.hour} << 8 | t.minute;
   const std::uint32_t high = std::uint32_t{t.second} << 8 | t.hundredths;
   return low | high << 16;
@@ -320,10 +320,16 @@ std::uint32_t TimeSeed() {
 bool WaitForClockToMove(std::uint32_t seed) {
   for (int step = 0; step < kMaxStepsPerMove; ++step) {
     kit::DoorWatch();
-    platform::console().Delay(kClockStepMs);
+    kit::ConsoleDelay(kClockStepMs);
     if (TimeSeed() != seed) return true;
   }
   return false;
+}
+
+// The generator's one step from the time's seed, as a number below TagCount.
+std::uint32_t DrawFrom(std::uint32_t time_seed) {
+  const std::uint32_t seed = time_seed * kRandMultiplier + 1u;
+  return App.TagCount == 0 ? 0 : (seed >> 16) % App.TagCount;
 }
 
 }  // namespace
@@ -353,12 +359,39 @@ void OpenTaglineFile() {
   App.TagLines.line_known = true;
 }
 
-void UseTagCheckpoints(bool on) {
+void UseTagCheckpoints(bool on, std::uint64_t every_bytes) {
   UseCheckpoints = on;
+  CheckpointBytes = every_bytes > 0 ? every_bytes : kCheckpointBytes;
 }
 
 void TaglineFileMoved() {
   App.TagLines.line_known = false;
+}
+
+void RewindTaglineFile() {
+  if (!App.TaglineFile.is_open()) {
+    OpenTaglineFile();
+    return;
+  }
+  kit::CheckIo(App.TaglineFile.Seek(0));
+  App.TagLines.line = 0;  // at the start
+  App.TagLines.line_known = true;
+}
+
+std::string PrintableTagline(std::string_view line) {
+  constexpr char kTab = '\t';
+  constexpr std::uint8_t kFirstPrintable = 0x20;
+  constexpr std::uint8_t kDel = 0x7F;
+  std::string out;
+  out.reserve(line.size());
+  for (char c : line) {
+    const auto b = static_cast<std::uint8_t>(c);
+    if (c == kTab)
+      out += ' ';
+    else if (b >= kFirstPrintable && b != kDel)
+      out += c;
+  }
+  return out;
 }
 
 void CloseTaglineFile() {
@@ -366,8 +399,7 @@ void CloseTaglineFile() {
 }
 
 std::uint32_t DrawTagNumber() {
-  const std::uint32_t seed = TimeSeed() * kRandMultiplier + 1u;
-  return App.TagCount == 0 ? 0 : (seed >> 16) % App.TagCount;
+  return DrawFrom(TimeSeed());
 }
 
 void GatherTags() {
@@ -385,11 +417,19 @@ void GatherTags() {
   int k = 1;          // the slot being filled, from 1
   int same_time = 0;  // take-backs in a row under one time of day
   int clock_waits = 0;
+  std::uint32_t counted_under = 0;  // the time of day same_time counts under
   for (;;) {
     const std::uint32_t seed = TimeSeed();
+    // Take-backs are counted under one time of day, kept picks between
+    // them or not: picks that come round again under a standing clock can
+    // keep one pick and take back the next for ever.
+    if (seed != counted_under) {
+      same_time = 0;
+      counted_under = seed;
+    }
     // With a single tagline the generator can only draw 0, which reads
     // nothing; that one line is then the pick.
-    const std::uint32_t a = App.TagCount == 1 ? 1 : DrawTagNumber();
+    const std::uint32_t a = App.TagCount == 1 ? 1 : DrawFrom(seed);
     Pick(a, slots[k - 1], seeking);
     // A duplicate is taken back and drawn again; the comparison goes on with
     // the emptied slot, so each further empty slot steps back once more.
@@ -404,10 +444,6 @@ void GatherTags() {
       }
     }
     if (k == wanted) break;
-    // Take-backs are counted under one time of day, kept picks between
-    // them or not: picks that come round again under a standing clock can
-    // keep one pick and take back the next for ever.
-    if (TimeSeed() != seed) same_time = 0;
     if (!taken_back) {
       ++k;
       continue;

@@ -5,13 +5,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,8 +23,6 @@
 #include "tests/support/node.h"
 #include "tests/support/process.h"
 #include "tests/support/socket.h"
-
-extern char** environ;
 
 namespace bench {
 namespace {
@@ -46,29 +44,57 @@ constexpr const char* kWords[] = {
     "life",   "short",    "download", "now",     "Fido",   "echo",     "netmail", "ANSI",
 };
 
+// The lines of MakeTaglines one at a time: the same seed, the same words.
+class TaglineMaker {
+ public:
+  void Next(std::string& out) {
+    constexpr std::size_t kWordCount = sizeof kWords / sizeof kWords[0];
+    const std::size_t want = kMinLine + Step() % (kMaxLine - kMinLine + 1);
+    const std::size_t start = out.size();
+    while (out.size() - start < want) {
+      if (out.size() > start) out += ' ';
+      out += kWords[Step() % kWordCount];
+    }
+    out.resize(start + want);
+    while (out.back() == ' ') out.pop_back();
+    out += "\r\n";
+  }
+
+ private:
+  std::uint32_t Step() {
+    seed_ = seed_ * 1664525u + 1013904223u;
+    return seed_ >> 8;
+  }
+  std::uint32_t seed_ = 12345;
+};
+
 }  // namespace
 
 std::string MakeTaglines(std::size_t lines) {
   std::string out;
-  std::uint32_t seed = 12345;
-  auto next = [&seed] {
-    seed = seed * 1664525u + 1013904223u;
-    return seed >> 8;
-  };
-  constexpr std::size_t kWordCount = sizeof kWords / sizeof kWords[0];
-  for (std::size_t i = 0; i < lines; ++i) {
-    const std::size_t want = kMinLine + next() % (kMaxLine - kMinLine + 1);
-    std::string line;
-    while (line.size() < want) {
-      if (!line.empty()) line += ' ';
-      line += kWords[next() % kWordCount];
-    }
-    line.resize(want);
-    while (line.back() == ' ') line.pop_back();
-    out += line;
-    out += "\r\n";
-  }
+  TaglineMaker make;
+  for (std::size_t i = 0; i < lines; ++i) make.Next(out);
   return out;
+}
+
+void WriteTaglines(const std::string& path, std::size_t lines) {
+  constexpr std::size_t kPieceLines = 100000;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    std::perror(path.c_str());
+    std::exit(2);
+  }
+  TaglineMaker make;
+  std::string piece;
+  for (std::size_t i = 0; i < lines;) {
+    piece.clear();
+    for (std::size_t k = 0; k < kPieceLines && i < lines; ++k, ++i) make.Next(piece);
+    if (std::fwrite(piece.data(), 1, piece.size(), f) != piece.size()) {
+      std::perror(path.c_str());
+      std::exit(2);
+    }
+  }
+  std::fclose(f);
 }
 
 std::string MakeTempDir(const char* tag) {
@@ -120,16 +146,40 @@ std::size_t PlainLineCount(const std::string& path) {
   return lines;
 }
 
+Spread SpreadOf(const std::vector<double>& v) {
+  if (v.empty()) return {};
+  return {*std::min_element(v.begin(), v.end()), Median(v), *std::max_element(v.begin(), v.end())};
+}
+
+namespace {
+
+// One line of the results file for bench_summary.
+void Record(const std::string& what, const std::string& reference, double value, double goal) {
+  const char* path = std::getenv("BENCH_RESULTS");
+  if (!path || !*path || goal <= 0) return;
+  if (std::FILE* f = std::fopen(path, "a")) {
+    std::fprintf(f, "%s | %s\t%.6g\t%.6g\n", what.c_str(), reference.c_str(), value, goal);
+    std::fclose(f);
+  }
+}
+
+void PrintGoal(double ratio, double goal, bool measured) {
+  if (goal > 0)
+    std::printf(" | goal <= %.2f: %s\n", goal, measured && ratio <= goal ? "met" : "MISSED");
+  else
+    std::printf(" | (no goal)\n");
+  std::fflush(stdout);
+}
+
+}  // namespace
+
 void PrintFigure(const std::string& what, double value, const std::string& reference,
                  double ref_value, const std::string& unit, double goal) {
   const double ratio = ref_value > 0 ? value / ref_value : 0;
   std::printf("  %-44s %10.3f %-3s | %-34s %10.3f %-3s | ratio %6.2f", what.c_str(), value,
               unit.c_str(), reference.c_str(), ref_value, unit.c_str(), ratio);
-  if (goal > 0)
-    std::printf(" | goal <= %.2f: %s\n", goal, ratio <= goal ? "met" : "MISSED");
-  else
-    std::printf(" | (no goal)\n");
-  std::fflush(stdout);
+  PrintGoal(ratio, goal, ref_value > 0);
+  Record(what, reference, ratio, goal);
 }
 
 void PrintLimit(const std::string& what, double value, const std::string& reference,
@@ -139,6 +189,7 @@ void PrintLimit(const std::string& what, double value, const std::string& refere
               what.c_str(), value, unit.c_str(), reference.c_str(), ref_value, unit.c_str(), ratio,
               limit, unit.c_str(), value <= limit ? "met" : "MISSED");
   std::fflush(stdout);
+  Record(what, "at most " + std::to_string(limit) + " " + unit, value, limit);
 }
 
 void PrintPaired(const std::string& what, const std::vector<double>& value,
@@ -147,49 +198,54 @@ void PrintPaired(const std::string& what, const std::vector<double>& value,
   std::vector<double> ratios;
   for (std::size_t i = 0; i < value.size() && i < ref.size(); ++i)
     if (ref[i] > 0) ratios.push_back(value[i] / ref[i]);
-  const double ratio = Median(ratios);
-  std::printf("  %-44s %10.3f %-3s | %-34s %10.3f %-3s | ratio %6.2f", what.c_str(), Median(value),
-              unit.c_str(), reference.c_str(), Median(ref), unit.c_str(), ratio);
-  if (goal > 0)
-    std::printf(" | goal <= %.2f: %s\n", goal, !ratios.empty() && ratio <= goal ? "met" : "MISSED");
-  else
-    std::printf(" | (no goal)\n");
-  std::fflush(stdout);
+  const Spread v = SpreadOf(value), r = SpreadOf(ref), q = SpreadOf(ratios);
+  std::printf(
+      "  %-40s %8.3f %-3s [%.3f-%.3f] | %-30s %8.3f %-3s [%.3f-%.3f] | ratio %5.2f [%.2f-%.2f]",
+      what.c_str(), v.median, unit.c_str(), v.min, v.max, reference.c_str(), r.median, unit.c_str(),
+      r.min, r.max, q.median, q.min, q.max);
+  PrintGoal(q.median, goal, !ratios.empty());
+  if (!ratios.empty()) Record(what, reference, q.median, goal);
+}
+
+Launched Launch(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                const std::string& dir, const std::vector<std::pair<int, int>>& fds) {
+  Launched l;
+  int sv[2] = {-1, -1};
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return l;
+  tvtest::Child c;
+  c.argv = argv;
+  c.env = env;
+  c.only_env = true;
+  c.dir = dir;
+  c.in = c.out = sv[1];
+  c.fds = fds;
+  l.started_at = Now();
+  l.pid = tvtest::Spawn(c);
+  ::close(sv[1]);
+  l.sock = sv[0];
+  return l;
 }
 
 ProcessRun RunProcess(const std::vector<std::string>& argv, std::string* out) {
   ProcessRun r;
-  int pipe_fds[2] = {-1, -1};
-  if (out && ::pipe2(pipe_fds, O_CLOEXEC) != 0) return r;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  if (out)
-    posix_spawn_file_actions_adddup2(&fa, pipe_fds[1], 1);
-  else
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  const Seconds t0 = Now();
-  pid_t pid = -1;
-  int e = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (out) ::close(pipe_fds[1]);
-  if (e != 0) {
-    if (out) ::close(pipe_fds[0]);
+  const Launched l = Launch(argv);
+  if (l.pid <= 0) {
+    if (l.sock >= 0) ::close(l.sock);
     return r;
   }
-  if (out) {
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(pipe_fds[0], buf, sizeof buf)) > 0)
-      out->append(buf, static_cast<std::size_t>(n));
-    ::close(pipe_fds[0]);
+  char buf[65536];
+  for (ssize_t n; (n = ::read(l.sock, buf, sizeof buf)) != 0;) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (out) out->append(buf, static_cast<std::size_t>(n));
   }
+  ::close(l.sock);
   int status = 0;
   rusage ru{};
-  ::wait4(pid, &status, 0, &ru);
-  r.wall = Now() - t0;
+  ::wait4(l.pid, &status, 0, &ru);
+  r.wall = Now() - l.started_at;
   r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
@@ -300,22 +356,18 @@ DoorCall::~DoorCall() {
 }
 
 void DoorCall::Start(bool measure_peak) {
-  int sv[2] = {-1, -1}, result[2] = {-1, -1};
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return;
+  int result[2] = {-1, -1};
   if (measure_peak && (PeakLauncher().empty() || ::pipe2(result, O_CLOEXEC) != 0))
     measure_peak = false;
-  tvtest::Child c;
-  c.argv = measure_peak ? std::vector<std::string>{PeakLauncher(), "3", program_}
-                        : std::vector<std::string>{program_};
-  c.env = {"MX_COM1=stdio,raw", "MX_CONSOLE=none"};
-  c.only_env = true;
-  c.dir = node_dir_;
-  c.in = c.out = sv[1];
-  if (measure_peak) c.fds = {{result[1], 3}};
-  started_at_ = Now();
-  pid_ = tvtest::Spawn(c);
-  ::close(sv[1]);
-  sock_ = sv[0];
+  const std::vector<std::string> argv =
+      measure_peak ? std::vector<std::string>{PeakLauncher(), "3", program_}
+                   : std::vector<std::string>{program_};
+  std::vector<std::pair<int, int>> fds;
+  if (measure_peak) fds = {{result[1], 3}};
+  const Launched l = Launch(argv, {"MX_COM1=stdio,raw", "MX_CONSOLE=none"}, node_dir_, fds);
+  started_at_ = l.started_at;
+  pid_ = l.pid;
+  sock_ = l.sock;
   if (measure_peak) {
     ::close(result[1]);
     peak_fd_ = result[0];

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -24,6 +25,10 @@ using Seconds = double;
 // words, none holding kNoMatch. The same count always gives the same bytes.
 std::string MakeTaglines(std::size_t lines);
 inline constexpr const char* kNoMatch = "ZQXJV";  // a search text no line holds
+
+// The same bytes as MakeTaglines(lines), written to `path` a piece at a
+// time (10,000,000 lines make 528 MB, more than is worth holding at once).
+void WriteTaglines(const std::string& path, std::size_t lines);
 
 // A fresh directory under the temporary directory (it ends the benchmark
 // with exit code 2 when none can be made); RemoveTree takes it away.
@@ -40,6 +45,17 @@ double Percentile(std::vector<double> v, double p);  // p in [0, 100]
 // line feeds, the way `wc -l` does; returns the count.
 std::size_t PlainLineCount(const std::string& path);
 
+// The least, middle and greatest of a set of measurements.
+struct Spread {
+  double min = 0, median = 0, max = 0;
+};
+Spread SpreadOf(const std::vector<double>& v);
+
+// Every figure with a goal is also recorded, one line each ("what | against"
+// TAB value TAB goal), in the file BENCH_RESULTS names (nothing without it):
+// bench_summary sets a run's figures beside those of the run before and
+// marks those that moved by more than a set share as noisy.
+
 // One figure beside its reference from the same run, with their ratio and
 // the goal (a ratio `goal` or less is met; unit: how both values read).
 // A goal of 0 or less: no goal, only the figures.
@@ -49,8 +65,8 @@ void PrintFigure(const std::string& what, double value, const std::string& refer
 void PrintLimit(const std::string& what, double value, const std::string& reference,
                 double ref_value, const std::string& unit, double limit);
 // Paired runs: value[i] and ref[i] were measured one right after the other.
-// Prints both medians and the median of the ratios value[i] / ref[i] beside
-// the goal, as PrintFigure does.
+// Prints the least, median and greatest of each and of the rounds' ratios
+// value[i] / ref[i], and the median ratio beside the goal.
 void PrintPaired(const std::string& what, const std::vector<double>& value,
                  const std::string& reference, const std::vector<double>& ref,
                  const std::string& unit, double goal);
@@ -64,7 +80,21 @@ struct ProcessRun {
   long max_rss_kib = 0;  // peak resident set (wait4)
 };
 
-// Runs argv to its end with standard output thrown away (or into `out`).
+// Every process the benchmarks time, the door and each reference alike,
+// starts here, the same way: fork and exec from this process, with nothing
+// of its environment but `env`, in `dir` (empty: here), its standard input
+// and output one end of a new socket pair whose other end comes back in
+// `sock`, standard error thrown away, `fds` (ours, theirs) inherited.
+struct Launched {
+  pid_t pid = -1;
+  int sock = -1;
+  Seconds started_at = 0;  // just before the fork
+};
+Launched Launch(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
+                const std::string& dir = "", const std::vector<std::pair<int, int>>& fds = {});
+
+// Launches argv and runs it to its end, reading what it writes (into `out`
+// when given): wall time from the launch to its exit, with its CPU time.
 // Its max_rss_kib is that of a child of this (large) process, so it is left
 // 0: PeakKib measures memory.
 ProcessRun RunProcess(const std::vector<std::string>& argv, std::string* out = nullptr);

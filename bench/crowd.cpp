@@ -1,11 +1,13 @@
-// Benchmark (not a test): many callers at once. 500 real doors, one door
+// Benchmark (not a test): many callers at once. 1,000 real doors, one door
 // directory as a BBS installs it and a node directory of its own for each,
 // every caller on a socket pair of its own on its door's standard input and
 // output.
 //
 // 1. All reach the menu and wait there: the CPU all of them use together
 //    over 10 seconds, against one core's 10 seconds; their memory per
-//    process (resident, proportional and private).
+//    process (resident, proportional and private). The 10 seconds hold a
+//    change of the clock's minute, when every waiting door looks at its
+//    time limit: the busiest 10 seconds of an idle door.
 // 2. Then every caller picks a line, every door ends, and every MSGTMP must
 //    hold the message with exactly the line that caller picked and the
 //    signature added: the result is printed, with the exit codes.
@@ -34,8 +36,10 @@ using bench::DoorCall;
 using bench::Seconds;
 
 constexpr int kIdleSeconds = 10;
-constexpr int kStepTimeoutS = 120;       // for all calls to reach one step
-constexpr double kGoalCoreShare = 0.01;  // of one core, all idle doors together
+constexpr int kStepTimeoutS = 120;        // for all calls to reach one step
+constexpr double kGoalCoreShare = 0.005;  // of one core, all idle doors together
+constexpr int kBeforeMinute = 5;          // seconds of the window before the minute changes
+constexpr int kStartSecond = 1;           // the doors start this second into a minute
 constexpr std::size_t kTaglines = 65535;
 constexpr std::size_t kChosenMax = 70;  // "... " + line + " ", as MSGTMP gets it
 constexpr int kSweepMs = 2;
@@ -56,6 +60,14 @@ bool Until(std::vector<std::unique_ptr<DoorCall>>& calls,
   }
 }
 
+// Sleeps until the clock's seconds in the minute are `second` (0-59).
+void SleepUntilSecond(int second) {
+  const auto into = std::chrono::system_clock::now().time_since_epoch() % std::chrono::minutes(1);
+  auto wait = std::chrono::seconds(second) - into;
+  if (wait < std::chrono::seconds(0)) wait += std::chrono::minutes(1);
+  std::this_thread::sleep_for(wait);
+}
+
 bool Has(const DoorCall& c, const char* text) {
   return c.received().find(text) != std::string::npos;
 }
@@ -68,7 +80,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   ::signal(SIGPIPE, SIG_IGN);
-  const int count = argc > 2 ? std::atoi(argv[2]) : 500;
+  const int count = argc > 2 ? std::atoi(argv[2]) : 1000;
   // Two descriptors a call at most here: raise the soft limit to the hard one.
   rlimit files{};
   if (::getrlimit(RLIMIT_NOFILE, &files) == 0) {
@@ -80,6 +92,10 @@ int main(int argc, char** argv) {
   tvtest::WriteFileBytes(taglines, bench::MakeTaglines(kTaglines));
   const std::string program = bench::InstallDoor(argv[1], dir + "/door", taglines);
 
+  // The doors start right after a minute of the clock has begun, so that
+  // the minute change in the window below is the first their menu's wait
+  // sees (the second would end them for inactivity).
+  SleepUntilSecond(kStartSecond);
   std::vector<std::unique_ptr<DoorCall>> calls;
   for (int i = 0; i < count; ++i) {
     calls.push_back(std::make_unique<DoorCall>(program, dir + "/node" + std::to_string(i)));
@@ -91,9 +107,11 @@ int main(int argc, char** argv) {
   std::printf("%d calls at once, each caller on a socket pair (%s asked, %s at the menu):\n", count,
               asked ? "all" : "NOT ALL", at_menu ? "all" : "NOT ALL");
 
-  // All waiting at the menu.
+  // All waiting at the menu; the window starts kBeforeMinute seconds before
+  // the next minute of the clock.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the last output leaves
   for (auto& c : calls) c->Drain();
+  SleepUntilSecond(60 - kBeforeMinute);
   double cpu0 = 0;
   for (auto& c : calls) cpu0 += bench::ProcCpu(c->pid());
   const Seconds t0 = bench::Now();

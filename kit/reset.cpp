@@ -11,6 +11,7 @@
 #include "kit/console/ansi.h"
 #include "kit/console/detect.h"
 #include "kit/console/screen.h"
+#include "kit/core/clock.h"
 #include "kit/core/door_info.h"
 #include "kit/core/run.h"
 #include "kit/io/fossil.h"
@@ -34,6 +35,7 @@ void ResetKit() {
   ResetDebugLogState();
   ResetDoor32State();
   ResetNodeDirState();
+  ResetClockState();
 }
 
 }  // namespace kit

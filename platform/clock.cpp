@@ -65,6 +65,11 @@ DateTime VirtualClock::Now() const {
 }
 
 void VirtualClock::Advance(std::int64_t ms) {
+  if (ms != 0) ++changes_;
+  Pass(ms);
+}
+
+void VirtualClock::Pass(std::int64_t ms) {
   ms_ += ms;
   if (ms_ - set_at_ > runaway_ms_) throw VirtualRunaway{};
 }
@@ -73,6 +78,7 @@ void VirtualClock::Set(int year, int month, int day, int hour, int minute, int s
                        int hundredths) {
   ms_ = ToMillis(DateTime{year, month, day, 0, hour, minute, second, hundredths});
   set_at_ = ms_;
+  ++changes_;
 }
 
 void VirtualClock::SetTime(int hour, int minute, int second, int hundredths) {

@@ -53,8 +53,14 @@ class VirtualClock {
   // past its last Set: a test that waits for a key nobody sends fails instead
   // of spinning for ever.
   void Advance(std::int64_t ms);
+  // The same, as the machine's own time passing while it works (a wait, a
+  // pause, a driver's call): no set of the clock (changes() stays).
+  void Pass(std::int64_t ms);
   DateTime Now() const;
   std::int64_t millis() const { return ms_; }
+  // Every Set, and every Advance that moved the clock, counted: the moves
+  // made from outside the machine (a test's), not its own Pass.
+  std::uint64_t changes() const { return changes_; }
   // How far past its last Set the clock may run (kRunawayMs by default).
   void set_runaway_limit(std::int64_t ms) { runaway_ms_ = ms; }
 
@@ -62,6 +68,7 @@ class VirtualClock {
   std::int64_t ms_ = ToMillis(DateTime{2026, 12, 22, 2, 12, 0, 0, 0});
   std::int64_t set_at_ = ms_;
   std::int64_t runaway_ms_ = kRunawayMs;
+  std::uint64_t changes_ = 0;
   // The calendar date of the last day Now() saw: the time of day is read far
   // more often than the day changes.
   mutable std::int64_t cached_day_ = INT64_MIN;

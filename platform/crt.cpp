@@ -21,7 +21,27 @@ void CellConsole::ResetScreen() {
 }
 
 void CellConsole::Write(std::string_view bytes) {
-  for (char c : bytes) PutChar(static_cast<std::uint8_t>(c));
+  const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const auto* end = p + bytes.size();
+  while (p < end) {
+    // A run of characters that stays on the cursor's row goes in at once;
+    // controls and the character that wraps take the way of PutChar.
+    std::size_t room = static_cast<std::size_t>(kScreenCols - x_);  // cells right of the cursor's
+    std::uint8_t* cell = cells_.data() + Offset(x_, y_);
+    const std::uint8_t* run = p;
+    while (run < end && room > 0 && !IsControl(*run)) {
+      cell[0] = *run++;
+      cell[1] = attr_;
+      cell += 2;
+      --room;
+    }
+    if (run == p) {
+      PutChar(*p++);
+      continue;
+    }
+    x_ = static_cast<std::uint8_t>(x_ + (run - p));
+    p = run;
+  }
 }
 
 void CellConsole::LineFeed() {
@@ -53,6 +73,14 @@ void CellConsole::PutChar(std::uint8_t c) {
     default:
       break;
   }
+  PutGlyph(c);
+}
+
+void CellConsole::WriteGlyphs(std::string_view bytes) {
+  for (char c : bytes) PutGlyph(static_cast<std::uint8_t>(c));
+}
+
+void CellConsole::PutGlyph(std::uint8_t c) {
   cells_[Offset(x_, y_)] = c;
   cells_[Offset(x_, y_) + 1] = attr_;
   if (++x_ > kScreenCols) {

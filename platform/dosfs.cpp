@@ -124,12 +124,24 @@ void DosFs::Schedule(DosFault fault) {
   schedule_.push_back(std::move(fault));
 }
 
-std::uint16_t DosFs::Strike(std::size_t* short_write) {
+std::uint16_t DosFs::Strike(std::size_t* short_write, bool may_throw) {
+  // Dead: nothing changes any more. The kill itself unwinds the program from
+  // the first call that may throw (not a close, which destructors make).
+  if (killed_) {
+    if (may_throw && !kill_thrown_) {
+      kill_thrown_ = true;
+      throw DosKilled{};
+    }
+    return kDosAccessDenied;
+  }
   ++calls_;
   std::uint16_t fail = 0;
   for (const DosFault& f : schedule_) {
     if (f.call != calls_) continue;
     switch (f.kind) {
+      case DosFault::Kind::kKill:
+        killed_ = true;
+        return Strike(short_write, may_throw);
       case DosFault::Kind::kError:
         fail = f.code;
         break;
@@ -176,23 +188,26 @@ DosFs::Split DosFs::SplitName(std::string_view name) const {
 
 // The entry of `dir` equal to `name` without regard to case: the exact
 // spelling first, then the first in sorted order; nullopt when none is.
-std::optional<std::string> DosFs::FindNoCase(const std::string& dir, const std::string& name) {
+std::optional<std::string> DosFs::FindNoCase(const std::string& dir, const std::string& name,
+                                             std::uint16_t* list_error) {
   if (Exists(Join(dir, name))) return name;
   std::optional<std::string> best;
-  disk_->List(dir, [&](std::string_view n) {
+  const std::uint16_t e = disk_->List(dir, [&](std::string_view n) {
     if (EqualNoCase(n, name) && (!best || n < *best)) best = std::string(n);
     return true;
   });
+  if (e && list_error) *list_error = e;
   return best;
 }
 
 // The on-disk name of the component `part` of `dir`: the name as written
 // (with or without case), else, for a name ending in a dot, the name without
 // it. nullopt when the directory holds neither.
-std::optional<std::string> DosFs::FindEntry(const std::string& dir, const std::string& part) {
+std::optional<std::string> DosFs::FindEntry(const std::string& dir, const std::string& part,
+                                            std::uint16_t* list_error) {
   if (part == "." || part == "..") return part;
-  if (auto hit = FindNoCase(dir, part)) return hit;
-  if (EndsInExtensionDot(part)) return FindNoCase(dir, part.substr(0, part.size() - 1));
+  if (auto hit = FindNoCase(dir, part, list_error)) return hit;
+  if (EndsInExtensionDot(part)) return FindNoCase(dir, part.substr(0, part.size() - 1), list_error);
   return std::nullopt;
 }
 
@@ -306,13 +321,62 @@ std::uint16_t DosFs::Truncate(int handle) {
 }
 
 std::uint16_t DosFs::Close(int handle) {
-  std::uint16_t fail = Strike();
+  std::uint16_t fail = Strike(nullptr, false);
   auto it = handles_.find(handle);
   if (it == handles_.end()) return kDosBadHandle;
   handles_.erase(it);
   appending_.erase(handle);
   std::uint16_t e = disk_->Close(handle);  // a failing close still lets the handle go
   return fail ? fail : e;
+}
+
+std::uint16_t DosFs::Commit(int handle) {
+  if (std::uint16_t e = Strike()) return e;
+  if (!handles_.count(handle)) return kDosBadHandle;
+  return disk_->Sync(handle);
+}
+
+std::uint16_t DosFs::LockFile(int handle, bool lock) {
+  if (std::uint16_t e = Strike()) return e;
+  if (!handles_.count(handle)) return kDosBadHandle;
+  return disk_->Lock(handle, lock);
+}
+
+std::uint16_t DosFs::SameFile(int handle, std::string_view name, bool& same) {
+  same = false;
+  if (std::uint16_t e = Strike()) return e;
+  if (!handles_.count(handle)) return kDosBadHandle;
+  const DiskStat open = disk_->FileStat(handle);
+  const DiskStat named = disk_->Stat(Resolve(name));
+  same = named.kind == open.kind && named.kind != DiskStat::kNone && named.device == open.device &&
+         named.inode == open.inode;
+  return kDosOk;
+}
+
+std::uint16_t DosFs::CreateStandIn(std::string_view of, std::string_view name, int& handle) {
+  handle = -1;
+  if (std::uint16_t e = Strike()) return e;
+  int fd = -1;
+  if (std::uint16_t e = disk_->CreateStandIn(Resolve(of), Resolve(name), fd)) return e;
+  handles_.insert(fd);
+  handle = fd;
+  return kDosOk;
+}
+
+std::uint16_t DosFs::Rename(std::string_view from, std::string_view to) {
+  if (std::uint16_t e = Strike()) return e;
+  return disk_->Rename(Resolve(from), Resolve(to));
+}
+
+std::uint16_t DosFs::Delete(std::string_view name) {
+  if (std::uint16_t e = Strike()) return e;
+  const std::string path = Resolve(name);
+  const DiskStat st = disk_->Stat(path);
+  if (st.kind == DiskStat::kDir) return kDosAccessDenied;
+  const std::uint16_t e = disk_->Unlink(path);
+  // A file removed gives its room back to a disk with a write limit.
+  if (!e && write_room_ && st.kind == DiskStat::kFile) *write_room_ += st.size;
+  return e;
 }
 
 std::uint16_t DosFs::FindFirst(std::string_view pattern, std::uint8_t attr_mask, DirEntry& found) {
@@ -345,8 +409,11 @@ std::uint16_t DosFs::FindFirst(std::string_view pattern, std::uint8_t attr_mask,
   };
 
   if (!HasWildcards(last)) {
-    std::optional<std::string> name = FindEntry(dir, last);
-    if (!name) return kDosFileNotFound;
+    // A directory that cannot be read gives no answer about the name: its
+    // error, not "not found".
+    std::uint16_t unlisted = kDosOk;
+    std::optional<std::string> name = FindEntry(dir, last, &unlisted);
+    if (!name) return unlisted ? unlisted : std::uint16_t{kDosFileNotFound};
     return admit(*name) ? kDosOk : kDosFileNotFound;
   }
   std::vector<std::string> names;

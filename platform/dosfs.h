@@ -51,6 +51,7 @@ struct DosFault {
     kShortWrite,  // a write puts only its first `bytes` and fails with 101 (else: no fault)
     kVanish,      // the DOS name `path` is removed before the call runs
     kUntoldDir,   // from this call on, 47h cannot tell the current directory
+    kKill,        // the program dies before the call: it and every later one do nothing
   };
   Kind kind = Kind::kError;
   std::uint64_t call = 1;
@@ -68,7 +69,12 @@ struct DosFault {
     return {Kind::kVanish, call, 0, 0, std::move(path)};
   }
   static DosFault UntoldDir(std::uint64_t call) { return {Kind::kUntoldDir, call, 0, 0, {}}; }
+  static DosFault Kill(std::uint64_t call) { return {Kind::kKill, call, 0, 0, {}}; }
 };
+
+// Thrown by the file call a kill fault strikes: the program is dead there,
+// so nothing of its may run on (the test that scheduled it catches it).
+struct DosKilled {};
 
 class DosFs {
  public:
@@ -95,6 +101,12 @@ class DosFs {
   std::uint16_t Seek(int handle, std::int64_t offset, SeekFrom from, std::int64_t& pos);
   std::uint16_t Truncate(int handle);
   std::uint16_t Close(int handle);
+  std::uint16_t Commit(int handle);
+  std::uint16_t LockFile(int handle, bool lock);
+  std::uint16_t SameFile(int handle, std::string_view name, bool& same);
+  std::uint16_t CreateStandIn(std::string_view of, std::string_view name, int& handle);
+  std::uint16_t Rename(std::string_view from, std::string_view to);
+  std::uint16_t Delete(std::string_view name);
   std::uint16_t FindFirst(std::string_view pattern, std::uint8_t attr_mask, DirEntry& found);
   std::uint8_t CurrentDrive() const { return drive_; }
   void SelectDrive(std::uint8_t drive);
@@ -120,6 +132,7 @@ class DosFs {
   void Schedule(DosFault fault);
   // File calls made so far (the count the schedule goes by).
   std::uint64_t calls() const { return calls_; }
+  bool killed() const { return killed_; }  // a kill fault struck
 
  private:
   struct Split {
@@ -128,13 +141,16 @@ class DosFs {
   };
   Split SplitName(std::string_view dos_name) const;
   std::string ResolveParts(const Split& s, std::size_t count);
-  std::optional<std::string> FindNoCase(const std::string& dir, const std::string& name);
-  std::optional<std::string> FindEntry(const std::string& dir, const std::string& part);
+  // A directory that cannot be listed sets *list_error (when given) to why.
+  std::optional<std::string> FindNoCase(const std::string& dir, const std::string& name,
+                                        std::uint16_t* list_error = nullptr);
+  std::optional<std::string> FindEntry(const std::string& dir, const std::string& part,
+                                       std::uint16_t* list_error = nullptr);
   bool Exists(const std::string& path) { return disk_->Stat(path).kind != DiskStat::kNone; }
   bool IsDir(const std::string& path) { return disk_->Stat(path).kind == DiskStat::kDir; }
   // Counts a file call and applies what the schedule has for it: the error
   // the call must fail with (0: none); a short write sets *short_write.
-  std::uint16_t Strike(std::size_t* short_write = nullptr);
+  std::uint16_t Strike(std::size_t* short_write = nullptr, bool may_throw = true);
 
   std::unique_ptr<Disk> disk_;
   std::uint8_t drive_ = 2;  // C:
@@ -147,6 +163,8 @@ class DosFs {
   std::vector<DosFault> schedule_;
   std::uint64_t calls_ = 0;
   bool untold_dir_ = false;
+  bool killed_ = false;  // a kill fault struck
+  bool kill_thrown_ = false;
 };
 
 // The file half of a Dos service over a DosFs; the machines add the
@@ -171,6 +189,18 @@ class FileSystemDos : public Dos {
   }
   std::uint16_t Truncate(int h) override { return fs_.Truncate(h); }
   std::uint16_t Close(int h) override { return fs_.Close(h); }
+  std::uint16_t Commit(int h) override { return fs_.Commit(h); }
+  std::uint16_t LockFile(int h, bool lock) override { return fs_.LockFile(h, lock); }
+  std::uint16_t SameFile(int h, std::string_view name, bool& same) override {
+    return fs_.SameFile(h, name, same);
+  }
+  std::uint16_t CreateStandIn(std::string_view of, std::string_view name, int& h) override {
+    return fs_.CreateStandIn(of, name, h);
+  }
+  std::uint16_t Rename(std::string_view from, std::string_view to) override {
+    return fs_.Rename(from, to);
+  }
+  std::uint16_t Delete(std::string_view name) override { return fs_.Delete(name); }
   std::uint16_t FindFirst(std::string_view p, std::uint8_t mask, DirEntry& e) override {
     return fs_.FindFirst(p, mask, e);
   }

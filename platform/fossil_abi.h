@@ -29,8 +29,9 @@ inline constexpr std::uint8_t kFnDeinitExt = 0x1D;       // after kFnInitExt
 
 // The host driver's own, far above the FOSSIL set (00h-1Dh, 7Eh-7Fh and the
 // external-application range 80h-BFh); a real driver leaves AX alone on them.
-inline constexpr std::uint8_t kFnHandOver = 0xE0;     // AL the kind, CX:BX a descriptor
-inline constexpr std::uint8_t kFnCallerThere = 0xE1;  // BX 1 when the port's caller is there
+inline constexpr std::uint8_t kFnHandOver = 0xE0;  // AL the kind, CX:BX a descriptor
+// BX 1 when the port's caller is there, with its character set (fossil_charset.h)
+inline constexpr std::uint8_t kFnCallerThere = 0xE1;
 // BX 1 when the port has a connection of its own (a setting, a descriptor
 // handed over, the BBS's caller on standard I/O), asked without opening it.
 inline constexpr std::uint8_t kFnHasConnection = 0xE2;

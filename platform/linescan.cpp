@@ -34,17 +34,17 @@ std::size_t CountNone(const char*, std::size_t, CountState&) {
   return 0;
 }
 std::size_t FindPairPlain(const char* p, std::size_t n, const ByteSet& first, const ByteSet& last,
-                          std::size_t span) {
-  if (n < span) return n;
-  for (std::size_t i = 0; i + span <= n; ++i)
-    if (first.Has(p[i]) && last.Has(p[i + span - 1])) return i;
+                          std::size_t span, char stop) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (p[i] == stop || (i + span <= n && first.Has(p[i]) && last.Has(p[i + span - 1]))) return i;
   return n;
 }
 #endif
 
 struct Chosen {
   std::size_t (*count)(const char*, std::size_t, CountState&);
-  std::size_t (*find_pair)(const char*, std::size_t, const ByteSet&, const ByteSet&, std::size_t);
+  std::size_t (*find_pair)(const char*, std::size_t, const ByteSet&, const ByteSet&, std::size_t,
+                           char);
 };
 
 Chosen Choose(bool best) {
@@ -76,8 +76,8 @@ std::size_t CountPlainBlocks(const char* p, std::size_t n, CountState& s) {
 }
 
 std::size_t FindPair(const char* p, std::size_t n, const ByteSet& first, const ByteSet& last,
-                     std::size_t span) {
-  return Current().find_pair(p, n, first, last, span);
+                     std::size_t span, char stop) {
+  return Current().find_pair(p, n, first, last, span, stop);
 }
 
 }  // namespace platform::linescan

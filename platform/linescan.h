@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace platform::linescan {
 
@@ -17,12 +16,10 @@ inline constexpr std::size_t kBlock = 64;  // bytes the line counter takes at on
 struct CountState {
   bool in_line = false;  // a byte above code 32 came since the last CR or LF
   std::uint64_t lines = 0;
-  // Every `mark_every`-th line start (lines 0, mark_every, ...) is recorded
-  // by the caller in `marks` as the file offset of its first character;
-  // `base` is the file offset of the bytes handed in.
-  std::uint64_t next_mark = UINT64_MAX;
-  std::uint64_t mark_every = 0;
-  std::vector<std::int64_t>* marks = nullptr;
+  // The first line that starts at file offset mark_due or later is a
+  // checkpoint, which the caller notes; `base` is the file offset of the
+  // bytes handed in.
+  std::int64_t mark_due = INT64_MAX;
   std::int64_t base = 0;
   bool check_high = true;  // bytes of 80h and above need a look of their own
 };
@@ -30,8 +27,8 @@ struct CountState {
 // Counts the lines in whole blocks from `p` as long as every block is
 // plain: no Ctrl-Z, no byte of code 32 or below other than CR and LF right
 // after a line end (the start of a blank or blank-led line), and, while
-// check_high, no byte of 80h or above; and as long as no line to be marked
-// starts in it. A line starts at a byte above code 32 right after CR or LF
+// check_high, no byte of 80h or above; and as long as the block ends before
+// mark_due. A line starts at a byte above code 32 right after CR or LF
 // (or after the state's end of line). Returns the bytes taken, a multiple of
 // kBlock; the caller takes the block it stopped at byte by byte (and notes
 // the mark there).
@@ -46,10 +43,12 @@ struct ByteSet {
   }
 };
 
-// The first i, 0 <= i <= n - span, where p[i] is in `first` and
-// p[i + span - 1] in `last`; n when there is none (span >= 1).
+// The first i where p[i] is `stop` (i < n), or where p[i] is in `first`
+// and p[i + span - 1] in `last` (i <= n - span); n when there is none
+// (span >= 1). One pass finds both the candidates of a search and the
+// byte that ends the text.
 std::size_t FindPair(const char* p, std::size_t n, const ByteSet& first, const ByteSet& last,
-                     std::size_t span);
+                     std::size_t span, char stop);
 
 // Which build of the kernels runs: the best this processor has (the start
 // value), or the one for any x86-64, so that tests can try both.

@@ -101,7 +101,10 @@ TV_SCAN_TARGET std::size_t CountPlainBlocks(const char* p, std::size_t n, CountS
   // The state in locals, so the loop keeps it in registers.
   std::uint64_t in_line = s.in_line ? 1 : 0;
   std::uint64_t lines = s.lines;
-  const std::uint64_t next_mark = s.next_mark;
+  // Blocks that end before the next checkpoint is due.
+  const std::int64_t before_mark = s.mark_due - s.base;
+  if (before_mark < static_cast<std::int64_t>(n))
+    n = before_mark < 0 ? 0 : static_cast<std::size_t>(before_mark);
   std::size_t done = 0;
   for (; n - done >= kBlock; done += kBlock) {
     std::uint64_t stop = 0, nonblank = 0;
@@ -109,9 +112,7 @@ TV_SCAN_TARGET std::size_t CountPlainBlocks(const char* p, std::size_t n, CountS
     const std::uint64_t after_stop = stop << 1 | (in_line ^ 1);
     const std::uint64_t blank = ~(stop | nonblank);
     if (blank & after_stop) break;
-    const auto count = static_cast<std::uint64_t>(__builtin_popcountll(nonblank & after_stop));
-    if (lines + count > next_mark) break;  // a checkpoint: the caller notes it
-    lines += count;
+    lines += static_cast<std::uint64_t>(__builtin_popcountll(nonblank & after_stop));
     // The last CR, LF or non-blank byte says whether a line goes on: the
     // masks share no bit, so the larger one holds it.
     in_line = nonblank > stop || ((nonblank | stop) == 0 && in_line);
@@ -135,20 +136,21 @@ TV_SCAN_TARGET inline Vec InSet(Vec v, const SetVectors& set) {
 }
 
 TV_SCAN_TARGET std::size_t FindPair(const char* p, std::size_t n, const ByteSet& first,
-                                    const ByteSet& last, std::size_t span) {
-  if (n < span) return n;
-  const std::size_t starts = n - span + 1;  // positions a match may start at
+                                    const ByteSet& last, std::size_t span, char stop) {
+  const std::size_t starts = n >= span ? n - span + 1 : 0;  // positions a match may start at
   const SetVectors f = Vectors(first), l = Vectors(last);
+  const Vec z = Splat(stop);
   const char* tail = p + span - 1;
   std::size_t i = 0;
   for (; i + 2 * kLanes <= starts; i += 2 * kLanes) {
-    const Vec h0 = And(InSet(Load(p + i), f), InSet(Load(tail + i), l));
-    const Vec h1 = And(InSet(Load(p + i + kLanes), f), InSet(Load(tail + i + kLanes), l));
+    const Vec v0 = Load(p + i), v1 = Load(p + i + kLanes);
+    const Vec h0 = Or(And(InSet(v0, f), InSet(Load(tail + i), l)), Eq(v0, z));
+    const Vec h1 = Or(And(InSet(v1, f), InSet(Load(tail + i + kLanes), l)), Eq(v1, z));
     if (const std::uint64_t hit = Bits(h0) | Bits(h1) << kLanes)
       return i + static_cast<std::size_t>(__builtin_ctzll(hit));
   }
-  for (; i < starts; ++i)
-    if (first.Has(p[i]) && last.Has(p[i + span - 1])) return i;
+  for (; i < n; ++i)
+    if (p[i] == stop || (i < starts && first.Has(p[i]) && last.Has(p[i + span - 1]))) return i;
   return n;
 }
 

@@ -103,6 +103,7 @@ std::uint16_t TextFile::Reset(std::string_view name) {
   pos_ = 0;
   buf_at_ = 0;
   at_end_ = false;
+  lines_end_known_ = false;
   utf8_ = false;
   out_.clear();
   return dos().Open(name, kOpenRead, handle_);
@@ -159,6 +160,7 @@ std::uint16_t TextFile::AppendShared(std::string_view name, bool& created) {
 
 std::uint16_t TextFile::Fill(bool* grew) {
   if (grew) *grew = false;
+  lines_end_known_ = false;
   const std::size_t kept = len_ - pos_;
   if (kept > 0 && pos_ > 0) std::memmove(in_.get(), in_.get() + pos_, kept);
   buf_at_ += static_cast<std::int64_t>(pos_);
@@ -188,6 +190,7 @@ std::uint16_t TextFile::Seek(std::int64_t offset) {
   buf_at_ = at;
   pos_ = len_ = 0;
   at_end_ = false;
+  lines_end_known_ = false;
   return kDosOk;
 }
 
@@ -353,17 +356,13 @@ std::uint16_t TextFile::DetectUtf8() {
   return kDosOk;
 }
 
-std::uint16_t TextFile::ScanRest(TextScan& scan, std::uint32_t mark_every,
-                                 std::vector<std::int64_t>* marks) {
+std::uint16_t TextFile::ScanRest(TextScan& scan, LineMarks* marks) {
   scan = TextScan{};
   if (!is_open()) return kIoFileNotOpen;
   Utf8Check check;
   linescan::CountState s;
-  if (mark_every > 0 && marks) {
-    s.next_mark = 0;
-    s.mark_every = mark_every;
-    s.marks = marks;
-  }
+  const auto every = marks ? static_cast<std::int64_t>(marks->every) : 0;
+  if (every > 0) s.mark_due = 0;
   for (bool ended = false; !ended;) {
     int c;
     if (std::uint16_t e = Peek(c)) return e;
@@ -386,9 +385,10 @@ std::uint16_t TextFile::ScanRest(TextScan& scan, std::uint32_t mark_every,
       if (b == '\r' || b == '\n') {
         s.in_line = false;
       } else if (!IsBlank(b) && !s.in_line) {
-        if (s.lines == s.next_mark) {
-          marks->push_back(s.base + static_cast<std::int64_t>(i));
-          s.next_mark += s.mark_every;
+        if (const std::int64_t at = s.base + static_cast<std::int64_t>(i); at >= s.mark_due) {
+          marks->at.push_back(at);
+          marks->line.push_back(static_cast<std::uint32_t>(s.lines));
+          s.mark_due = (at / every + 1) * every;
         }
         ++s.lines;
         s.in_line = true;
@@ -429,30 +429,38 @@ std::uint16_t TextFile::FindLine(std::string_view needle, const FoldTable& fold,
                                  std::string& line, bool& found) {
   found = false;
   line.clear();
-  linescan::ByteSet first, last;
-  bool none_first = false, none_last = false;
+  // The candidate filter's two sets, worked out once for a search text.
+  if (!find_.known || find_.fold != &fold || find_.needle != needle) {
+    find_.known = true;
+    find_.fold = &fold;
+    find_.needle.assign(needle);
+    find_.usable = !needle.empty() && SetFor(fold, needle.front(), find_.first, find_.none_first) &&
+                   SetFor(fold, needle.back(), find_.last, find_.none_last);
+  }
   // A UTF-8 line reads as other bytes than it holds: line by line. So too a
   // fold the candidate filter cannot express.
-  if (utf8_ || needle.empty() || keep == 0 || !SetFor(fold, needle.front(), first, none_first) ||
-      !SetFor(fold, needle.back(), last, none_last))
-    return FindLineByLine(needle, fold, keep, line, found);
+  if (utf8_ || keep == 0 || !find_.usable) return FindLineByLine(needle, fold, keep, line, found);
+  const bool none = find_.none_first || find_.none_last;  // no byte reads as an end: no match
   const std::size_t m = needle.size();
   for (;;) {
     bool eof = false;
     if (std::uint16_t e = SeekEof(eof)) return e;
     if (eof) break;
-    // The complete lines in the buffer: up to its last line end, or all of
-    // it when the file ends there. A line that fills the whole buffer is
-    // read as a line.
+    // The complete lines in the buffer: up to its last line end (found once
+    // a buffer), or all of it when the file ends there. A line that fills
+    // the whole buffer is read as a line.
     const char* base = in_.get();
     const char* p = base + pos_;
     const char* end = base + len_;
-    const void* lf = ::memrchr(p, '\n', static_cast<std::size_t>(end - p));
-    const void* cr = ::memrchr(p, '\r', static_cast<std::size_t>(end - p));
-    const char* region_end = std::max(static_cast<const char*>(lf), static_cast<const char*>(cr));
-    if (region_end) {
-      ++region_end;
-    } else {
+    if (!lines_end_known_) {
+      const void* lf = ::memrchr(base, '\n', len_);
+      const void* cr = ::memrchr(base, '\r', len_);
+      const char* last = std::max(static_cast<const char*>(lf), static_cast<const char*>(cr));
+      lines_end_ = last ? static_cast<std::size_t>(last + 1 - base) : 0;
+      lines_end_known_ = true;
+    }
+    const char* region_end = base + lines_end_;
+    if (region_end <= p) {
       bool grew = false;
       if (!at_end_) {
         if (std::uint16_t e = Fill(&grew)) return e;
@@ -468,20 +476,26 @@ std::uint16_t TextFile::FindLine(std::string_view needle, const FoldTable& fold,
       }
       region_end = end;
     }
-    const char* ctrl_z =
-        static_cast<const char*>(std::memchr(p, kCtrlZ, static_cast<std::size_t>(region_end - p)));
-    if (ctrl_z) region_end = ctrl_z;
-    // Candidates: the needle's first and last character where they belong.
-    for (const char* q = p; !none_first && !none_last && q < region_end;) {
-      const std::size_t at =
-          linescan::FindPair(q, static_cast<std::size_t>(region_end - q), first, last, m);
-      if (at == static_cast<std::size_t>(region_end - q)) break;
+    // Candidates: the needle's first and last character where they belong;
+    // the same pass stops at a Ctrl-Z, where the text ends.
+    const char* ctrl_z = nullptr;
+    for (const char* q = p; q < region_end;) {
+      const std::size_t n = static_cast<std::size_t>(region_end - q);
+      std::size_t at = n;
+      if (none) {
+        if (const void* z = std::memchr(q, kCtrlZ, n)) at = static_cast<const char*>(z) - q;
+      } else {
+        at = linescan::FindPair(q, n, find_.first, find_.last, m, static_cast<char>(kCtrlZ));
+      }
+      if (at == n) break;
       const char* c = q + at;
+      if (static_cast<std::uint8_t>(*c) == kCtrlZ) {
+        ctrl_z = c;
+        break;
+      }
       q = c + 1;
       std::size_t j = 0;
-      while (j < m && c[j] != '\r' && c[j] != '\n' &&
-             fold[static_cast<std::uint8_t>(c[j])] == needle[j])
-        ++j;
+      while (j < m && !IsLineStop(c[j]) && fold[static_cast<std::uint8_t>(c[j])] == needle[j]) ++j;
       if (j < m) continue;
       // The line around it, as the end test and the line read take it.
       const char* line_start = c;
@@ -500,8 +514,11 @@ std::uint16_t TextFile::FindLine(std::string_view needle, const FoldTable& fold,
       // Past what is kept of this line: on to the next one.
       while (q < region_end && *q != '\r' && *q != '\n') ++q;
     }
+    if (ctrl_z) {  // the text ends there
+      pos_ = static_cast<std::size_t>(ctrl_z - base);
+      break;
+    }
     pos_ = static_cast<std::size_t>(region_end - base);
-    if (ctrl_z) break;  // the text ends there
   }
   line.clear();
   return kDosOk;
@@ -536,6 +553,7 @@ std::uint16_t TextFile::Close() {
   pos_ = 0;
   buf_at_ = 0;
   at_end_ = false;
+  lines_end_known_ = false;
   return e ? e : c;
 }
 

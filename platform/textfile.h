@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/linescan.h"
+
 namespace platform {
 
 inline constexpr std::uint8_t kCtrlZ = 0x1A;
@@ -32,6 +34,18 @@ struct TextScan {
   std::int64_t end = 0;     // offset of the text's end: its Ctrl-Z, or the physical end
   bool high = false;        // a byte of 80h or above before the end
   bool utf8 = false;        // all those bytes form valid UTF-8 (false when there is none)
+};
+
+// Checkpoints a scan leaves: for every stretch of `every` bytes of the file
+// (from its offset 0), the offset and the number of the first line that
+// begins in that stretch or after it, each line at most once (a line longer
+// than a stretch stands for the stretches it covers). Line numbers count
+// the lines SkipLines passes over, from 0 where the scan began.
+struct LineMarks {
+  std::uint64_t every = 0;
+  std::vector<std::int64_t> at;
+  std::vector<std::uint32_t> line;
+  bool operator==(const LineMarks&) const = default;
 };
 
 // What a character reads as when a text is compared without regard to case:
@@ -82,12 +96,10 @@ class TextFile {
   std::uint16_t DetectUtf8();
 
   // SkipLines to the end, many bytes at a time, noting on the way what
-  // TextScan holds; with mark_every > 0 the offset of the first character of
-  // lines 0, mark_every, 2 x mark_every, ... (counted from here) is appended
-  // to `marks`. Leaves the file at the end as SeekEof does. Call it where a
+  // TextScan holds and, with `marks` (its `every` > 0), the checkpoints
+  // (appended). Leaves the file at the end as SeekEof does. Call it where a
   // line read or end test would start (at the start, or after either).
-  std::uint16_t ScanRest(TextScan& scan, std::uint32_t mark_every = 0,
-                         std::vector<std::int64_t>* marks = nullptr);
+  std::uint16_t ScanRest(TextScan& scan, LineMarks* marks = nullptr);
 
   // Reads on to the first line that holds `needle` within its first `keep`
   // characters when every character c of the line is read as fold[c]:
@@ -124,6 +136,20 @@ class TextFile {
   bool utf8_ = false;
   std::string raw_;  // a UTF-8 line before it becomes code page 437
   std::string out_;
+  // FindLine's look at the buffer: where its complete lines end, found once
+  // for each filling of it.
+  std::size_t lines_end_ = 0;
+  bool lines_end_known_ = false;
+  // FindLine's candidate filter for the search text it was last given.
+  struct FindSets {
+    bool known = false;
+    const FoldTable* fold = nullptr;
+    std::string needle;
+    bool usable = false;  // the filter can express the text's two ends under the fold
+    linescan::ByteSet first, last;
+    bool none_first = false, none_last = false;  // no byte reads as that end
+  };
+  FindSets find_;
 };
 
 }  // namespace platform

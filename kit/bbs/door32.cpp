@@ -45,7 +45,7 @@ Text<255> FileIn(const Text<255>& path) {
 // Lines 1 to `count`, trimmed; the number of lines the file really has.
 std::size_t ReadLines(const Text<255>& name, Lines& line, std::size_t count) {
   platform::TextFile f;
-  CheckIo(f.Reset(name));
+  CheckFileIo(f.Reset(name));
   const std::size_t present = ReadDropFileLines(f, std::span(line).first(count));
   for (std::size_t i = 0; i < count; ++i) line[i] = TrimLeft(TrimRight(line[i]));
   CheckIo(f.Close());
@@ -79,7 +79,7 @@ Door32Line CommLines(const Lines& line) {
 
 bool GivesNode() {
   for (const std::string& p : platform::dos().Params())
-    if (p.starts_with("/n") || p.starts_with("/N")) return false;
+    if (IsNodeParam(p)) return false;
   return true;
 }
 

@@ -42,7 +42,7 @@ const char* Ra200Text() {
 void ReadExitInfoRecord(const Text<255>& name) {
   auto& dos = platform::dos();
   int h = -1;
-  CheckIo(dos.Open(name, kSharedFileMode, h));
+  CheckFileIo(dos.Open(name, kSharedFileMode, h));
   std::size_t got = 0;
   std::uint16_t e = dos.Read(h, DoorInfo.ExitInfoRecord.data(), kExitInfoSize, got);
   dos.Close(h);
@@ -190,7 +190,7 @@ void GetDorinfo(const Text<2>& node, const Text<255>& path) {
   std::size_t lines_there = 0;  // lines the file has, up to the twelve read
   {
     platform::TextFile f;
-    CheckIo(f.Reset(name));
+    CheckFileIo(f.Reset(name));
     LogDebug("Reading Dorinfo");
     lines_there = ReadDropFileLines(f, line);
     CheckIo(f.Close());

@@ -12,6 +12,7 @@
 #include "kit/bbs/dropfile.h"
 #include "kit/bbs/startup.h"
 #include "kit/console/textutil.h"
+#include "kit/core/clock.h"
 #include "kit/core/door_info.h"
 #include "kit/core/run.h"
 #include "kit/io/output.h"
@@ -194,15 +195,26 @@ void ReadLayout(LineRecord& record, std::uint8_t line, bool counting, Layout lay
 [[noreturn]] void DirectoryError(const Text<255>& dir) {
   DoorPrintLn(0, 15, 0, "A Directory Change error has occured trying to locate");
   DoorPrintLn(0, 10, 0, dir);
-  platform::console().Delay(kDirErrorPauseMs);
+  ConsoleDelay(kDirErrorPauseMs);
   LogDebug("Error Locating : " + dir);
-  if (DoorInfo.DebugLog) platform::console().Delay(kDirErrorPauseMs);
+  if (DoorInfo.DebugLog) ConsoleDelay(kDirErrorPauseMs);
   EndRun(kExitDirectoryError);
 }
 
 [[noreturn]] void UntoldCurrentDir(const Text<255>& dir) {
   SysopNotice(kUntoldDirNotice);
   DirectoryError(dir);
+}
+
+[[noreturn]] void UnreadableCurrentDir(std::uint16_t why) {
+  SysopNotice("cannot read the directory " + platform::dos().LinuxPath(".") + " (" +
+              DosErrorWords(why) + "); ending as a directory error");
+  DirectoryError(".");
+}
+
+void CheckFileIo(std::uint16_t code, std::source_location where) {
+  if (code != platform::kDosOk && !CurrentDirKnown()) UntoldCurrentDir(".");
+  CheckIo(code, where);
 }
 
 bool CurrentDirKnown() {
@@ -246,7 +258,7 @@ Text<kSysDirMax> GetSysDir() {
       DoorLocalPrintLn(0, 15, 0, "is not set.");
       DoorLocalPrintLn(0, 13, 1,
                        std::string(1, kBullet) + " Multi-Node FUNCTIONs have been disabled!");
-      platform::console().Delay(kWarningPauseMs);
+      ConsoleDelay(kWarningPauseMs);
       ClearBbsTypes();
       DoorInfo.MultiNode = false;
     }

@@ -1,16 +1,17 @@
 // Kit start-up: the two start-up stages, the command line ("/N" and
 // "/DEBUG"), the environment (MX_DEBUG, OUTBUFF, RASEM), the kit's defaults
 // with its hooks and exit procedure, the file-sharing test, and the small
-// services that come with them: FileExists, EnvValue, the DOS time of day
-// (ReadDosTime, ClockText, TimeText), the time-slice release. The door's
-// start-up stages call the two stages; FileExists, EnvValue and the clock
-// serve the whole kit and the door.
+// services that come with them: FileExists, EnvValue, the time of day as
+// text (ClockText, TimeText; the reading itself is kit/core/clock.h), the
+// time-slice release. The door's start-up stages call the two stages;
+// FileExists, EnvValue and the clock serve the whole kit and the door.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "kit/core/clock.h"
 #include "platform/services.h"
 #include "platform/text.h"
 
@@ -46,6 +47,10 @@ void KitStartup();
 
 // THISNODE and DebugLog from the program's parameters.
 void ParseCommandLine();
+// Whether `param` is a node parameter the kit takes: "/N" or "/n" followed
+// by digits only (or nothing). One with a sign or other characters ("/N-7",
+// "/Node2") is no node number and is ignored like any unknown parameter.
+bool IsNodeParam(std::string_view param);
 // THISNODE from parameter `index` (from 1): the three characters after "/N",
 // padded with zeros in front to three.
 void GetThisNode(std::uint8_t index);
@@ -73,21 +78,10 @@ std::uint8_t DosMajorVersion();
 // files, directories and the volume label count too.
 bool FileExists(const Text<79>& name);
 
-// DOS's time of day, one reading of INT 21h function 2Ch: the kit's and the
-// door's only reader of it.
-struct DosTime {
-  std::uint8_t hour = 0;        // 0-23
-  std::uint8_t minute = 0;      // 0-59
-  std::uint8_t second = 0;      // 0-59
-  std::uint8_t hundredths = 0;  // 0-99
-};
-DosTime ReadDosTime();
+// The time of day as HH:MM:SS, or HH:MM:SS.hh with the hundredths.
+Text<11> ClockText(const DosTime& t, bool with_hundredths);
 
-// The time of day as HH:MM:SS, or HH:MM:SS.hh with the hundredths, from one
-// reading of INT 21h function 2Ch.
-Text<11> ClockText(bool with_hundredths);
-
-// The time of day as HH:MM:SS, 24-hour, from INT 21h function 2Ch.
+// The time of day of the event being handled as HH:MM:SS, 24-hour.
 Text<8> TimeText();
 
 // Back to the start values (FileMode, the remembered DOS version).

@@ -2,6 +2,8 @@
 // sequence to sequence, and the console calls each final letter makes.
 #include "kit/console/ansi.h"
 
+#include <algorithm>
+
 #include "platform/services.h"
 
 namespace kit {
@@ -28,33 +30,9 @@ void SelectRendition(std::string_view s) {
   starts[count++] = 2;
   for (std::size_t i = 0; i < s.size() && count < kAnsiMaxColourFields; ++i)
     if (s[i] == ';') starts[count++] = i + 2;
-
-  for (int k = 0; k < count; ++k) {
-    std::uint8_t v = AnsiNumber(FieldAt(s, starts[k]));
-    if (v >= 30 && v <= 37) {
-      AnsiForeground = static_cast<std::uint8_t>(kAnsiColourMap[v - 30] + (AnsiBold ? kBright : 0));
-    } else if (v >= 40 && v <= 47) {
-      AnsiBackground = kAnsiColourMap[v - 40];
-    } else if (v == 0) {
-      AnsiBold = false;
-      AnsiBlink = false;
-      AnsiForeground = kDefaultForeground;
-      AnsiBackground = 0;
-    } else if (v == 1) {
-      AnsiBold = true;
-    } else if (v == 5) {
-      AnsiBlink = true;
-    }
-  }
-  if (AnsiBold && AnsiForeground < kBright) AnsiForeground += kBright;
-  if (AnsiBlink && AnsiForeground < kBlinkColour) AnsiForeground += kBlinkColour;
-
-  auto& con = platform::console();
-  std::uint8_t attr = con.TextAttr();
-  attr = static_cast<std::uint8_t>((attr & ~kAttrBackground) | ((AnsiBackground & 7) << 4));
-  attr = static_cast<std::uint8_t>((attr & kAttrBackground) | (AnsiForeground & kAttrForeground) |
-                                   (AnsiForeground >= kBlinkColour ? kAttrBlink : 0));
-  con.SetTextAttr(attr);
+  std::array<std::uint8_t, kAnsiMaxColourFields> values{};
+  for (int k = 0; k < count; ++k) values[k] = AnsiNumber(FieldAt(s, starts[k]));
+  AnsiRendition(std::span<const std::uint8_t>(values.data(), static_cast<std::size_t>(count)));
 }
 
 void MoveCursor(std::string_view s, char final_letter) {
@@ -103,6 +81,35 @@ std::uint8_t AnsiNumber(std::string_view field) {
   int v = 0;
   for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i) v = v * 10 + (field[i] - '0');
   return static_cast<std::uint8_t>(v);
+}
+
+void AnsiRendition(std::span<const std::uint8_t> values) {
+  for (const std::uint8_t v :
+       values.first(std::min<std::size_t>(values.size(), kAnsiMaxColourFields))) {
+    if (v >= 30 && v <= 37) {
+      AnsiForeground = static_cast<std::uint8_t>(kAnsiColourMap[v - 30] + (AnsiBold ? kBright : 0));
+    } else if (v >= 40 && v <= 47) {
+      AnsiBackground = kAnsiColourMap[v - 40];
+    } else if (v == 0) {
+      AnsiBold = false;
+      AnsiBlink = false;
+      AnsiForeground = kDefaultForeground;
+      AnsiBackground = 0;
+    } else if (v == 1) {
+      AnsiBold = true;
+    } else if (v == 5) {
+      AnsiBlink = true;
+    }
+  }
+  if (AnsiBold && AnsiForeground < kBright) AnsiForeground += kBright;
+  if (AnsiBlink && AnsiForeground < kBlinkColour) AnsiForeground += kBlinkColour;
+
+  auto& con = platform::console();
+  std::uint8_t attr = con.TextAttr();
+  attr = static_cast<std::uint8_t>((attr & ~kAttrBackground) | ((AnsiBackground & 7) << 4));
+  attr = static_cast<std::uint8_t>((attr & kAttrBackground) | (AnsiForeground & kAttrForeground) |
+                                   (AnsiForeground >= kBlinkColour ? kAttrBlink : 0));
+  con.SetTextAttr(attr);
 }
 
 void AnsiInterpret(const Text<255>& sequence) {

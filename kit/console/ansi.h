@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "kit/console/colour.h"
@@ -41,6 +42,9 @@ inline constexpr std::uint8_t& AnsiSavedX = g_ansi.AnsiSavedX;
 inline constexpr std::uint8_t& AnsiSavedY = g_ansi.AnsiSavedY;
 
 void AnsiInterpret(const Text<255>& sequence);
+// What an 'm' sequence with these parameter values does: the colour state
+// and the console's text attribute (only the first kAnsiMaxColourFields).
+void AnsiRendition(std::span<const std::uint8_t> values);
 // The number written by the leading digits of the field's first two
 // characters (leading blanks skipped); 0 when there are none.
 std::uint8_t AnsiNumber(std::string_view field);

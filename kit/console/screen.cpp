@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "kit/core/clock.h"
 #include "kit/core/run.h"
 #include "platform/services.h"
 
@@ -332,7 +333,7 @@ void ExplodeWindow(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16
     if (top > y1) --top;
     right = right + h <= x2 ? right + h : x2;
     if (bottom + 1 <= y2) ++bottom;
-    if (pause > 0) platform::console().Delay(static_cast<std::uint32_t>(pause));
+    if (pause > 0) ConsoleDelay(static_cast<std::uint32_t>(pause));
   } while (!(left == x1 && top == y1 && right == x2 && bottom == y2));
   DrawFilledBox(x1, y1, x2, y2, fg, bg, frame);
 }
@@ -374,7 +375,7 @@ void ReportScreenError(std::uint8_t code) {
   if (!ReportScreenErrors) return;
   auto& con = platform::console();
   con.Write("Fatal Error (Win -- " + ScreenErrorMessage(code) + "\r\n");
-  con.Delay(kFatalPauseMs);
+  ConsoleDelay(kFatalPauseMs);
   EndRun(kExitNormal);
 }
 

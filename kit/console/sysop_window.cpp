@@ -6,6 +6,7 @@
 
 #include "kit/console/colour.h"
 #include "kit/console/screen.h"
+#include "kit/core/clock.h"
 #include "kit/core/door_info.h"
 #include "platform/services.h"
 
@@ -88,8 +89,8 @@ void DrawSysopWindow() {
   for (const auto& [on, name] : bbs_types)
     if (on) PutAttrText(kRightValueCol, kFirstRow, value, name);
 
-  con.Delay(kSysopWindowMs);
-  if (d.DebugLog) con.Delay(kSysopWindowDebugMs);
+  ConsoleDelay(kSysopWindowMs);
+  if (d.DebugLog) ConsoleDelay(kSysopWindowDebugMs);
   con.ClrScr();
 }
 

@@ -1,12 +1,15 @@
 // The FOSSIL port layer over platform::fossil(). The register block is a
 // kit-wide one, cleared before the calls that need a clean block (receive,
-// status, flow control, block write) and otherwise reused as it is.
+// the status read of the carrier and data-ready tests, flow control, block
+// write) and otherwise reused as it is, with only the registers the call
+// takes set: the output-empty test, send, initialise and de-initialise.
 #include "kit/io/fossil.h"
 
 #include <algorithm>
 
 #include "kit/bbs/startup.h"
 #include "kit/console/colour.h"
+#include "kit/core/clock.h"
 #include "kit/core/run.h"
 #include "kit/io/input.h"
 #include "platform/fossil_abi.h"
@@ -46,24 +49,24 @@ std::uint16_t Status() {
 }
 
 // The clock's hours, minutes and seconds (INT 21h function 2Ch), packed:
-// it changes exactly when the HH:MM:SS text would.
+// it changes exactly when the HH:MM:SS text would. Read anew each time: a
+// refusing driver is no event of the door's, and its seconds still pass.
 int ClockSecond() {
-  const DosTime t = ReadDosTime();
+  const DosTime t = ReadDosClock();
   return t.hour << 16 | t.minute << 8 | t.second;
 }
 
 // Counts the changes of the clock's HH:MM:SS: the kit's measure of a driver
-// that keeps refusing.
+// that keeps refusing. The count starts at the first refusal, so a driver
+// that takes every character costs no clock reading.
 struct SecondCounter {
   int count = 0;
-  int last = ClockSecond();
+  int last = -1;
 
   void Tick() {
     const int now = ClockSecond();
-    if (now != last) {
-      ++count;
-      last = now;
-    }
+    if (last >= 0 && now != last) ++count;
+    last = now;
   }
   bool Expired() const { return count > kSendTimeoutSeconds; }
 };
@@ -140,23 +143,25 @@ void FossilSendChar(std::uint8_t ch) {
     }
   }
   SecondCounter tries;
-  bool taken = false;
-  do {
-    tries.Tick();
+  for (;;) {
     FossilRegs.set_ah(kFnTransmitNoWait);
     FossilRegs.set_al(ch);
     FossilRegs.dx = DoorInfo.ComPort;
     Call();
-    taken = FossilRegs.ax == kCharTaken;
-  } while (!taken && !tries.Expired());
-  if (!taken) EndRun(kExitCtsTimeout);
+    if (FossilRegs.ax == kCharTaken) return;
+    tries.Tick();
+    if (tries.Expired()) EndRun(kExitCtsTimeout);
+  }
 }
 
 void FossilSendBlock(const Text<255>& text) {
   if (DoorInfo.LocalMode) return;
   std::size_t sent = 0;
   std::size_t offered = 0, taken = 0;
+  bool again = false;
   do {
+    if (again) TimeMayHaveMoved();  // the driver did not take it all: it waited for room
+    again = true;
     DoorWatch();
     ClearRegs();
     offered = text.size() - sent;

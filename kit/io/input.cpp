@@ -1,6 +1,9 @@
-// Key input and the watch. The watch reads the clock once per call and acts
-// on changes only: a new 5-second slot (online message, exit semaphore, tick
-// hook, status line) and a new minute (the caller's time, inactivity).
+// Key input and the watch. The watch takes the time of the event being
+// handled (kit/core/clock.h) and acts on changes only: a new 5-second slot
+// (online message, exit semaphore, tick hook, status line) and a new minute
+// (the caller's time, inactivity). The events are here: each pass of a key
+// wait looks at the clock anew, and so does the watch of a key or a byte
+// that has come.
 #include "kit/io/input.h"
 
 #include <algorithm>
@@ -8,6 +11,7 @@
 
 #include "kit/bbs/startup.h"
 #include "kit/console/textutil.h"
+#include "kit/core/clock.h"
 #include "kit/core/run.h"
 #include "kit/io/fossil.h"
 #include "kit/io/output.h"
@@ -127,8 +131,9 @@ std::uint16_t WatchIdleMs() {
   const bool raxit = CheckRaxit && (DoorInfo.RA200 || DoorInfo.RA11);
   const bool messages = DoorInfo.CheckOnlineMessages && DoorInfo.MultiNode &&
                         (DoorInfo.RA200 || DoorInfo.RA11 || DoorInfo.QBBS275 || DoorInfo.QBBS276);
-  const bool slot_duties =
-      DoorInfo.StatusLine || raxit || messages || DoorInfo.OnTickHook != nullptr;
+  // The empty procedure, the tick hook's default, is no duty either.
+  const bool tick = DoorInfo.OnTickHook != nullptr && DoorInfo.OnTickHook != EmptyProcedure;
+  const bool slot_duties = DoorInfo.StatusLine || raxit || messages || tick;
   const int period = slot_duties ? kSlotSeconds * 1000 : 60 * 1000;
   return static_cast<std::uint16_t>(period - ms_in_minute % period);
 }
@@ -169,10 +174,12 @@ void CheckOnlineMessage() {
 char DoorReadKey() {
   if (PendingKeyWaiting()) return TakePendingKey();
   if (RemoteCharWaiting()) {
+    TimeMayHaveMoved();  // a byte came
     DoorWatch();
     return static_cast<char>(FossilReceive());
   }
   if (platform::console().KeyPressed()) {
+    TimeMayHaveMoved();  // a key came
     DoorWatch();
     return ReadConsoleKey();
   }
@@ -181,6 +188,7 @@ char DoorReadKey() {
   char key = 0;
   bool local = false, remote = false;
   do {
+    TimeMayHaveMoved();  // a pass of the wait: its deadline, or input
     DoorInfo.WaitingForKey = true;
     DoorWatch();
     if (platform::console().KeyPressed()) {
@@ -193,6 +201,7 @@ char DoorReadKey() {
     if (!local && !remote) CallHook(DoorInfo.IdleHook);
   } while (!remote && !local);
   if (remote) key = static_cast<char>(FossilReceive());  // the caller wins over the console
+  TimeMayHaveMoved();                                    // the key or byte the wait ended with
   DoorInfo.WaitingForKey = false;
   DoorWatch();
   return key;
@@ -206,6 +215,7 @@ char DoorGetKey() {
     DoorInfo.InactivityLeft = DoorInfo.InactivityMinutes;
 
     do {
+      TimeMayHaveMoved();  // a pass of the wait: its deadline, or input
       DoorInfo.WaitingForKey = true;
       DoorWatch();
       DoorInfo.WaitingForKey = false;
@@ -217,6 +227,7 @@ char DoorGetKey() {
     KeyFromConsole = platform::console().KeyPressed();
     char key = 0;
     if (KeyFromConsole) {
+      TimeMayHaveMoved();  // a key came
       key = static_cast<char>(platform::console().ReadKey());
       if (key == 0) {
         const auto scan = platform::console().ReadKey();
@@ -289,8 +300,10 @@ Text<255> DoorInputLine(const Text<1>& echo, int kind, int maxlen) {
           FossilSendChar(kBel);
       } else {
         InputBuffer += ch;
-        DoorPrint(CurrentBack, CurrentFore, CurrentBlink,
-                  echo.empty() ? std::string(1, ch) : echo.str());
+        if (echo.empty())
+          DoorEchoTyped(std::string(1, ch));
+        else
+          DoorPrint(CurrentBack, CurrentFore, CurrentBlink, echo.str());
       }
     }
   } while (ch != kCr);

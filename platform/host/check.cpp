@@ -11,12 +11,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "platform/crt.h"
 #include "platform/fossil_abi.h"
+#include "platform/fossil_charset.h"
 #include "platform/host/connection.h"
 #include "platform/host/dos.h"
 #include "platform/host/fossil.h"
@@ -110,15 +112,31 @@ class CheckFossil : public Fossil {
       case kFnCallerThere:
         r.ax = kSignature;
         r.bx = 1;
+        if (std::optional<ConnectionSetting> s = host_.SettingFor(r.dx)) {
+          // The character set a run would settle, its terminal never asked.
+          CharsetAnswer a;
+          a.how = CharsetHow::kUntried;
+          if (std::optional<CharsetAnswer> unasked = CharsetUnasked(*s, r.al() != 0)) a = *unasked;
+          PutCharsetAnswer(a, r);
+          charsets_[r.dx] = a;
+        }
         break;
       default:
         break;
     }
   }
 
+  // The character set the kit was told for `port`, if it asked whether the caller is there.
+  std::optional<CharsetAnswer> CharsetOf(int port) const {
+    auto it = charsets_.find(port);
+    if (it == charsets_.end()) return std::nullopt;
+    return it->second;
+  }
+
  private:
   HostFossil host_;
   std::vector<int> open_;  // the ports whose initialise call answered
+  std::map<int, CharsetAnswer> charsets_;
 };
 
 struct CheckHost {
@@ -165,10 +183,11 @@ std::string Address(const ConnectionSetting& s) {
 PortCheck Describe(const ConnectionSetting& s, const std::string& source) {
   using Kind = ConnectionSetting::Kind;
   switch (s.kind) {
-    case Kind::kStdio:
-      return {true, source + ": " +
-                        (source.starts_with("MX_COM") ? "standard input and output, " : "") +
+    case Kind::kStdio: {
+      const std::string stdio = "standard input and output";
+      return {true, source + ": " + (source.find(stdio) == std::string::npos ? stdio + ", " : "") +
                         KindOf(STDIN_FILENO) + ", " + Protocol(s)};
+    }
     case Kind::kFd: {
       const std::string fd = "descriptor " + std::to_string(s.fd);
       if (::fcntl(s.fd, F_GETFD) < 0) return {false, source + ": " + fd + " is not open"};
@@ -192,6 +211,8 @@ PortCheck Describe(const ConnectionSetting& s, const std::string& source) {
     case Kind::kListen:
       return {true, source + ": waits for a caller on " + Address(s) + ", " + Protocol(s) +
                         " (not opened)"};
+    case Kind::kFound:  // SettingFor has put the connection in
+      break;
   }
   return {};
 }
@@ -211,31 +232,58 @@ void InstallCheckHost(int argc, char** argv) {
                   host.console.get()});
 }
 
-PortCheck CheckPort(int port) {
+namespace {
+
+// Where the driver finds a connection without a setting naming one.
+std::string FoundSource(const ConnectionSetting& s) {
+  if (s.kind == ConnectionSetting::Kind::kFd) return "DOOR32.SYS handle " + std::to_string(s.fd);
+  return "standard input and output";
+}
+
+// A connection found without a setting naming one; standard I/O with the
+// reading that made it the caller's (launch.h).
+PortCheck DescribeFound(const ConnectionSetting& s, const std::string& source) {
+  PortCheck c = Describe(s, source);
+  const StdioReading& stdio = TheCheckHost().stdio;
+  if (s.kind == ConnectionSetting::Kind::kStdio && !stdio.why.empty())
+    c.what += " (" + stdio.why + ")";
+  return c;
+}
+
+PortCheck DescribePort(int port) {
   const std::string own = PortVariable(port);
+  const std::string nothing = "no DOOR32.SYS handle; " + StdioWords();
+  std::optional<ConnectionSetting> found =
+      TheCheckHost().fossil ? TheCheckHost().fossil->host().SettingFor(port) : std::nullopt;
   if (std::optional<PortVariableValue> v = FindPortSetting(port, SettingsEnv)) {
     // A setting always wins.
     const std::string source = v->source();
     std::string why;
     std::optional<ConnectionSetting> s = ParseConnection(v->value, &why);
     if (!s) return {false, source + ": not understood (" + why + ")"};
-    return Describe(*s, source);
+    if (s->kind != ConnectionSetting::Kind::kFound) return Describe(*s, source);
+    if (!found) return {false, source + ": a character set with no connection (" + nothing + ")"};
+    return DescribeFound(*found, source + " on " + FoundSource(*found));
   }
-  std::optional<ConnectionSetting> s =
-      TheCheckHost().fossil ? TheCheckHost().fossil->host().SettingFor(port) : std::nullopt;
-  if (!s)
-    return {false,
-            "nothing (no /C, " + own + " or MX_COM, no DOOR32.SYS handle; " + StdioWords() + ")"};
-  if (s->kind == ConnectionSetting::Kind::kFd)
-    return Describe(*s, "DOOR32.SYS handle " + std::to_string(s->fd));
-  const StdioReading& stdio = TheCheckHost().stdio;
-  return {true, "standard input and output: " + stdio.what + ", " + Protocol(*s) +
-                    (stdio.why.empty() ? "" : " (" + stdio.why + ")")};
+  if (!found) return {false, "nothing (no /C, " + own + " or MX_COM, " + nothing + ")"};
+  return DescribeFound(*found, FoundSource(*found));
 }
+
+}  // namespace
 
 std::string StdioWords() {
   const StdioReading& stdio = TheCheckHost().stdio;
   return "standard input and output: " + stdio.what + (stdio.why.empty() ? "" : ", " + stdio.why);
+}
+
+PortCheck CheckPort(int port) {
+  PortCheck c = DescribePort(port);
+  // What the kit's set-up was told of the caller's character set, where
+  // asking the terminal came into it.
+  std::optional<CharsetAnswer> a =
+      TheCheckHost().fossil ? TheCheckHost().fossil->CharsetOf(port) : std::nullopt;
+  if (c.connects && a && a->how != CharsetHow::kBySetting) c.what += "; " + CharsetWords(*a);
+  return c;
 }
 
 std::string WhyNotWritable(const std::string& linux_path) {

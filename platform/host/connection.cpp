@@ -154,9 +154,16 @@ std::optional<ConnectionSetting> ParseConnection(std::string_view value, std::st
   ConnectionSetting setting;
   std::optional<bool> telnet;
   bool line_option = false;  // a speed or ",local": for serial lines only
+  bool charset = false;      // ",utf8", ",cp437" or ",auto" seen
   auto bad = [&](const std::string& why) -> std::optional<ConnectionSetting> {
     if (error) *error = why;
     return std::nullopt;
+  };
+  auto take_charset = [&](std::string_view option) {
+    if (option != "utf8" && option != "cp437" && option != "auto") return false;
+    setting.utf8 = option == "utf8";
+    setting.probe = option == "auto";
+    return true;
   };
   // Options after the address, each after a comma, in any order.
   for (auto comma = value.rfind(','); comma != std::string_view::npos; comma = value.rfind(',')) {
@@ -164,8 +171,9 @@ std::optional<ConnectionSetting> ParseConnection(std::string_view value, std::st
     if (option == "telnet" || option == "raw") {
       if (telnet) return bad("more than one protocol");
       telnet = option == "telnet";
-    } else if (option == "utf8") {
-      setting.utf8 = true;
+    } else if (take_charset(option)) {
+      if (charset) return bad("more than one of utf8, cp437 and auto");
+      charset = true;
     } else if (option == "local") {
       setting.serial.local = line_option = true;
     } else if (AllDigits(option)) {
@@ -179,6 +187,12 @@ std::optional<ConnectionSetting> ParseConnection(std::string_view value, std::st
       return bad("unknown option \"" + std::string(option) + "\"");
     }
     value = value.substr(0, comma);
+  }
+  if (!charset && take_charset(value)) {
+    // A character set alone: for the connection the port finds by itself.
+    setting.kind = ConnectionSetting::Kind::kFound;
+    if (telnet || line_option) return bad("a protocol, a speed and \"local\" need a connection");
+    return setting;
   }
   if (value == "stdio") {
     setting.kind = ConnectionSetting::Kind::kStdio;
@@ -213,6 +227,23 @@ std::optional<ConnectionSetting> ParseConnection(std::string_view value, std::st
   return setting;
 }
 
+bool TalksDirectly(const ConnectionSetting& setting) {
+  if (!setting.telnet) return false;
+  switch (setting.kind) {
+    case ConnectionSetting::Kind::kConnect:
+    case ConnectionSetting::Kind::kListen:
+      return true;
+    case ConnectionSetting::Kind::kFd:
+      return IsSocket(setting.fd);
+    case ConnectionSetting::Kind::kStdio:
+      return StdioIsSocket();
+    case ConnectionSetting::Kind::kSerial:
+    case ConnectionSetting::Kind::kFound:
+      break;
+  }
+  return false;
+}
+
 std::unique_ptr<Connection> Connection::Open(const ConnectionSetting& setting, std::string* error,
                                              const ModemLines& lines) {
   std::unique_ptr<Connection> c(new Connection());
@@ -236,6 +267,9 @@ std::unique_ptr<Connection> Connection::Open(const ConnectionSetting& setting, s
       break;
     case ConnectionSetting::Kind::kListen:
       if (error) *error = "listen: takes its caller through a Listener";
+      return nullptr;
+    case ConnectionSetting::Kind::kFound:
+      if (error) *error = "a character set alone names no connection";
       return nullptr;
     case ConnectionSetting::Kind::kSerial:
       c->in_fd_ = c->out_fd_ = OpenSerial(setting.device, error);

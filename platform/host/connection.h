@@ -11,8 +11,17 @@
 // BBS bridge a door connects back to is raw; pipes and terminals are raw. ",utf8"
 // (alone or beside ",telnet"/",raw", in any order) is for a caller whose
 // terminal speaks UTF-8: code page 437 goes out as UTF-8 and typed UTF-8
-// comes back as code page 437 (fossil.h). An IPv6 host goes in brackets
-// ("[::1]:2323").
+// comes back as code page 437 (fossil.h). ",cp437" says the default, code
+// page 437 as it is. ",auto" asks the caller's terminal once, before the
+// first screen, and takes UTF-8 when it answers so (fossil.h, "Asking the
+// terminal"); only a caller the door talks to directly is asked, on a socket
+// it speaks telnet on (TalksDirectly), anyone else gets code page 437. One of
+// the three at most. An IPv6 host goes in brackets ("[::1]:2323").
+//
+// A character set alone ("auto", "utf8", "cp437") names no connection: the
+// port takes the one it finds without a setting (a DOOR32.SYS handle,
+// standard I/O that is the caller's; fossil.h) with that character set, so a BBS that
+// hands over a new socket for every call can still have its callers asked.
 //
 // "serial:DEVICE" is a serial line the door opens itself (serial.h), raw and
 // never telnet; after it, and after "fd:N" when N is a serial line, a speed
@@ -50,7 +59,8 @@ bool IsSocket(int fd);
 bool StdioIsSocket();
 
 struct ConnectionSetting {
-  enum class Kind { kStdio, kFd, kConnect, kListen, kSerial };
+  // kFound: a character set alone; the driver puts in the connection it finds.
+  enum class Kind { kStdio, kFd, kConnect, kListen, kSerial, kFound };
   Kind kind = Kind::kStdio;
   int fd = -1;           // kFd
   std::string device;    // kSerial
@@ -58,8 +68,15 @@ struct ConnectionSetting {
   std::string host;      // kConnect, kListen; empty = loopback
   std::string port;      // kConnect, kListen: number or service name
   bool telnet = false;
-  bool utf8 = false;  // the caller's terminal speaks UTF-8, not code page 437
+  bool utf8 = false;   // the caller's terminal speaks UTF-8, not code page 437
+  bool probe = false;  // ",auto": ask the terminal; utf8 is then false until it answers UTF-8
 };
+
+// The door talks to the caller directly: a socket it speaks telnet on (one
+// it was handed, standard I/O, listen:, connect: with telnet), not a relay
+// (a pseudo-terminal, pipes, a raw bridge) that may re-encode the caller's
+// characters. Only such a caller's terminal is asked for UTF-8.
+bool TalksDirectly(const ConnectionSetting& setting);
 
 // The setting of a setting's value, or nullopt (with a reason) when it is not
 // one of the forms above.

@@ -7,12 +7,16 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
 #include "platform/host/disk.h"
 #include "platform/host/restore.h"
 #include "platform/interrupts.h"
+
+extern char** environ;
 
 namespace platform {
 namespace {
@@ -27,10 +31,55 @@ std::string OwnProgramPath(const char* argv0) {
 
 }  // namespace
 
+namespace {
+
+// NAME and value of every variable, sorted by name; views of the
+// environment's own strings, which the door never changes.
+using EnvEntry = std::pair<std::string_view, std::string_view>;
+std::vector<EnvEntry>& Environment() {
+  static std::vector<EnvEntry> entries;
+  return entries;
+}
+bool g_environment_read = false;
+
+const std::vector<EnvEntry>& TheEnvironment() {
+  if (!g_environment_read) ReadHostEnvironment();
+  return Environment();
+}
+
+}  // namespace
+
+void ReadHostEnvironment() {
+  std::vector<EnvEntry>& entries = Environment();
+  entries.clear();
+  for (char** e = environ; e && *e; ++e) {
+    const std::string_view entry(*e);
+    const std::size_t eq = entry.find('=');
+    if (eq == std::string_view::npos) continue;
+    entries.emplace_back(entry.substr(0, eq), entry.substr(eq + 1));
+  }
+  // The first of a name wins, as getenv finds it.
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const EnvEntry& a, const EnvEntry& b) { return a.first < b.first; });
+  g_environment_read = true;
+}
+
 std::optional<std::string> HostEnv(std::string_view name) {
-  const char* v = std::getenv(std::string(name).c_str());
-  if (!v) return std::nullopt;
-  return std::string(v);
+  const std::vector<EnvEntry>& entries = TheEnvironment();
+  auto it = std::lower_bound(entries.begin(), entries.end(), name,
+                             [](const EnvEntry& e, std::string_view n) { return e.first < n; });
+  if (it == entries.end() || it->first != name) return std::nullopt;
+  return std::string(it->second);
+}
+
+std::vector<std::string_view> HostEnvNames(std::string_view prefix) {
+  std::vector<std::string_view> names;
+  const std::vector<EnvEntry>& entries = TheEnvironment();
+  auto it = std::lower_bound(entries.begin(), entries.end(), prefix,
+                             [](const EnvEntry& e, std::string_view n) { return e.first < n; });
+  for (; it != entries.end() && it->first.starts_with(prefix); ++it)
+    if (names.empty() || names.back() != it->first) names.push_back(it->first);
+  return names;
 }
 
 std::unique_ptr<HostDos> HostDos::ForProgram(int argc, char** argv, LineSink stderr_line) {
@@ -46,12 +95,15 @@ HostDos::HostDos(std::string program_path, std::vector<std::string> params, Line
       params_(std::move(params)),
       stderr_line_(std::move(stderr_line)) {
   // A drive letter X: maps to the directory in MX_DRIVE_X, else to "/".
-  for (char c = 'A'; c <= 'Z'; ++c) {
-    std::string name = std::string("MX_DRIVE_") + c;
-    if (const char* v = std::getenv(name.c_str()); v && *v) fs().set_drive_root(c, v);
+  constexpr std::string_view kDrivePrefix = "MX_DRIVE_";
+  for (std::string_view name : HostEnvNames(kDrivePrefix)) {
+    if (name.size() != kDrivePrefix.size() + 1) continue;
+    const char c = name.back();
+    const std::optional<std::string> v = HostEnv(name);
+    if (c >= 'A' && c <= 'Z' && v && !v->empty()) fs().set_drive_root(c, *v);
   }
-  if (const char* v = std::getenv("MX_TEST_CLOCK_RATE")) {
-    long rate = std::strtol(v, nullptr, 10);
+  if (const std::optional<std::string> v = HostEnv("MX_TEST_CLOCK_RATE")) {
+    long rate = std::strtol(v->c_str(), nullptr, 10);
     if (rate > 1 && rate <= kMaxClockRate) clock_rate_ = rate;
   }
   ::gettimeofday(&started_, nullptr);

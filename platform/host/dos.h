@@ -6,7 +6,9 @@
 // For tests only, MX_TEST_CLOCK_RATE=N (2 to kMaxClockRate) makes the date
 // and time of INT 21h 2Ah and 2Ch run N times as fast as the real clock from
 // the moment the machine starts, so the kit's minute limits (inactivity,
-// time left) come within seconds. Pauses and waits keep real time.
+// time left) come within seconds. Pauses and waits keep real time, but for
+// the time-slice release, which sleeps until the kit's watch has a duty on
+// that clock (multiplex.h).
 #pragma once
 
 #include <sys/time.h>
@@ -25,8 +27,14 @@ namespace platform {
 
 inline constexpr long kMaxClockRate = 3600;
 
+// The process's environment, read in one pass over it (ReadHostEnvironment,
+// which InstallHost calls; the first look reads it too) and looked up from
+// then on by name, without a walk over every variable for each look.
+void ReadHostEnvironment();
 // The process's environment variable `name`; nullopt when it is not set.
 std::optional<std::string> HostEnv(std::string_view name);
+// The names of the variables that begin with `prefix`, in sorted order.
+std::vector<std::string_view> HostEnvNames(std::string_view prefix);
 
 class HostDos : public FileSystemDos {
  public:
@@ -45,8 +53,9 @@ class HostDos : public FileSystemDos {
   void StdErrLine(std::string_view line) override {
     if (stderr_line_) stderr_line_(line);
   }
-  std::uint8_t EndRequested() override;  // SIGINT or SIGTERM arrived (restore.h)
-  bool LocalCallHungUp() override;       // SIGHUP, or the console's terminal gone (restore.h)
+  std::uint8_t EndRequested() override;            // SIGINT or SIGTERM arrived (restore.h)
+  bool LocalCallHungUp() override;                 // SIGHUP, or the console's terminal gone
+  long clock_rate() const { return clock_rate_; }  // MX_TEST_CLOCK_RATE, or 1
 
  private:
   timeval Now() const;  // the clock as DOS tells it

@@ -78,7 +78,40 @@ void FromUtf8(std::string& in, std::string& out) {
   in.erase(0, i);
 }
 
+// The question to the caller's terminal (fossil.h, "Asking the terminal").
+constexpr std::string_view kAskCursor = "\x1B[6n";
+constexpr std::string_view kSaveCursor = "\0337";  // ESC 7
+constexpr std::string_view kToRightMargin = "\x1B[999C";
+constexpr std::string_view kRestoreCursor = "\0338";      // ESC 8
+constexpr std::string_view kProbeCharacter = "\xC2\xA0";  // U+00A0 in UTF-8
+constexpr int kProbeColumns = 2;  // the character's columns on a code page 437 terminal
+
+std::string CursorTo(int row, int column) {
+  return "\x1B[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+
+// Reads up to kReportDigits digits of `in` from `i` on into `n`; false when there are none.
+bool ReportNumber(const std::string& in, std::size_t& i, int& n) {
+  const std::size_t from = i;
+  n = 0;
+  while (i < in.size() && i - from < kReportDigits && in[i] >= '0' && in[i] <= '9')
+    n = n * 10 + (in[i++] - '0');
+  return i > from;
+}
+
 }  // namespace
+
+std::optional<std::pair<int, int>> TakeCursorReport(std::string& in) {
+  for (std::size_t at = in.find("\x1B["); at != std::string::npos; at = in.find("\x1B[", at + 1)) {
+    std::size_t i = at + 2;
+    int row = 0, column = 0;
+    if (!ReportNumber(in, i, row) || i >= in.size() || in[i++] != ';') continue;
+    if (!ReportNumber(in, i, column) || i >= in.size() || in[i++] != 'R') continue;
+    in.erase(at, i - at);
+    return std::pair{row, column};
+  }
+  return std::nullopt;
+}
 
 HostFossil::HostFossil(Env env, Log log, bool stdio_socket, const ModemLines& lines)
     : env_(std::move(env)), log_(std::move(log)), lines_(lines), stdio_socket_(stdio_socket) {
@@ -100,8 +133,19 @@ std::optional<ConnectionSetting> HostFossil::SettingFor(int port) const {
     std::string why;
     std::optional<ConnectionSetting> setting = ParseConnection(v->value, &why);
     if (!setting && log_) log_(v->source() + ": " + why);
-    return setting;
+    if (!setting || setting->kind != ConnectionSetting::Kind::kFound) return setting;
+    // A character set alone, for the connection found without a setting.
+    std::optional<ConnectionSetting> found = FoundFor(port);
+    if (found) {
+      found->utf8 = setting->utf8;
+      found->probe = setting->probe;
+    }
+    return found;
   }
+  return FoundFor(port);
+}
+
+std::optional<ConnectionSetting> HostFossil::FoundFor(int port) const {
   ConnectionSetting s;
   if (auto h = handed_.find(port); h != handed_.end()) {
     s.kind = ConnectionSetting::Kind::kFd;
@@ -118,14 +162,29 @@ std::optional<ConnectionSetting> HostFossil::SettingFor(int port) const {
 }
 
 bool HostFossil::HasConnection(int port) const {
-  return FindPortSetting(port, env_) || handed_.count(port) || StdioCaller();
+  if (std::optional<PortVariableValue> v = FindPortSetting(port, env_)) {
+    // A setting that names a connection, understood or not; a character set
+    // alone names none.
+    std::optional<ConnectionSetting> s = ParseConnection(v->value, nullptr);
+    if (!s || s->kind != ConnectionSetting::Kind::kFound) return true;
+  }
+  return FoundFor(port).has_value();
 }
 
 bool HostFossil::OpenPort(int port) {
   if (ports_.count(port)) return true;
-  std::optional<ConnectionSetting> setting = SettingFor(port);
-  if (!setting) return false;
   const std::string name = "COM" + std::to_string(port + 1);
+  std::optional<ConnectionSetting> setting = SettingFor(port);
+  if (!setting) {
+    // A character set alone, with no connection found to go with it.
+    std::optional<PortVariableValue> v = FindPortSetting(port, env_);
+    std::optional<ConnectionSetting> alone = v ? ParseConnection(v->value, nullptr) : std::nullopt;
+    if (alone && alone->kind == ConnectionSetting::Kind::kFound && log_)
+      log_(name + ": " + v->source() +
+           " names no connection, and there is none without it (no DOOR32.SYS handle, no socket "
+           "on standard I/O)");
+    return false;
+  }
   std::string why;
   std::unique_ptr<Listener> listener;
   std::unique_ptr<Connection> conn;
@@ -143,6 +202,7 @@ bool HostFossil::OpenPort(int port) {
   p.carrier = true;
   CallerOnPort();
   p.utf8 = setting->utf8;
+  p.setting = *setting;
   if (listener) {
     p.listener = std::move(listener);
     if (show_) show_("Waiting for a caller on " + p.listener->address());
@@ -209,8 +269,12 @@ void HostFossil::Listen(Port& p) {
 }
 
 HostFossil::Port* HostFossil::Opened(int port) {
+  if (port == last_port_) return last_;  // the kit asks after one port, call after call
   auto it = ports_.find(port);
-  return it == ports_.end() ? nullptr : &it->second;
+  if (it == ports_.end()) return nullptr;
+  last_port_ = port;
+  last_ = &it->second;
+  return last_;
 }
 
 bool HostFossil::Carrier(const Port& p) const {
@@ -248,7 +312,7 @@ void HostFossil::Queue(Port& p, std::string_view data) {
 
 void HostFossil::ReadIn(Port& p) {
   char buf[kFossilReadChunk];
-  while (p.carrier && p.rx.size() < kFossilRxCapacity) {
+  for (bool more = true; more && p.carrier && p.rx.size() < kFossilRxCapacity;) {
     std::size_t want = std::min(sizeof buf, kFossilRxCapacity - p.rx.size());
     ssize_t n = p.conn->Read(buf, want);
     if (n < 0) {
@@ -257,6 +321,9 @@ void HostFossil::ReadIn(Port& p) {
       return;
     }
     if (n == 0) return;
+    // Less than asked for is all there was: the next look reads again, this
+    // one need not find that out with a read that brings nothing.
+    more = static_cast<std::size_t>(n) == want;
     p.received += static_cast<std::uint64_t>(n);
     std::string_view got(buf, static_cast<std::size_t>(n));
     if (p.telnet) {
@@ -267,6 +334,9 @@ void HostFossil::ReadIn(Port& p) {
       p.rx.append(got);
     }
     if (p.utf8) FromUtf8(p.utf8_in, p.rx);
+    // Answers to the terminal's question that came too late are no keys.
+    if (p.settled)
+      while (p.reports_due > 0 && TakeCursorReport(p.rx)) --p.reports_due;
   }
 }
 
@@ -325,7 +395,9 @@ std::uint16_t HostFossil::Status(Port& p) {
   if (Waiting(p)) Listen(p);
   if (!Waiting(p)) {
     WatchDcd(p);
-    if (p.tx.empty() || p.blocked) ReadIn(p);
+    // Input still unread says "data ready" by itself; the connection is read
+    // again once the door has taken it (a hang-up behind it is seen then).
+    if ((p.tx.empty() || p.blocked) && p.rx.empty()) ReadIn(p);
   }
   if (p.blocked && Carrier(p)) {
     FlushOut(p);
@@ -442,9 +514,7 @@ void HostFossil::Int14(Regs& r, const std::uint8_t* block) {
       WriteBlock(*p, r, block);
       break;
     case kFnCallerThere:
-      PumpPort(*p);
-      r.ax = kSignature;
-      r.bx = Waiting(*p) ? 0 : 1;
+      CallerThere(*p, r);
       break;
     default:
       break;
@@ -479,7 +549,10 @@ void HostFossil::Transmit(Port& p, Regs& r) {
 
 // Waits for a character as long as the carrier stays.
 void HostFossil::Receive(Port& p, Regs& r) {
-  for (;;) {
+  // A character already in, with nothing to send, is taken as it is: the
+  // connection was read when it came.
+  const bool ready = !p.rx.empty() && p.tx.empty();
+  while (!ready) {
     PumpPort(p);
     if (!p.rx.empty() || !Carrier(p)) break;
     WaitFor(p, POLLIN, kWaitSliceMs);
@@ -541,6 +614,100 @@ void HostFossil::WriteBlock(Port& p, Regs& r, const std::uint8_t* block) {
   r.ax = static_cast<std::uint16_t>(take);
 }
 
+std::optional<CharsetAnswer> CharsetUnasked(const ConnectionSetting& setting, bool ansi) {
+  CharsetAnswer a;
+  if (!setting.probe) {
+    a.utf8 = setting.utf8;
+  } else if (!TalksDirectly(setting)) {
+    a.how = CharsetHow::kRelay;
+  } else if (!ansi) {
+    a.how = CharsetHow::kNoAnsi;
+  } else {
+    return std::nullopt;
+  }
+  return a;
+}
+
+void HostFossil::CallerThere(Port& p, Regs& r) {
+  const bool ansi = r.al() != 0;
+  PumpPort(p);
+  r.ax = kSignature;
+  r.bx = Waiting(p) ? 0 : 1;
+  if (Waiting(p)) return;
+  if (!p.settled) {
+    std::optional<CharsetAnswer> unasked = CharsetUnasked(p.setting, ansi);
+    p.charset = unasked ? *unasked : AskTerminal(p);
+    p.settled = true;
+    if (p.charset.utf8 && !p.utf8) SpeakUtf8(p);
+    if (p.setting.probe && note_) note_(p.name + ": " + CharsetWords(p.charset));
+  }
+  PutCharsetAnswer(p.charset, r);
+}
+
+CharsetAnswer HostFossil::AskTerminal(Port& p) {
+  CharsetAnswer a;
+  a.how = CharsetHow::kNoAnswer;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(kProbeWaitMs);
+  std::vector<std::pair<int, int>> reports;
+  // Where the cursor is, and how far right it can go.
+  Queue(p, std::string(kAskCursor) + std::string(kSaveCursor) + std::string(kToRightMargin) +
+               std::string(kAskCursor) + std::string(kRestoreCursor));
+  p.reports_due += 2;
+  if (!AwaitReports(p, reports, 2, deadline)) return a;
+  const auto [row, column] = reports[0];
+  a.column = static_cast<std::uint16_t>(column);
+  a.margin = static_cast<std::uint16_t>(reports[1].second);
+  if (column + kProbeColumns > a.margin) {
+    a.how = CharsetHow::kNoRoom;  // the character could wrap the line, and scroll the screen
+    return a;
+  }
+  // One UTF-8 character where the cursor stands, and where it went.
+  const std::string back = CursorTo(row, column);
+  Queue(p, back + std::string(kProbeCharacter) + std::string(kAskCursor));
+  ++p.reports_due;
+  int written = kProbeColumns;
+  if (AwaitReports(p, reports, 3, deadline)) {
+    const auto [to_row, to_column] = reports[2];
+    a.how = CharsetHow::kProbed;
+    a.after = static_cast<std::uint16_t>(to_row == row ? to_column : 0);
+    a.utf8 = to_row == row && to_column == column + 1;
+    if (to_row == row && to_column > column) written = to_column - column;
+  }
+  // Blanks over what it wrote, and the cursor back.
+  Queue(p, back + std::string(static_cast<std::size_t>(written), ' ') + back);
+  FlushOut(p);
+  return a;
+}
+
+bool HostFossil::AwaitReports(Port& p, std::vector<std::pair<int, int>>& reports, std::size_t want,
+                              Clock::time_point deadline) {
+  for (;;) {
+    FlushOut(p);
+    ReadIn(p);
+    while (reports.size() < want) {
+      std::optional<std::pair<int, int>> report = TakeCursorReport(p.rx);
+      if (!report) break;
+      reports.push_back(*report);
+      --p.reports_due;
+    }
+    if (reports.size() >= want) return true;
+    const int left = MsLeft(deadline);
+    if (!Carrier(p) || left == 0) return false;
+    std::vector<pollfd> fds = {{p.conn->in_fd(), POLLIN, 0}};
+    if (!p.tx.empty()) fds.push_back({p.conn->out_fd(), POLLOUT, 0});
+    ::poll(fds.data(), fds.size(), left);
+  }
+}
+
+// From now on the port speaks UTF-8; what the caller typed so far is read as UTF-8 too.
+void HostFossil::SpeakUtf8(Port& p) {
+  p.utf8 = true;
+  if (p.telnet) p.telnet->SetData(&p.utf8_in);
+  p.utf8_in.insert(0, p.rx);
+  p.rx.clear();
+  FromUtf8(p.utf8_in, p.rx);
+}
+
 void HostFossil::AddPollFds(std::vector<pollfd>& fds) const {
   for (const auto& [n, p] : ports_) {
     if (!Carrier(p)) continue;
@@ -599,6 +766,8 @@ void HostFossil::Shutdown(int ms) {
     ::poll(fds.data(), fds.size(), left);
   }
   ports_.clear();
+  last_port_ = -1;
+  last_ = nullptr;
 }
 
 }  // namespace platform

@@ -51,15 +51,22 @@
 //        or terminal, 2 a socket), CX:BX = the descriptor (CX the high
 //        word). AX = 1954h when the port takes it: the descriptor is open,
 //        inherited (not close-on-exec, so never one of the door's own) and
-//        of its kind: a socket for kind 2, a terminal device for kind 1. Call it before the port's
-//        initialise call; the port uses it only when no setting names the port.
-//   E1h  is the caller there: DX = port. AX = 1954h and BX = 1 when the
-//        port's caller is connected, BX = 0 while a listen: port still waits.
+//        of its kind: a socket for kind 2, a terminal device for kind 1.
+//        Call it before the port's initialise call; the port uses it only
+//        when no setting names the port.
+//   E1h  is the caller there: DX = port, AL = 1 when the caller's terminal
+//        takes ANSI. AX = 1954h and BX = 1 when the port's caller is
+//        connected, BX = 0 while a listen: port still waits. The first yes
+//        settles the caller's character set, asking the terminal for a
+//        ",auto" port (below); every yes tells it in CX, SI, DI and BP as
+//        platform/fossil_charset.h says.
 //   E2h  has the port a connection of its own: DX = port. AX = 1954h and
 //        BX = 1 when one of the three choices above gives it one (a setting
-//        counts even when it is not understood), BX = 0 when none does.
-//        Nothing is opened. The kit asks it for a drop file that says the
-//        call is local: a connection all the same takes the call.
+//        that names a connection counts even when it is not understood; a
+//        character set alone counts when a connection is found for it),
+//        BX = 0 when none does. Nothing is opened. The kit asks it for a
+//        drop file that says the call is local: a connection all the same
+//        takes the call.
 //
 // Waiting for the caller. A listen: port answers its initialise call as soon
 // as it listens, shows "Waiting for a caller on ADDRESS" on the sysop's
@@ -82,6 +89,26 @@
 // overlong forms and malformed bytes are dropped. A sequence split between
 // two reads is completed by the next one. Room in the output buffer is
 // counted in wire bytes, after the UTF-8 and telnet forms.
+//
+// Asking the terminal. A ",auto" port starts in code page 437 and, on the
+// first E1h that finds its caller there, asks the caller's terminal whether
+// it shows UTF-8: only with AL = 1 (the terminal takes ANSI) and when the
+// door talks to the caller directly (TalksDirectly, connection.h); otherwise
+// it stays code page 437 without asking. The question: a cursor-position
+// request (ESC [6n), then, with the cursor saved (ESC 7), sent to the right
+// margin (ESC [999C), asked for again and put back (ESC 8). When the first
+// answer's column is at least two left of the margin's, the driver writes
+// one UTF-8 character there, U+00A0 (C2h A0h: a blank to a UTF-8 terminal,
+// two glyphs to a code page 437 one), and asks a third time: the cursor one
+// column further on its row means UTF-8, anything else code page 437. Then
+// blanks go over the columns the character took and the cursor back to
+// where the first answer had it, so the screen is as it was. The answers
+// have kProbeWaitMs in all; a terminal that does not give all of them in
+// time gets code page 437. Answers are taken out of the input wherever they
+// come, also after the time is up (a slow line's late answers are no keys);
+// keys typed meanwhile stay for the door in the order typed (read as UTF-8
+// once the port speaks it). The kit asks for its caller before its
+// first screen (kit/io/fossil_ext.h), so no screen waits for the question.
 #pragma once
 
 #include <poll.h>
@@ -93,9 +120,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/fossil_abi.h"
+#include "platform/fossil_charset.h"
 #include "platform/host/connection.h"
 #include "platform/host/telnet.h"
 #include "platform/services.h"
@@ -110,6 +139,19 @@ inline constexpr int kFossilFullWaitMs = 10;                 // wait for room be
 inline constexpr int kFossilExitFlushMs = 2000;              // output's time to leave at the end
 inline constexpr int kListenTrialMs = 250;  // a silent new connection counts as the call after this
 inline constexpr int kDcdPollMs = 250;      // a serial line's DCD is read this often while idle
+
+inline constexpr std::size_t kReportDigits = 4;  // a cursor report's row or column, at most
+
+// Takes the first whole cursor-position report, ESC [ row ; column R with
+// numbers of 1 to kReportDigits digits, out of `in` (what the caller typed
+// around it stays as it was); nullopt when `in` holds none.
+std::optional<std::pair<int, int>> TakeCursorReport(std::string& in);
+
+// How a port of `setting` settles its character set without asking the
+// terminal (the setting's own, or code page 437 where it may not ask);
+// nullopt when a ",auto" port would ask it (`ansi`: the caller's terminal
+// takes ANSI).
+std::optional<CharsetAnswer> CharsetUnasked(const ConnectionSetting& setting, bool ansi);
 
 class HostFossil : public Fossil {
  public:
@@ -140,13 +182,17 @@ class HostFossil : public Fossil {
   // Some port without a setting or a handle falls back to standard I/O.
   bool StdioCaller() const { return stdio_socket_ || stdio_raw_; }
   // The connection a port gets, as a setting (nullopt: none, or its setting
-  // is not understood).
+  // is not understood). A character set alone comes back as the connection
+  // found without a setting, with that character set.
   std::optional<ConnectionSetting> SettingFor(int port) const;
   // Whether the port has a connection of its own choosing (E2h).
   bool HasConnection(int port) const;
 
   // A line for the sysop's screen (what a listen: port waits for).
   void SetShow(Log show) { show_ = std::move(show); }
+  // A line for MX_LOG only, where nothing went wrong (what a terminal
+  // answered when asked for UTF-8).
+  void SetNote(Log note) { note_ = std::move(note); }
   // Called with the descriptor when a port opens on one the BBS handed over
   // (E0h), so the machine can keep its own lines off the caller's stream.
   void SetOnHandedOver(std::function<void(int fd)> f) { on_handed_over_ = std::move(f); }
@@ -176,7 +222,11 @@ class HostFossil : public Fossil {
     bool carrier = false;
     bool blocked = false;  // the connection took only part of the last write
     bool utf8 = false;
-    std::string utf8_in;  // UTF-8 from the caller not yet decoded (an incomplete tail)
+    std::string utf8_in;        // UTF-8 from the caller not yet decoded (an incomplete tail)
+    ConnectionSetting setting;  // as the port was opened
+    bool settled = false;       // E1h has said yes: `charset` holds the character set
+    CharsetAnswer charset;
+    int reports_due = 0;  // cursor reports asked for that have not come (taken out when they do)
     // A listen: port until its call counts (Waiting).
     std::unique_ptr<Listener> listener;
     std::string held;            // the door's output while waiting, for the caller
@@ -190,6 +240,9 @@ class HostFossil : public Fossil {
     std::uint8_t kind = 0;  // fossil_abi::kHandedSerial, kHandedSocket
   };
 
+  // The connection a port finds without a setting: a descriptor handed
+  // over, else a socket on standard I/O.
+  std::optional<ConnectionSetting> FoundFor(int port) const;
   Port* Opened(int port);  // nullptr unless initialised and open
   bool OpenPort(int port);
   void StartCall(Port& p);  // the protocol's start on a new connection
@@ -217,16 +270,27 @@ class HostFossil : public Fossil {
   void Queue(Port& p, std::string_view data);
   std::uint16_t Status(Port& p);
   void Drain(Port& p, int ms);
+  // E1h, and the question its first yes may ask (above, "Asking the terminal").
+  void CallerThere(Port& p, Regs& r);
+  CharsetAnswer AskTerminal(Port& p);
+  // Waits until `want` cursor reports have come, before `deadline`; false
+  // when they did not (or the carrier went).
+  bool AwaitReports(Port& p, std::vector<std::pair<int, int>>& reports, std::size_t want,
+                    std::chrono::steady_clock::time_point deadline);
+  void SpeakUtf8(Port& p);
 
   Env env_;
   Log log_;
   ModemLines lines_;
   Log show_;
+  Log note_;
   std::function<void(int)> on_handed_over_;
   bool stdio_socket_ = false;
   bool stdio_raw_ = false;
   bool loaded_ = false;
   std::map<int, Port> ports_;
+  int last_port_ = -1;  // the port Opened found last (its node never moves)
+  Port* last_ = nullptr;
   std::map<int, Handed> handed_;  // by port
 };
 

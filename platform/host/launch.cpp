@@ -77,9 +77,19 @@ bool SameTerminal(int a, int b) {
 }
 
 bool AnyConnectionSetting() {
-  if (SettingsEnv(kConnectionParam) || SettingsEnv(kAnyPortVariable)) return true;
-  for (int p = 0; p < kSettingPorts; ++p)
-    if (SettingsEnv(PortVariable(p))) return true;
+  // A character set alone ("auto", "utf8") names no connection.
+  auto names_one = [](const std::optional<std::string>& value) {
+    if (!value) return false;
+    const std::optional<ConnectionSetting> s = ParseConnection(*value, nullptr);
+    return !s || s->kind != ConnectionSetting::Kind::kFound;
+  };
+  if (names_one(KeptParam())) return true;
+  const std::string_view any = kAnyPortVariable;
+  for (std::string_view name : HostEnvNames(any)) {
+    const std::string_view digits = name.substr(any.size());
+    if (digits.find_first_not_of("0123456789") != std::string_view::npos) continue;
+    if (names_one(HostEnv(name))) return true;
+  }
   return false;
 }
 

@@ -55,7 +55,8 @@ struct StdioReading {
   std::string what, why;
 };
 StdioReading ReadStdio();
-// Some setting names a connection: /C, MX_COM or any MX_COM<n>.
+// Some setting names a connection: /C, MX_COM or any MX_COM<n>, other than a
+// character set alone.
 bool AnyConnectionSetting();
 
 // "/C<value>" (or "/c"), the value in any form MX_COM1 takes: the caller's

@@ -9,6 +9,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,9 +59,16 @@ bool g_exit_handler = false;
 // SettingFor falls back to MX_COM for ports not named, so port 0 covers it.
 template <typename Look>
 void ForEachPortSetting(const HostFossil& fossil, Look look) {
-  for (int p = 0; p < kSettingPorts; ++p) {
-    if (p == 0 || SettingsEnv(PortVariable(p))) look(fossil.SettingFor(p));
+  std::vector<int> ports = {0};
+  for (std::string_view name : HostEnvNames(kAnyPortVariable)) {
+    const std::string_view digits = name.substr(std::string_view(kAnyPortVariable).size());
+    int n = 0;
+    for (char c : digits) n = c >= '0' && c <= '9' && n <= kSettingPorts ? n * 10 + (c - '0') : -1;
+    if (n >= 1 && n <= kSettingPorts && name == PortVariable(n - 1)) ports.push_back(n - 1);
   }
+  std::sort(ports.begin(), ports.end());
+  ports.erase(std::unique(ports.begin(), ports.end()), ports.end());
+  for (int p : ports) look(fossil.SettingFor(p));
 }
 
 // `fd` is a terminal and `device` names that same terminal.
@@ -235,6 +243,7 @@ void ShutdownHost() {
 
 void InstallHost(int argc, char** argv) {
   ShutdownHost();
+  ReadHostEnvironment();
   SetLaunchCommandLine(argc, argv);
   InstallSignalHandlers();
   if (!g_exit_handler) {
@@ -262,6 +271,10 @@ void InstallHost(int argc, char** argv) {
   fossil->SetOnHandedOver([](int fd) {
     if (!TheHost().stderr_is_caller && SameFile(STDERR_FILENO, fd)) KeepStderrOffCaller();
   });
+  // What went right (a terminal's answer to the UTF-8 probe): MX_LOG only.
+  fossil->SetNote([](const std::string& line) {
+    if (!TheHost().log_file.empty()) AppendToLogFile(line);
+  });
   // What a listen: port waits for: on the sysop's screen, or on standard
   // error when there is none.
   fossil->SetShow([](const std::string& line) {
@@ -287,7 +300,7 @@ void InstallHost(int argc, char** argv) {
   host.fossil = std::move(fossil);
   host.dos = HostDos::ForProgram(argc, argv, StdErrLine);
   host.video = std::make_unique<HostVideo>(*host.console);
-  host.multiplex = std::make_unique<HostMultiplex>(*host.console);
+  host.multiplex = std::make_unique<HostMultiplex>(*host.console, host.dos->clock_rate());
   Install(Machine{host.dos.get(), host.fossil.get(), host.video.get(), host.multiplex.get(),
                   host.console.get()});
 }

@@ -9,7 +9,8 @@
 // (stdio, or fd:N naming the same terminal); with none of them, or with
 // MX_CONSOLE=none, the console is headless; MX_LOG names a file that
 // gets the host's diagnostics (otherwise they go to standard error after the
-// terminal is restored).
+// terminal is restored) and its notes of what went right, which go nowhere
+// else (what a caller's terminal answered when asked for UTF-8).
 //
 // The program's own lines for the sysop (Dos::StdErrLine) go to standard
 // error at once, or after the restore when the sysop's screen is on that

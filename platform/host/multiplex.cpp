@@ -3,12 +3,15 @@
 // multiplex.h.
 #include "platform/host/multiplex.h"
 
+#include <algorithm>
+
 #include "platform/interrupts.h"
 
 namespace platform {
 void HostMultiplex::Int2F(Regs& r) {
   if (r.ax == kMuxReleaseTimeSlice) {
-    console_.Wait(r.cx ? r.cx : kIdleWaitMs, true);
+    const long ms = r.cx ? std::max<long>(1, r.cx / clock_rate_) : kIdleWaitMs;
+    console_.Wait(static_cast<int>(ms), true);
     r.set_al(0);  // released
   }
 }

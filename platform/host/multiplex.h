@@ -8,7 +8,8 @@
 // watch's next duty: the next minute, or the next 5-second slot while it has
 // one). A waiting door so wakes only when there is something to do; a
 // release that gives no time (CX 0, or DESQview's pause) sleeps at most
-// kIdleWaitMs.
+// kIdleWaitMs. CX counts milliseconds of DOS's clock: under a test's faster
+// clock (MX_TEST_CLOCK_RATE, dos.h) the sleep is as much shorter.
 #pragma once
 
 #include "platform/host/console.h"
@@ -18,12 +19,15 @@ namespace platform {
 
 class HostMultiplex : public Multiplex {
  public:
-  explicit HostMultiplex(HostConsole& console) : console_(console) {}
+  // `clock_rate`: how many times as fast as real time DOS's clock runs.
+  explicit HostMultiplex(HostConsole& console, long clock_rate = 1)
+      : console_(console), clock_rate_(clock_rate > 1 ? clock_rate : 1) {}
   void Int2F(Regs& r) override;
   void Int15(Regs& r) override;
 
  private:
   HostConsole& console_;
+  long clock_rate_;
 };
 
 }  // namespace platform

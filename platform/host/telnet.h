@@ -34,6 +34,8 @@ class TelnetCodec {
   void Start();                          // sends the door's own requests
   void Receive(std::string_view bytes);  // bytes from the peer
   void Send(std::string_view bytes);     // door data to the peer
+  // Data from the peer goes to *data from now on (the negotiation's state stays).
+  void SetData(std::string* data) { data_ = data; }
   // The wire size of the data: each 0xFF counts twice.
   static std::size_t WireSize(std::string_view bytes);
 

@@ -41,10 +41,10 @@ std::uint8_t VirtualConsole::ReadKey() {
   // key still ends.
   if (!InputWaiting()) {
     if (keys_.empty()) {
-      clock_.Advance(kNoKeyWaitMs);
+      clock_.Pass(kNoKeyWaitMs);
       return kEscape;
     }
-    clock_.Advance(keys_.front_at() - clock_.millis());
+    clock_.Pass(keys_.front_at() - clock_.millis());
   }
   std::uint8_t k = keys_.front();
   keys_.pop_front();
@@ -54,7 +54,7 @@ std::uint8_t VirtualConsole::ReadKey() {
 
 void VirtualConsole::Delay(std::uint32_t ms) {
   total_delay_ms_ += ms;
-  clock_.Advance(ms);
+  clock_.Pass(ms);
 }
 
 }  // namespace platform

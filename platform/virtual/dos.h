@@ -57,6 +57,7 @@ class VirtualDos : public FileSystemDos {
   void AskEndAfter(std::int64_t delay_ms, std::uint8_t code) {
     AskEndAt(clock_.millis() + delay_ms, code);
   }
+  std::uint64_t ClockSets() override { return clock_.changes(); }
   std::uint8_t EndRequested() override {
     return clock_.millis() >= end_asked_at_ ? end_asked_code_ : 0;
   }

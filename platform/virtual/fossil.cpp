@@ -132,99 +132,41 @@ void VirtualFossil::Forget() {
 
 void VirtualFossil::Int14(Regs& r, const std::uint8_t* block) {
   if (recording && calls.size() < kFossilTraceLimit) calls.push_back(r);
-  const std::uint8_t fn = r.ah();
   const Regs in = r;
-  bool refused = false;  // the call did not do its work: it costs time
   if (telnet_) Decode();
 
-  switch (fn) {
-    case kFnReceive: {
-      // The real call waits for a character: jump to the next one typed
-      // (telnet: until the wire has given one), or run away when none will
-      // ever come.
-      for (;;) {
-        if (telnet_) Decode();
-        if (DataReady()) break;
-        if (input_.empty()) {
-          if (recording) Log("INT14 AH=02 DX=" + Hex4(in.dx) + " -> waits for ever");
-          clock_.Advance(kRunawayMs + 1);
-        }
-        clock_.Advance(std::max<std::int64_t>(0, input_.front_at() - clock_.millis()));
-      }
-      if (telnet_) {
-        r.ax = static_cast<std::uint8_t>(decoded_[decoded_at_++]);
-        if (decoded_at_ == decoded_.size()) {
-          decoded_.clear();
-          decoded_at_ = 0;
-        }
-      } else {
-        r.ax = input_.front();
-        input_.pop_front();
-      }
-      ++taken_;
+  bool refused = false;  // the call did not do its work: it costs time
+  switch (in.ah()) {
+    case kFnReceive:
+      Receive(r);
       break;
-    }
-    case kFnStatus: {
-      std::uint8_t ah = kAhRoom;
-      if (DataReady()) ah |= kAhDataReady;
-      if (output_empty) ah |= kAhOutputEmpty;
-      std::uint8_t al = kAlAlwaysSet;
-      if (HasCarrier()) al |= kAlCarrier;
-      r.set_ah(ah);
-      r.set_al(al);
-      refused = !output_empty;  // the kit is waiting for the buffer to drain
+    case kFnStatus:
+      refused = Status(r);
       break;
-    }
     case kFnInit:
-    case kFnInitExt: {
-      const bool answers =
-          signature == Signature::kOn1C || (signature == Signature::kOnly04 && fn == kFnInit);
-      if (answers) {
-        r.ax = kSignature;
-        r.set_bh(kRevision);
-        r.set_bl(kHighestFunction);
-      }
+    case kFnInitExt:
+      Initialise(r);
       break;
-    }
     case kFnDeinit:
     case kFnDeinitExt:
       break;
-    case kFnTransmitNoWait: {
-      if (RefusesChar()) {
-        r.ax = 0;
-        // A character refused waits until the refusal ends, a second at most:
-        // the kit counts seconds, so its 61-second limit takes 61 tries.
-        std::int64_t wait = kFossilRefusedCharMs;
-        if (!refuse_chars) wait = std::min(wait, refuse_chars_until - clock_.millis());
-        clock_.Advance(std::max<std::int64_t>(wait, 0));
-      } else {
-        const char c = static_cast<char>(r.al());
-        Send(std::string_view(&c, 1));
-        r.ax = kCharTaken;
-      }
+    case kFnTransmitNoWait:
+      TransmitNoWait(r);
       break;
-    }
     case kFnFlowControl:
       ++flow_control_calls;
       flow_control = r.al();
       break;
-    case kFnWriteBlock: {
-      std::size_t take = block ? std::min<std::size_t>(r.cx, block_limit) : 0;
-      if (take) Send(std::string_view(reinterpret_cast<const char*>(block), take));
-      r.ax = static_cast<std::uint16_t>(take);
-      refused = take < r.cx;
+    case kFnWriteBlock:
+      refused = WriteBlock(r, block);
       break;
-    }
-    case kFnHandOver: {
-      if (!refuse_handles) {
-        handed.push_back(Handed{r.dx, r.al(), static_cast<std::uint32_t>(r.cx) << 16 | r.bx});
-        r.ax = kSignature;
-      }
+    case kFnHandOver:
+      HandOver(r);
       break;
-    }
     case kFnCallerThere:
       r.ax = kSignature;
       r.bx = clock_.millis() >= caller_at ? 1 : 0;
+      if (r.bx == 1) PutCharsetAnswer(charset, r);
       break;
     case kFnHasConnection:
       r.ax = kSignature;
@@ -234,7 +176,87 @@ void VirtualFossil::Int14(Regs& r, const std::uint8_t* block) {
       break;
   }
   if (recording) Log(TraceLine(in, r, block != nullptr));
-  clock_.Advance(refused ? std::max(call_ms, kFossilCallMs) : call_ms);
+  clock_.Pass(refused ? std::max(call_ms, kFossilCallMs) : call_ms);
+}
+
+// 02h. The real call waits for a character: jump to the next one typed
+// (telnet: until the wire has given one), or run away when none will ever
+// come.
+void VirtualFossil::Receive(Regs& r) {
+  for (;;) {
+    if (telnet_) Decode();
+    if (DataReady()) break;
+    if (input_.empty()) {
+      if (recording) Log("INT14 AH=02 DX=" + Hex4(r.dx) + " -> waits for ever");
+      clock_.Pass(kRunawayMs + 1);
+    }
+    clock_.Pass(std::max<std::int64_t>(0, input_.front_at() - clock_.millis()));
+  }
+  if (telnet_) {
+    r.ax = static_cast<std::uint8_t>(decoded_[decoded_at_++]);
+    if (decoded_at_ == decoded_.size()) {
+      decoded_.clear();
+      decoded_at_ = 0;
+    }
+  } else {
+    r.ax = input_.front();
+    input_.pop_front();
+  }
+  ++taken_;
+}
+
+// 03h. Refused while the output buffer is not empty: the kit is waiting for
+// it to drain.
+bool VirtualFossil::Status(Regs& r) const {
+  std::uint8_t ah = kAhRoom;
+  if (DataReady()) ah |= kAhDataReady;
+  if (output_empty) ah |= kAhOutputEmpty;
+  std::uint8_t al = kAlAlwaysSet;
+  if (HasCarrier()) al |= kAlCarrier;
+  r.set_ah(ah);
+  r.set_al(al);
+  return !output_empty;
+}
+
+// 04h and 1Ch: the signature from the functions the driver answers.
+void VirtualFossil::Initialise(Regs& r) const {
+  const bool answers =
+      signature == Signature::kOn1C || (signature == Signature::kOnly04 && r.ah() == kFnInit);
+  if (!answers) return;
+  r.ax = kSignature;
+  r.set_bh(kRevision);
+  r.set_bl(kHighestFunction);
+}
+
+// 0Bh. A character refused waits until the refusal ends, a second at most:
+// the kit counts seconds, so its 61-second limit takes 61 tries.
+void VirtualFossil::TransmitNoWait(Regs& r) {
+  if (RefusesChar()) {
+    r.ax = 0;
+    std::int64_t wait = kFossilRefusedCharMs;
+    if (!refuse_chars) wait = std::min(wait, refuse_chars_until - clock_.millis());
+    clock_.Pass(std::max<std::int64_t>(wait, 0));
+    return;
+  }
+  const char c = static_cast<char>(r.al());
+  Send(std::string_view(&c, 1));
+  r.ax = kCharTaken;
+}
+
+// 19h: at most block_limit bytes; refused when it took less than offered.
+bool VirtualFossil::WriteBlock(Regs& r, const std::uint8_t* block) {
+  const std::size_t take = block ? std::min<std::size_t>(r.cx, block_limit) : 0;
+  if (take) Send(std::string_view(reinterpret_cast<const char*>(block), take));
+  const bool refused = take < r.cx;
+  r.ax = static_cast<std::uint16_t>(take);
+  return refused;
+}
+
+// E0h: records the handed-over descriptor unless refuse_handles.
+void VirtualFossil::HandOver(Regs& r) {
+  if (refuse_handles) return;
+  handed.push_back(Handed{r.dx, r.al(), static_cast<std::uint32_t>(r.cx) << 16 | r.bx});
+  r.ax = kSignature;
 }
 
 std::string VirtualFossil::TraceLine(const Regs& in, const Regs& out, bool has_block) {

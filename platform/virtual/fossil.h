@@ -21,7 +21,8 @@
 // E0h takes a handed-over descriptor (recorded in `handed`, refused with
 // refuse_handles), E1h says whether the caller is there, which it is from
 // the clock time `caller_at` on (a listen: port whose caller comes then),
-// and E2h whether the port has a connection of its own (port_connection).
+// and with its yes the caller's character set, `charset`; E2h says whether
+// the port has a connection of its own (port_connection).
 //
 // Time: a call that does its work costs no virtual time (call_ms, 0 by
 // default), so a whole call of the door runs in microseconds. A call that
@@ -46,6 +47,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/fossil_charset.h"
 #include "platform/host/telnet.h"
 #include "platform/services.h"
 #include "platform/virtual/timed_bytes.h"
@@ -81,6 +83,7 @@ class VirtualFossil : public Fossil, public WakeSource {
   std::int64_t call_ms = 0;
   bool refuse_handles = false;   // E0h takes no descriptor
   std::int64_t caller_at = 0;    // E1h: the caller is there from this clock millis on
+  CharsetAnswer charset;         // E1h's yes tells this (platform/fossil_charset.h)
   bool port_connection = false;  // E2h: the port has a connection of its own
 
   // --- scripting the caller -------------------------------------------------
@@ -137,6 +140,15 @@ class VirtualFossil : public Fossil, public WakeSource {
   void Log(std::string line);
   static int FunctionOf(const std::string& line);  // AH of a trace line
   static std::string TraceLine(const Regs& in, const Regs& out, bool has_block);
+
+  // One member per INT 14h service Int14 answers itself; those returning
+  // bool say whether the call was refused (and so costs time).
+  void Receive(Regs& r);
+  bool Status(Regs& r) const;
+  void Initialise(Regs& r) const;
+  void TransmitNoWait(Regs& r);
+  bool WriteBlock(Regs& r, const std::uint8_t* block);
+  void HandOver(Regs& r);
 
   VirtualClock& clock_;
   TimedBytes input_;         // the caller's scripted bytes

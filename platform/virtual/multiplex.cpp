@@ -22,7 +22,7 @@ void VirtualMultiplex::Release(std::uint16_t deadline_ms) {
     returned_for_ = taken;  // this input is announced; unread, it holds no later wait
     return;
   }
-  clock_.Advance(until - now);
+  clock_.Pass(until - now);
 }
 
 void VirtualMultiplex::Int2F(Regs& r) {

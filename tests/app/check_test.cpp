@@ -168,11 +168,11 @@ const Case kCases[] = {
      },
      {},
      "",
-     5,
+     205,
      {"cannot be read (a run-time error: File access denied)\n",
       "Connection     not known without the drop file\n",
       "the run would add: Run-time error occurred: Exitcode = 5\n",
-      "Exit code      5 at once (a run-time error: File access denied)\n"}},
+      "Exit code      205 at once (a run-time error: File access denied)\n"}},
     {"a DOOR32.SYS without minutes, ending at the first watch",
      [](platform::VirtualMachine& vm) {
        vm.WriteFile("NODE/MSGTMP", kMessage);

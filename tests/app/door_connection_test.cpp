@@ -9,6 +9,7 @@
 
 #include "kit/core/door_info.h"
 #include "kit/core/run.h"
+#include "platform/fossil_charset.h"
 #include "platform/virtual/fossil.h"
 #include "tests/app/door_fixture.h"
 
@@ -302,6 +303,52 @@ TEST_F(WaitTest, ACallerWhoComesLateGetsTheQuestionAndAWholeLimit) {
   EXPECT_NE(there.front().find("BX=0000"), std::string::npos) << there.front();
   EXPECT_NE(there.back().find("BX=0001"), std::string::npos) << there.back();
   EXPECT_EQ(Message(), kMessage);
+}
+
+// The caller's character set comes with the driver's yes to "is the caller
+// there"; where asking the caller's terminal came into it, the debug log says
+// what the driver chose and why, and the driver was told whether the caller
+// has ANSI (a terminal without it is never asked).
+TEST_F(ConnectionTest, TheCallersCharacterSetGoesToTheDebugLogWhereItWasAsked) {
+  struct Case {
+    const char* name;
+    bool ansi;
+    platform::CharsetAnswer answer;
+    bool logged;
+  };
+  platform::CharsetAnswer utf8{true, platform::CharsetHow::kProbed, 12, 13, 80};
+  platform::CharsetAnswer silent{false, platform::CharsetHow::kNoAnswer, 0, 0, 0};
+  platform::CharsetAnswer no_ansi{false, platform::CharsetHow::kNoAnsi, 0, 0, 0};
+  platform::CharsetAnswer by_setting{true, platform::CharsetHow::kBySetting, 0, 0, 0};
+  const Case cases[] = {
+      {"a terminal that answered UTF-8", true, utf8, true},
+      {"one that did not answer", true, silent, true},
+      {"a caller without ANSI", false, no_ansi, true},
+      {"the setting's own, nothing asked", true, by_setting, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetEverything();
+    vm().Remove("DOOR/DEBUG001.MXD");
+    vm().fossil.Forget();
+    WriteMessage(kMessage);
+    RemoteCaller(c.ansi);
+    vm().dos.params = {"/DEBUG"};
+    vm().fossil.charset = c.answer;
+    vm().fossil.Type("N");
+    EXPECT_EQ(Run(), 0);
+    const auto there = vm().fossil.TraceOf({0xE1});
+    ASSERT_FALSE(there.empty());
+    for (const platform::Regs& r : vm().fossil.calls) {
+      if (r.ah() == 0xE1) {
+        EXPECT_EQ(r.al(), c.ansi ? 1 : 0);
+      }
+    }
+    const std::string log = vm().ReadFile("DOOR/DEBUG001.MXD");
+    const std::string line = "COM1: " + platform::CharsetWords(c.answer) + "\r\n";
+    EXPECT_EQ(log.find(line) != std::string::npos, c.logged) << log;
+    EXPECT_EQ(log.find("COM1: ") != std::string::npos, c.logged) << log;
+  }
 }
 
 }  // namespace

@@ -357,13 +357,15 @@ struct Seen {
 
 class GatheringIndexTest : public DoorTest {
  protected:
+  // Checkpoints this many bytes apart, so that these small files have many.
+  static constexpr std::uint64_t kSmallSpacing = 1000;
   // `change` runs between the third gathering and the search.
   Seen Calls(const std::string& bytes, std::uint32_t seed, bool checkpoints,
              const std::function<void()>& change = nullptr) {
     ResetEverything();
     RemoteCaller();
     WriteDoorFile("TAGLINES.TXT", bytes);
-    app::UseTagCheckpoints(checkpoints);
+    app::UseTagCheckpoints(checkpoints, kSmallSpacing);
     vm().fossil.Forget();
     Seen seen;
     seen.code = RunAfterSetup([&] {

@@ -167,7 +167,7 @@ TEST_F(TerminationTest, AppEndShowsItsTextTwiceAndRaxitOnlyTheFourLines) {
 
 TEST_F(TerminationTest, RunTimeErrorEntryHasNineLinesAndNoHeader) {
   int code = Run([] { kit::RunTimeError(2); });
-  EXPECT_EQ(code, 2);
+  EXPECT_EQ(code, 202);  // the entry keeps the error's own code
   std::string log = Log();
   EXPECT_EQ(log.rfind("Date : 06-15-94 At 09:05:30\r\nRun-time error occurred\r\nNode : 001\r\n"
                       "Exitcode = 2\r\nDOS ERROR      :File not found\r\nAddress of error:\r\n"
@@ -210,7 +210,7 @@ TEST_F(TerminationTest, FailingLogWriteIsToldAndTheRunEndsWithItsOwnCode) {
   } cases[] = {
       {[] { kit::EndRun(2); }, 2, "Program Termination: Time Limit Exceeded",
        "Time limit exceeded"},
-      {[] { kit::RunTimeError(2); }, 2, "Run-time error occurred: Exitcode = 2", "  Offset:  "},
+      {[] { kit::RunTimeError(2); }, 202, "Run-time error occurred: Exitcode = 2", "  Offset:  "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lost);

@@ -1,13 +1,17 @@
-// One reset of the whole kit: every unit's record of state, moved away from
-// its start values field by field, is equal to a fresh record afterwards. A
-// unit whose reset ResetKit does not call, or a reset that misses a field,
-// fails here.
+// One reset of the whole kit: every field of every unit's record of state,
+// moved away from its start value, is back at it afterwards. The fields are
+// reached through tests/support/fields.h, so a field added to a record is
+// covered as it is; a unit whose reset ResetKit does not call fails here.
 #include <gtest/gtest.h>
+
+#include <tuple>
+#include <utility>
 
 #include "kit/bbs/startup.h"
 #include "kit/console/ansi.h"
 #include "kit/console/detect.h"
 #include "kit/console/screen.h"
+#include "kit/core/clock.h"
 #include "kit/core/door_info.h"
 #include "kit/core/run.h"
 #include "kit/io/fossil.h"
@@ -15,110 +19,62 @@
 #include "kit/io/output.h"
 #include "kit/io/status.h"
 #include "kit/reset.h"
+#include "tests/support/fields.h"
 
 namespace {
 
-void Handler() {}
+using testsupport::FieldsOf;
+using testsupport::MoveAway;
 
-// Every field of every record away from its start value.
-void ChangeEverything() {
-  auto& d = kit::DoorInfo;
-  d.UserName = "Jo Caller";
-  d.SecurityLevel = 10;
-  d.TimeLeft = 30;
-  d.Ansi = true;
-  d.FlagsA = "X-------";
-  d.LocalMode = true;
-  d.ComPort = 2;
-  d.THISNODE = "002";
-  d.SemaphoreDir = "C:\\SEM\\";
-  d.BbsName = "A BBS";
-  d.RA200 = true;
-  d.UseDoor32 = true;
-  d.ExitInfoRecord[0] = 1;
-  d.InactivityLeft = 4;
-  d.StatusPage = 3;
-  d.OnExitHook = Handler;
-  d.IdleHook = Handler;
-  d.DebugLog = true;
-  d.ProgramDir = "C:\\DOOR\\";
+// Each record of the kit's state, and its name for the messages.
+template <class F>
+void ForEachRecord(F f) {
+  f("DoorInfo", kit::DoorInfo);
+  f("g_run", kit::g_run);
+  f("g_ansi", kit::g_ansi);
+  f("g_screen", kit::g_screen);
+  f("g_detect", kit::g_detect);
+  f("g_fossil", kit::g_fossil);
+  f("g_input", kit::g_input);
+  f("g_output", kit::g_output);
+  f("g_status", kit::g_status);
+  f("g_startup", kit::g_startup);
+  f("g_clock", kit::g_clock);
+}
 
-  kit::ExitCode = 7;
-  kit::ErrorAddr = kit::FaultLocation{true, 1, 2};
-  kit::ExitProc = Handler;
-  kit::g_run.Ending = true;
+// Field i of a start-value record, moved away alone, makes the record
+// compare unequal to its start: MoveAway reaches it and == looks at it.
+template <class R, std::size_t... I>
+void ExpectEachFieldCounts(const char* name, std::index_sequence<I...>) {
+  auto one = [&](auto i) {
+    R r{};
+    MoveAway(std::get<i.value>(FieldsOf(r)));
+    EXPECT_FALSE(r == R{}) << name << " field " << i.value << " did not move";
+  };
+  (one(std::integral_constant<std::size_t, I>{}), ...);
+}
 
-  kit::AnsiForeground = 14;
-  kit::AnsiBackground = 4;
-  kit::AnsiBold = true;
-  kit::AnsiBlink = true;
-  kit::AnsiSavedX = 40;
-  kit::AnsiSavedY = 12;
-
-  kit::VideoBaseSegment = 0xB000;
-  kit::VideoSegment = 0xB000;
-  kit::VideoOffset = 160;
-  kit::SnowCheck = true;
-  kit::ExplodeDelay = 100;
-  kit::ScreenError = 9;
-  kit::ReportScreenErrors = true;
-
-  kit::OsDescription = "DOS V6.22";
-  kit::Os2Session = true;
-  kit::DesqviewPresent = true;
-  kit::DesqviewDescription = "DESQview 2.42";
-  kit::FourDosDescription = "4Dos 5.52";
-  kit::NetwareDescription = "Novell Netware Shell v3.26";
-  kit::WindowsDescription = "Windows 3.10";
-
-  kit::FossilFound = true;
-  kit::FossilInitFunction = 0x1C;
-  kit::IgnoreCarrier = true;
-  kit::KeepPortActive = false;
-  kit::SavedExitProc = Handler;
-  kit::FossilRegs.ax = 0x1954;
-
-  kit::LastSlot = 11;
-  kit::LastMinute = 600;
-  kit::CheckRaxit = true;
-  kit::ExtendedKey = true;
-  kit::KeyFromConsole = true;
-  kit::AcceptSpecialChars = true;
-  kit::InputBuffer = "typed";
-  kit::SysopKeyTable[0] = {"x", Handler};
-  kit::UserKeyTable[kit::kHotKeys - 1] = {"y", Handler};
-
-  kit::CurrentBack = 1;
-  kit::CurrentFore = 2;
-  kit::CurrentBlink = 1;
-  kit::OutputKeyCheck = true;
-  kit::StopKeys = "SP";
-  kit::OutputStopped = true;
-  kit::PendingKey = 'S';
-  kit::DropStopKey = true;
-
-  kit::StatusTop[0] = "top";
-  kit::StatusBottom[kit::kStatusLayouts - 1] = "bottom";
-
-  kit::FileMode = kit::kSharedFileMode;
-  kit::g_startup.DosMajor = 6;
+TEST(KitResetTest, EveryFieldOfEveryRecordIsSeen) {
+  ForEachRecord([](const char* name, auto& record) {
+    using R = std::remove_reference_t<decltype(record)>;
+    ExpectEachFieldCounts<R>(name, std::make_index_sequence<testsupport::FieldCount<R>()>{});
+  });
 }
 
 TEST(KitResetTest, EveryRecordIsBackAtItsStartValues) {
   kit::ResetKit();
-  ChangeEverything();
+  ForEachRecord([](const char*, auto& record) { MoveAway(record); });
+  ForEachRecord([](const char* name, auto& record) {
+    using R = std::remove_reference_t<decltype(record)>;
+    EXPECT_FALSE(record == R{}) << name << " did not move away from its start";
+  });
+
   kit::ResetKit();
 
-  EXPECT_TRUE(kit::DoorInfo == kit::DoorInfoRecord{});
-  EXPECT_TRUE(kit::g_run == kit::RunState{});
-  EXPECT_TRUE(kit::g_ansi == kit::AnsiState{});
-  EXPECT_TRUE(kit::g_screen == kit::ScreenState{});
-  EXPECT_TRUE(kit::g_detect == kit::DetectState{});
-  EXPECT_TRUE(kit::g_fossil == kit::FossilState{});
-  EXPECT_TRUE(kit::g_input == kit::InputState{});
-  EXPECT_TRUE(kit::g_output == kit::OutputState{});
-  EXPECT_TRUE(kit::g_status == kit::StatusState{});
-  EXPECT_TRUE(kit::g_startup == kit::StartupState{});
+  ForEachRecord([](const char* name, auto& record) {
+    using R = std::remove_reference_t<decltype(record)>;
+    EXPECT_TRUE(record == R{}) << name << " is not back at its start values";
+  });
 }
 
 }  // namespace

@@ -123,7 +123,8 @@ class Door {
   // door a job of a shell there.
   void Start(const Call& call, const std::vector<std::string>& args = {}, bool on_pty = false) {
     tvtest::Child c;
-    c.argv = {(call.door() / "tvtag").string()};
+    c.argv = wrapper;
+    c.argv.push_back((call.door() / "tvtag").string());
     c.argv.insert(c.argv.end(), args.begin(), args.end());
     c.unset = {"MX_*", "TERM"};
     c.dir = call.node();
@@ -151,6 +152,7 @@ class Door {
       caller_ = sv[0];
       err = ::open(call.stderr_path().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
       c.env = {"MX_COM=fd:3,raw", "MX_CONSOLE=none"};  // whatever port the drop file names
+      c.env.insert(c.env.end(), env.begin(), env.end());
       c.err = err;
       c.fds = {{sv[1], 3}};
     }
@@ -158,6 +160,11 @@ class Door {
     for (int fd : {slave, sv[1], err})
       if (fd >= 0) ::close(fd);
   }
+
+  // A program the door runs under (strace ...), with its arguments; more
+  // NAME=value for a door with a caller.
+  std::vector<std::string> wrapper;
+  std::vector<std::string> env;
 
   bool Running() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }

@@ -85,7 +85,7 @@ std::string ConnectionSays(Style s) {
       "session was started on it for the door, as a BBS starts a door, not as a job of a shell)";
   switch (s) {
     case Style::kSynchronetPipes:
-      return "Connection     standard input and output: pipes, raw (the caller's: only a "
+      return "Connection     standard input and output: a pipe, raw (the caller's: only a "
              "program, the BBS, writes and reads pipes)";
     case Style::kSynchronetSocket:
       return "Connection     DOOR32.SYS handle 7: descriptor 7, a socket, telnet";

@@ -127,6 +127,39 @@ TEST_F(InputTest, AnIdleWaitJumpsFromDeadlineToDeadline) {
   EXPECT_EQ(g_calls, 5);
 }
 
+// The time of day is read once per event: each pass of a wait reads it once
+// for its watch and its sleep, and a screen's worth of prints after the key
+// (their watches, the status bar redrawn by a new slot) share one reading.
+TEST_F(InputTest, TheClockIsReadOncePerEvent) {
+  auto clock_reads = [this] {
+    return std::count_if(vm().dos.int21_calls.begin(), vm().dos.int21_calls.end(),
+                         [](const platform::Regs& r) { return r.ah() == 0x2C; });
+  };
+  kit::DoorInfo.IdleHook = kit::ReleaseTimeSlice;
+  kit::DoorInfo.StatusLine = true;
+  kit::DoorInfo.StatusPage = 3;  // with the clock: "Current Time : HH:MM"
+  vm().clock.SetTime(12, 0, 50);
+  vm().fossil.TypeAfter(12'000, "k");
+  vm().dos.int21_calls.clear();
+  vm().multiplex.int2f_calls.clear();
+  std::ptrdiff_t after_key = 0;
+  EXPECT_EQ(Run([&] {
+              EXPECT_EQ(kit::DoorGetKey(), 'k');
+              after_key = clock_reads();
+              for (int i = 0; i < 20; ++i) {
+                kit::DoorPrint(0, 14, 0, "[" + std::to_string(i) + "] ");
+                kit::DoorPrintLn(0, 10, 0, "... a line of the list");
+              }
+              kit::DoorBackspace(' ');
+            }),
+            0);
+  const auto passes = static_cast<std::ptrdiff_t>(vm().multiplex.int2f_calls.size());
+  EXPECT_EQ(passes, 3);                 // to 12:00:55, to 12:01:00, to the key at 12:01:02
+  EXPECT_LE(after_key, passes + 2);     // and the wait's first watch, and the key's
+  EXPECT_EQ(clock_reads(), after_key);  // the key's screen has the key's reading
+  EXPECT_NE(vm().console.RowText(24).find("Current Time : 12:01"), std::string::npos);
+}
+
 TEST_F(InputTest, OneInactivityMinuteHangsUpWithoutWarning) {
   kit::DoorInfo.InactivityMinutes = 1;
   EXPECT_EQ(Run([] { kit::DoorGetKey(); }), kit::kExitInactivity);

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "kit/console/ansi.h"
 #include "kit/io/fossil.h"
 #include "kit/io/input.h"
 #include "tests/io/io_fixture.h"
@@ -29,6 +30,34 @@ TEST_F(OutputTest, ColourSequences) {
   for (const Case& c : cases)
     EXPECT_EQ(kit::ColorSequence(c.back, c.fore, c.blink).str(), Sgr(c.params))
         << int(c.back) << "," << int(c.fore) << "," << int(c.blink);
+}
+
+// Without ANSI the colour reaches the console alone, as numbers: whatever
+// the interpreter's state, the same as interpreting the sequence itself.
+TEST_F(OutputTest, ColourForTheConsoleAloneIsWhatItsSequenceWouldDo) {
+  kit::DoorInfo.Ansi = false;
+  const kit::AnsiState starts[] = {{}, {13, 2, true, true, 1, 1}, {21, 5, false, true, 1, 1}};
+  for (const kit::AnsiState& start : starts) {
+    for (int back = 0; back < 16; ++back) {
+      for (int fore = 0; fore < 16; ++fore) {
+        for (int blink = 0; blink < 3; ++blink) {
+          const auto b = static_cast<std::uint8_t>(back), f = static_cast<std::uint8_t>(fore),
+                     k = static_cast<std::uint8_t>(blink);
+          kit::g_ansi = start;
+          vm().console.SetTextAttr(0x5A);
+          kit::AnsiInterpret(kit::ColorSequence(b, f, k).view().substr(1));
+          const kit::AnsiState want = kit::g_ansi;
+          const std::uint8_t attr = vm().console.TextAttr();
+          kit::g_ansi = start;
+          vm().console.SetTextAttr(0x5A);
+          kit::DoorSetColor(b, f, k);
+          EXPECT_EQ(vm().console.TextAttr(), attr) << back << "," << fore << "," << blink;
+          EXPECT_TRUE(kit::g_ansi == want) << back << "," << fore << "," << blink;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(caller(), "");
 }
 
 TEST_F(OutputTest, PrintSendsColourThenTextAsBlocks) {

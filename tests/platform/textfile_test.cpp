@@ -219,20 +219,27 @@ TEST_P(TextFileBoundaryTest, StepsReadAsAnywhereElse) {
               model.ReadLine(0);
             }
           } else if (order % 8 == 1) {
-            // The rest counted many bytes at a time, with marks, against the
-            // end test and line read line by line.
-            const std::uint32_t every = 1 + (order >> 12) % 5;
+            // The rest counted many bytes at a time, with checkpoints every
+            // so many bytes, against the end test and line read line by line.
+            static const std::uint64_t kEvery[] = {1, 7, 64, 100, 4096};
+            platform::LineMarks marks, want;
+            marks.every = want.every = kEvery[(order >> 12) % 5];
             platform::TextScan scan;
-            std::vector<std::int64_t> marks, want_marks;
             const std::size_t from = model.pos;
-            ASSERT_EQ(f.ScanRest(scan, every, &marks), 0);
-            std::uint64_t lines = 0;
+            ASSERT_EQ(f.ScanRest(scan, &marks), 0);
+            std::uint64_t lines = 0, due = 0;
             while (!model.SeekEof()) {
-              if (lines++ % every == 0) want_marks.push_back(static_cast<std::int64_t>(model.pos));
+              if (model.pos >= due) {  // the first line of its stretch or later
+                want.at.push_back(static_cast<std::int64_t>(model.pos));
+                want.line.push_back(static_cast<std::uint32_t>(lines));
+                due = (model.pos / want.every + 1) * want.every;
+              }
+              ++lines;
               model.ReadLine(0);
             }
             ASSERT_EQ(scan.lines, lines) << where << " step " << step;
-            ASSERT_EQ(marks, want_marks) << where << " step " << step;
+            ASSERT_EQ(marks.at, want.at) << where << " step " << step;
+            ASSERT_EQ(marks.line, want.line) << where << " step " << step;
             ASSERT_EQ(scan.end, static_cast<std::int64_t>(model.pos)) << where << " step " << step;
             const std::string_view text(bytes.data() + from, model.pos - from);
             ASSERT_EQ(scan.high, text.find_first_of("\x83") != std::string_view::npos) << where;
