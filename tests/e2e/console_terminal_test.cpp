@@ -206,6 +206,9 @@ struct WindowCase {
   bool job;
   bool screen;
 };
+void PrintTo(const WindowCase& c, std::ostream* os) {
+  *os << c.name;
+}
 class ClosingTheWindow : public ::testing::TestWithParam<WindowCase> {};
 
 TEST_P(ClosingTheWindow, LeavesTheCallGoing) {
