@@ -33,6 +33,9 @@ struct CheckProbe {
   // not (connect, listen, open a serial line), with the ends it could bring;
   // empty when the check has looked at all of it.
   std::function<std::string(std::uint8_t port)> not_tried;
+  // For a local call: what the machine's standard input and output are to
+  // the door, and why (empty: nothing to say).
+  std::function<std::string()> local_call;
   // Why the door could not write the file at that Linux path (append to it,
   // or create it); empty when it could.
   std::function<std::string(const std::string& linux_path)> why_not_writable;

@@ -29,6 +29,10 @@ PortCheck CheckPort(int port);
 // not (connect, listen, open a serial line), with the ends it could bring;
 // empty when the check has looked at all of it.
 std::string PortNotTried(int port);
+// What standard input and output are to the door, and why that reading
+// (platform/host/launch.h): "standard input and output: a terminal, the
+// sysop's: the door runs on it as a job of a shell".
+std::string StdioWords();
 
 // Why the door could not write the file at `linux_path` (appending to it, or
 // creating it in its directory); empty when it could.

@@ -175,20 +175,30 @@ TEST(CheckAgainstTheRun, AConnectionTheCheckMustNotTryIsMarkedBesideTheCodeItAss
   std::string why;
   const std::vector<std::string> as = AsBbsUser(why);
   if (!why.empty()) GTEST_SKIP() << why;
-  Call call;
-  OpenToBbsUser(call);
-  // A port nobody listens on: the run's connection fails and ends it with 30.
-  const int port = tvtest::FreePort();
-  const std::string setting = "MX_COM1=connect:127.0.0.1:" + std::to_string(port);
-  const tvtest::Output checked = Check(call, as, {}, {setting});
-  EXPECT_EQ(checked.code, 0) << checked.out;
-  EXPECT_NE(checked.out.find("Exit code      0 after the caller's answer: the door would run; "
-                             "not tried: connecting to 127.0.0.1:" +
-                             std::to_string(port) + " (30 at once if that fails)\n"),
-            std::string::npos)
-      << checked.out;
-
-  EXPECT_EQ(RunWithoutCaller(call, as, call.door() / "tvtag", {}, setting).code, 30);
+  // A port nobody listens on: the run's connection fails and ends it with
+  // 30. Named in the environment, or on the command line, which wins.
+  const std::string connect = "connect:127.0.0.1:" + std::to_string(tvtest::FreePort());
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string env;
+  } cases[] = {
+      {"MX_COM1", {}, "MX_COM1=" + connect},
+      {"/C over MX_COM1=stdio", {"/C" + connect}, "MX_COM1=stdio"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Call call;
+    OpenToBbsUser(call);
+    const tvtest::Output checked = Check(call, as, c.args, {c.env});
+    EXPECT_EQ(checked.code, 0) << checked.out;
+    EXPECT_NE(checked.out.find("Exit code      0 after the caller's answer: the door would run; "
+                               "not tried: connecting to " +
+                               connect.substr(8) + " (30 at once if that fails)\n"),
+              std::string::npos)
+        << checked.out;
+    EXPECT_EQ(RunWithoutCaller(call, as, call.door() / "tvtag", c.args, c.env).code, 30);
+  }
 }
 
 TEST(CheckAgainstTheRun, AnInstalledDoorsDebugLogGoesToTheNodeDirectoryTheCheckNames) {
