@@ -23,6 +23,7 @@
 #include "kit/core/door_info.h"
 #include "kit/core/run.h"
 #include "kit/io/fossil.h"
+#include "kit/io/input.h"
 #include "kit/io/output.h"
 #include "platform/cp437.h"
 #include "platform/services.h"
@@ -260,10 +261,11 @@ void WriteAtCut(const std::string& lines) {
 }
 
 // The pause to read the screen: a plain wait that no key ends. It stops
-// early once the caller has hung up, as nobody is left to read it.
+// early once the caller has hung up (a local call's too), as nobody is left
+// to read it.
 void ReadingPause() {
   for (std::uint32_t waited = 0; waited < kReadingPauseMs; waited += kPauseSliceMs) {
-    if (!kit::DoorInfo.LocalMode && !kit::FossilCarrier()) {
+    if (kit::CallerHungUp()) {
       kit::DoorInfo.LocalMode = true;  // what follows goes to the console only
       return;
     }

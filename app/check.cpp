@@ -19,6 +19,7 @@
 #include "app/taglines.h"
 #include "app/termination.h"
 #include "kit/bbs/debuglog.h"
+#include "kit/bbs/nodedir.h"
 #include "kit/bbs/startup.h"
 #include "kit/core/door_info.h"
 #include "kit/core/run.h"
@@ -308,15 +309,19 @@ CheckResult CheckDoor(const CheckProbe& probe) {
   r.Line("tvtag --check in " + Path(".") + ": what a run would do here");
   r.Line("(nothing is written, no connection is opened, no one is waited for)");
   r.Line("");
+  if (kit::g_nodedir.Given)
+    r.Field("Node directory", Path(".") + " (/P" + kit::g_nodedir.Path.str() + ")");
   r.Field("MSGTMP",
           message ? Path(kMessageFileName) : "none: the run would end at once, nothing to do");
 
   if (!started) {
     r.Field("Drop file", "not looked for: the start-up ends first");
   } else if (drop == DropFile::kNone) {
-    r.Field("Drop file", "none: no DORINFO1.DEF, DOOR32.SYS or DOOR.SYS here");
+    r.Field("Drop file", "none: no " + DropFilesLookedFor() + " here");
   } else {
-    r.Field("Drop file", Path(DropFileName(drop)));
+    const bool named =
+        !kit::GivenDropFile().empty() && Path(kit::GivenDropFile()) == Path(DropFileName(drop));
+    r.Field("Drop file", Path(DropFileName(drop)) + (named ? " (named by /P)" : ""));
     if (step < SetupStep::kDropFileRead) {
       r.Field("", "cannot be read (" + EndText(setup) + ")");
     } else {
@@ -324,6 +329,8 @@ CheckResult CheckDoor(const CheckProbe& probe) {
       if (!d.Location.empty()) caller += ", " + d.Location.str();
       r.Field("  caller", caller.empty() ? "(no name)" : caller);
       std::string line = d.LocalMode ? "a local call" : "COM" + std::to_string(d.ComPort + 1);
+      if (LocalDropFileOnPort())
+        line += " (the drop file says a local call; COM1's connection takes it)";
       if (!d.BaudString.empty()) line += ", " + d.BaudString.str();
       r.Field("  line", line);
       r.Field("  ANSI", d.Ansi ? "yes" : "no");
@@ -334,7 +341,9 @@ CheckResult CheckDoor(const CheckProbe& probe) {
 
   if (step >= SetupStep::kDropFileRead) {
     if (d.LocalMode) {
-      r.Field("Connection", "none needed: a local call");
+      const std::string where = probe.local_call ? probe.local_call() : "";
+      r.Field("Connection",
+              "none needed: a local call" + (where.empty() ? "" : " (" + where + ")"));
     } else {
       r.Field("Connection", probe.connection ? probe.connection(d.ComPort) : "?");
     }

@@ -60,6 +60,7 @@ class ForwardingDos : public Dos {
   void StdErrLine(std::string_view line) override { under_.StdErrLine(line); }
   std::string LinuxPath(std::string_view dos_name) override { return under_.LinuxPath(dos_name); }
   std::uint8_t EndRequested() override { return under_.EndRequested(); }
+  bool LocalCallHungUp() override { return under_.LocalCallHungUp(); }
   std::uint64_t ClockSets() override { return under_.ClockSets(); }
 
  protected:

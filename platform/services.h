@@ -149,6 +149,11 @@ class Dos {
   // a door that does not look within a few seconds by itself.
   virtual std::uint8_t EndRequested() { return 0; }
 
+  // Whether a local call (no caller on a port) has lost its terminal: the
+  // host's terminal hung up, or SIGHUP came. Its terminal is the caller's,
+  // so the kit's watch takes it as carrier loss.
+  virtual bool LocalCallHungUp() { return false; }
+
   // How often the clock has been set or moved on by other means than the
   // passing of time, since the machine started. A reader that keeps one
   // reading of the time until something happens (kit/core/clock.h) reads

@@ -67,6 +67,10 @@ Door32Line CommLines(const Lines& line) {
   if (StrToNum(line[1], v, err) && v >= 0) {
     d.has_handle = true;
     d.handle = static_cast<std::uint32_t>(v);
+  } else if (line[1] == "-1") {
+    // No handle: the BBS keeps the socket and relays the caller to the
+    // door's standard I/O (ENiGMA's comm type 2, Synchronet's type 0).
+    LogDebug("No handle (-1): the caller is where the BBS put the door's standard I/O");
   } else {
     SysopNotice("DOOR32.SYS line 2 is \"" + line[1].str() + "\", not the caller's handle");
   }
@@ -152,7 +156,7 @@ void HandOverDoor32Handle(const Text<255>& path) {
     LogDebug("Handle " + handle + " handed to the FOSSIL");
   } else {
     SysopNotice("DOOR32.SYS gives the caller's handle " + handle + ", which is not an open " +
-                (socket ? "socket" : "descriptor"));
+                (socket ? "socket" : "serial line or terminal"));
   }
 }
 

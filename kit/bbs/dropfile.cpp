@@ -148,6 +148,15 @@ void FinishDorinfo() {
 }
 }  // namespace
 
+Text<1> DorinfoNodeChar(std::int32_t node) {
+  constexpr std::int32_t kDigitNodes = 9, kZeroNode = 10, kLastLetterNode = 10 + 26;
+  if (node >= 1 && node <= kDigitNodes) return std::string(1, static_cast<char>('0' + node));
+  if (node == kZeroNode) return "0";
+  if (node > kZeroNode && node <= kLastLetterNode)
+    return std::string(1, static_cast<char>('A' + node - kZeroNode - 1));
+  return {};
+}
+
 void GetDorinfo(const Text<2>& node, const Text<255>& path) {
   DoorInfo.Node = node;
   if (DoorInfo.UseDoorSys) {

@@ -9,6 +9,7 @@
 #include "kit/bbs/debuglog.h"
 #include "kit/bbs/dropfile.h"
 #include "kit/bbs/node.h"
+#include "kit/bbs/nodedir.h"
 #include "kit/console/detect.h"
 #include "kit/console/screen.h"
 #include "kit/console/textutil.h"
@@ -96,6 +97,7 @@ void KitBaseStartup() {
 }
 
 void KitStartup() {
+  EnterNodeDirectory();  // before anything looks at the current directory
   ClearDetection();
   FileMode = kSharedFileMode;
   DoorInfo.Node = "1";

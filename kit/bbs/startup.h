@@ -41,8 +41,8 @@ void ClearBbsTypes();
 
 // First stage: base defaults, THISNODE "001", ProgramDir.
 void KitBaseStartup();
-// Second stage: command line, environment, video and environment detection,
-// InitMubrix.
+// Second stage: the node directory of "/P" (kit/bbs/nodedir.h), command
+// line, environment, video and environment detection, InitMubrix.
 void KitStartup();
 
 // THISNODE and DebugLog from the program's parameters.

@@ -112,7 +112,15 @@ void DoorWatch() {
     DoorInfo.LocalMode = true;  // whatever the end prints goes to the console only
     EndRun(kExitCarrierLost);
   }
+  // A local call's terminal is its caller's: its hang-up is carrier loss too.
+  if (DoorInfo.LocalMode && !RunEnding() && platform::dos().LocalCallHungUp())
+    EndRun(kExitCarrierLost);
   EndRunIfAsked();
+}
+
+bool CallerHungUp() {
+  if (!DoorInfo.LocalMode) return !FossilCarrier();
+  return platform::dos().LocalCallHungUp();
 }
 
 std::uint16_t WatchIdleMs() {

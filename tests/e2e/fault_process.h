@@ -119,7 +119,8 @@ class Door {
   Door& operator=(const Door&) = delete;
 
   // Starts the door of `call`: with a caller on a socket pair, or (`on_pty`)
-  // with its standard I/O on a pseudo terminal as the sysop's console.
+  // with its standard I/O on a pseudo terminal as the sysop's console, the
+  // door a job of a shell there.
   void Start(const Call& call, const std::vector<std::string>& args = {}, bool on_pty = false) {
     tvtest::Child c;
     c.argv = wrapper;
@@ -145,6 +146,7 @@ class Door {
       c.env = {"TERM=xterm"};
       c.in = c.out = c.err = slave;
       c.controlling_tty = true;
+      c.shell_job = true;  // the sysop's terminal: started at a shell's prompt
     } else {
       if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return;
       caller_ = sv[0];
