@@ -78,10 +78,6 @@ class Disk {
   virtual std::uint16_t HoldDir(int& hold) = 0;
   virtual std::uint16_t ReturnToDir(int hold) = 0;
   virtual void ReleaseDir(int hold) = 0;  // lets a hold go without returning
-
-  // Removes a file, or a directory with all it holds (a fault that tests
-  // inject: something vanishing under the door). Open files stay readable.
-  virtual std::uint16_t Remove(const std::string& path) = 0;
 };
 
 }  // namespace platform

@@ -445,8 +445,8 @@ CallResult RunWholeCall(const CallSetup& c) {
   vm.fossil.carrier_drop_at_output = c.hang_up_at_output;
   vm.fossil.refuse_chars_until = start + c.refuse_chars_ms;
   vm.fossil.block_limit = c.block_limit;
-  for (const auto& f : c.faults) vm.dos.fs().Schedule(f);
-  if (c.write_limit) vm.dos.fs().set_write_limit(*c.write_limit);
+  for (const auto& f : c.faults) vm.faults.Schedule(f);
+  if (c.write_limit) vm.faults.set_write_limit(*c.write_limit);
   vm.disk().set_refuse_stand_in(c.stand_in_refused);
   if (c.other_door_ms >= 0 && c.message) {
     const std::string theirs = AppendedByADoor(*c.message, std::string(kOtherDoorsTag));
@@ -477,8 +477,8 @@ CallResult RunWholeCall(const CallSetup& c) {
     }
     r.waits_for_time_limit = true;
   }
-  r.killed = r.killed || vm.dos.fs().killed();
-  r.dos_calls = vm.dos.fs().calls();
+  r.killed = r.killed || vm.faults.killed();
+  r.dos_calls = vm.faults.calls();
   r.elapsed_ms = vm.clock.millis() - start;
   r.setup_reached = app::SetupReached() == app::SetupStep::kDone;
   r.tag_accepted = app::App.TagAccepted;

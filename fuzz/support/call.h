@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dosfs.h"
+#include "platform/virtual/faulty_dos.h"
 
 namespace tvfuzz {
 

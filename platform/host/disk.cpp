@@ -11,7 +11,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <filesystem>
 
 #include "platform/dosfs.h"
 
@@ -228,12 +227,6 @@ std::uint16_t PosixDisk::ReturnToDir(int hold) {
 
 void PosixDisk::ReleaseDir(int hold) {
   if (hold >= 0) ::close(hold);
-}
-
-std::uint16_t PosixDisk::Remove(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::remove_all(Sys(path), ec);
-  return ec ? DosErrorFromErrno(ec.value()) : std::uint16_t{kDosOk};
 }
 
 }  // namespace platform

@@ -28,7 +28,6 @@ class PosixDisk : public Disk {
   std::uint16_t HoldDir(int& hold) override;     // an O_PATH descriptor of "."
   std::uint16_t ReturnToDir(int hold) override;  // fchdir to it
   void ReleaseDir(int hold) override;
-  std::uint16_t Remove(const std::string& path) override;
 };
 
 }  // namespace platform

@@ -52,13 +52,16 @@ class MemoryDisk : public Disk {
   std::uint16_t HoldDir(int& hold) override;
   std::uint16_t ReturnToDir(int hold) override;
   void ReleaseDir(int hold) override { holds_.erase(hold); }
-  std::uint16_t Remove(const std::string& path) override;
 
   // --- direct use (absolute exact paths) --------------------------------
   // Creates the directories on the way, then the file (or empties it).
   void WriteFile(std::string_view path, std::string_view bytes);
   std::optional<std::string> ReadFile(std::string_view path) const;
   void MakeDirs(std::string_view path);
+  // Removes a file, or a directory with all it holds (something vanishing
+  // under the program; this path may also be relative). Open files stay
+  // readable.
+  std::uint16_t Remove(const std::string& path);
   bool SetReadOnly(std::string_view path, bool read_only);
   std::vector<std::string> ListDir(std::string_view path) const;  // sorted; empty when none
   DiskStat StatOf(std::string_view path) const;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fuzz/support/call.h"
-#include "platform/dosfs.h"
+#include "platform/virtual/faulty_dos.h"
 
 namespace {
 

@@ -492,13 +492,13 @@ TEST_F(CallTest, FullDiskDuringTheAppendEndsSilentlyWith101AndLeavesTheMessageAs
     WriteMessage(c.message);
     vm().fossil.Type("Y0");
     if (c.write_error) {
-      vm().dos.fs().set_write_error(platform::kIoDiskWriteError);
+      vm().faults.set_write_error(platform::kIoDiskWriteError);
     } else {
-      vm().dos.fs().set_write_limit(c.fits);
+      vm().faults.set_write_limit(c.fits);
     }
     EXPECT_EQ(Run(), 101);
-    vm().dos.fs().set_write_error(0);
-    vm().dos.fs().set_write_limit(platform::DosFs::kNoWriteLimit);
+    vm().faults.set_write_error(0);
+    vm().faults.set_write_limit(platform::FaultyDos::kNoWriteLimit);
     EXPECT_EQ(Message(), c.message);
     EXPECT_FALSE(HasErrorLog());
     for (const auto& r : Screen()) {
