@@ -50,7 +50,7 @@ kit::Hook g_chain = nullptr;
 bool g_fault = false;
 
 void NoteHowItEnds() {
-  g_fault = kit::ErrorAddr.set;
+  g_fault = kit::g_run.ErrorAddr.set;
   if (g_chain) g_chain();
 }
 
@@ -61,10 +61,10 @@ End RunPart(const std::function<void()>& part, bool* chained = nullptr) {
   g_chain = nullptr;
   const int code = kit::RunProgram([&] { part(); });
   End e;
-  e.fault = chained && *chained ? g_fault : kit::ErrorAddr.set;
-  kit::ErrorAddr = kit::FaultLocation{};
+  e.fault = chained && *chained ? g_fault : kit::g_run.ErrorAddr.set;
+  kit::g_run.ErrorAddr = kit::FaultLocation{};
   e.code = code;
-  e.error = kit::ExitCode;
+  e.error = kit::g_run.ExitCode;
   e.ends = code != 0 || e.fault;
   return e;
 }
@@ -279,8 +279,8 @@ CheckResult CheckDoor(const CheckProbe& probe) {
   End run = RunPart(
       [&] {
         StartupStages();
-        g_chain = kit::ExitProc;
-        kit::ExitProc = NoteHowItEnds;
+        g_chain = kit::g_run.ExitProc;
+        kit::g_run.ExitProc = NoteHowItEnds;
         started = true;
         ResetAppState();
         message = MessageFileThere();

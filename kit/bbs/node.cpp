@@ -144,7 +144,7 @@ void ReadLayout(LineRecord& record, std::uint8_t line, bool counting, Layout lay
   Text<255> name = GetSysDir() + "useron.bbs";
   auto& dos = platform::dos();
   int h = -1;
-  if (dos.Open(name, FileMode, h) != platform::kDosOk) return;
+  if (dos.Open(name, g_startup.FileMode, h) != platform::kDosOk) return;
   std::int64_t end = 0, pos = 0;
   std::uint16_t e = dos.Seek(h, 0, platform::kSeekEnd, end);
   if (counting) {
