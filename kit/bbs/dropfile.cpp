@@ -70,7 +70,7 @@ void TellShortDorinfo(const Text<255>& name, std::size_t lines_there) {
   }
 }
 
-// Name + " " + more when more is not empty, proper-cased.
+// `first` + " " + `last`, or `first` alone when `last` is empty, proper-cased.
 Text<255> FullName(const Text<255>& first, const Text<255>& last) {
   return ProperCase(last.empty() ? first.str() : first + " " + last);
 }
