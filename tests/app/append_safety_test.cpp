@@ -1,13 +1,17 @@
 // The append on the virtual machine, against what can happen beside it: a
 // kill at every DOS call of a whole call, a second door holding the
-// message's lock, a message in UTF-8. Each call runs on a fresh machine
-// (fuzz/support/call.h) and keeps the checks every whole call keeps.
+// message's lock, a message in UTF-8, a reader looking at any moment. Each
+// call runs on a fresh machine (fuzz/support/call.h) and keeps the checks
+// every whole call keeps.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "fuzz/support/call.h"
+#include "platform/forwarding_dos.h"
 #include "platform/virtual/faulty_dos.h"
+#include "tests/app/door_fixture.h"
 
 namespace {
 
@@ -71,6 +75,81 @@ TEST(AppendSafety, AKillAtAnyDosCallLeavesTheMessageOrTheWholeResult) {
       }
       EXPECT_GT(untouched, 0);
       EXPECT_GT(done, 0);  // a kill after the lines went in (the close, the log ...)
+    }
+  }
+}
+
+// The DOS of a machine that keeps every state MSGTMP passes through: the
+// message after each call that can change a file.
+class MessageStates : public platform::ForwardingDos {
+ public:
+  explicit MessageStates(platform::VirtualMachine& vm) : ForwardingDos(vm.faults), vm_(vm) {
+    Record(platform::kDosOk);
+  }
+  std::uint16_t Write(int handle, const void* buf, std::size_t n, std::size_t& put) override {
+    return Record(ForwardingDos::Write(handle, buf, n, put));
+  }
+  std::uint16_t Truncate(int handle) override { return Record(ForwardingDos::Truncate(handle)); }
+  std::uint16_t Rename(std::string_view from, std::string_view to) override {
+    return Record(ForwardingDos::Rename(from, to));
+  }
+  std::uint16_t Delete(std::string_view name) override {
+    return Record(ForwardingDos::Delete(name));
+  }
+  const std::vector<std::string>& states() const { return states_; }
+
+ private:
+  std::uint16_t Record(std::uint16_t e) {
+    std::string now = vm_.ReadFile("NODE/MSGTMP");
+    if (states_.empty() || states_.back() != now) states_.push_back(std::move(now));
+    return e;
+  }
+  platform::VirtualMachine& vm_;
+  std::vector<std::string> states_;
+};
+
+class AppendMoments : public tvtest::DoorTest {};
+
+// A reader of the message (the BBS, a second door) takes its text up to the
+// first Ctrl-Z. Whenever it looks, that text is the message or the message
+// with exactly its two lines, never old bytes after them: written in place
+// over a Ctrl-Z tail longer than the lines, the tail's rest stays behind a
+// Ctrl-Z until the file is cut after the lines.
+TEST_F(AppendMoments, NoMomentShowsMoreThanTheTwoLines) {
+  const std::string lines = "... Only tagline \r\n" + kSignature + "\r\n";
+  const struct {
+    const char* name;
+    std::string tail;
+  } tails[] = {
+      {"no Ctrl-Z", ""},
+      {"a longer tail", "\x1A" + std::string(100, 'x')},
+      {"a tail one byte longer", "\x1A" + std::string(lines.size(), 'x')},
+      {"a shorter tail", "\x1Ajunk"},
+      {"a tail as long", "\x1A" + std::string(lines.size() - 1, 'y')},
+  };
+  const auto shown = [](const std::string& s) { return s.substr(0, s.find('\x1A')); };
+  for (bool in_place : {true, false}) {
+    for (const auto& t : tails) {
+      SCOPED_TRACE(std::string(t.name) + (in_place ? ", in place" : ", renamed in"));
+      tvtest::ResetEverything();
+      RemoteCaller(false);
+      WriteDoorFile("TAGLINES.TXT", "Only tagline\r\n");
+      WriteMessage(kMessage + t.tail);
+      vm().disk().set_refuse_stand_in(in_place);
+      vm().fossil.Type("Y0");
+      MessageStates states(vm());
+      platform::Install({&states, &vm().fossil, &vm().video, &vm().multiplex, &vm().console});
+      const int code = Run();
+      vm().Install();
+      EXPECT_EQ(code, 0);
+      EXPECT_EQ(Message(), kMessage + lines);
+      const std::vector<std::string>& seen = states.states();
+      ASSERT_GE(seen.size(), 2u);
+      EXPECT_EQ(seen.front(), kMessage + t.tail);
+      for (const std::string& s : seen) {
+        EXPECT_TRUE(shown(s) == kMessage || shown(s) == kMessage + lines)
+            << ::testing::PrintToString(s);
+      }
     }
   }
 }
