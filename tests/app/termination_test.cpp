@@ -17,83 +17,6 @@ namespace {
 
 using kit::DoorInfo;
 
-TEST(ReasonTexts, EveryExitReasonAndErrorClassByteForByte) {
-  app::App.AppDir = "C:\\DOOR\\";
-  const std::vector<std::pair<int, std::string>> reasons = {
-      {0, "Normal Termination"},
-      {1, "Carrier Lost"},
-      {2, "Time Limit Exceeded"},
-      {3, "User Inactivity Timeout"},
-      {4, "Cannot Find Dorinfo1.def"},
-      {5, "Cannot Find ExitInfo.Bbs"},
-      {6, "Directory Change/Read Error"},
-      {7, "CTS Timeout"},
-      {8, "Forced Exit via RAXIT Semaphore"},
-      {9, "Cannot Find Door.Sys"},
-      {30, "FOSSIL not found!"},
-      {31, "C:\\DOOR\\TAGLINES.TXT not found!"},
-      {32, "Error opening MSGTMP"},
-      {34, "C:\\DOOR\\PFILTER.TXT is defective."},
-      {35, "C:\\DOOR\\FFILTER.TXT is defective."},
-      {130, "Interrupted by SIGINT"},
-      {143, "Terminated by SIGTERM"},
-      {12, "12"},
-      {33, "33"},
-      {255, "255"},
-  };
-  for (const auto& [code, text] : reasons)
-    EXPECT_EQ(app::ReasonLogText(static_cast<std::uint8_t>(code)).view(), text) << code;
-
-  const std::vector<std::pair<int, std::string>> errors = {
-      {2, "DOS ERROR      :File not found"},
-      {3, "DOS ERROR      :Path not found"},
-      {4, "DOS ERROR      :Too many open files"},
-      {5, "DOS ERROR      :File access denied"},
-      {6, "DOS ERROR      :Bad file handle"},
-      {12, "DOS ERROR      :Bad file access code"},
-      {15, "DOS ERROR      :Bad drive number"},
-      {16, "DOS ERROR      :Can't remove current dir"},
-      {17, "DOS ERROR      :Can't rename across drives"},
-      {99, "DOS ERROR      :99"},
-      {100, "I/O ERROR      :Disk read error, read past eof on Typed File"},
-      {101, "I/O ERROR      :Disk write error"},
-      {102, "I/O ERROR      :File not assigned"},
-      {103, "I/O ERROR      :File not open"},
-      {104, "I/O ERROR      :File not open for input"},
-      {105, "I/O ERROR      :File not open for output"},
-      {106, "I/O ERROR      :Bad numeric format"},
-      {107, "I/O ERROR      :107"},
-      {150, "CRITICAL ERROR :Disk is write-protected"},
-      {151, "CRITICAL ERROR :Unknown diskette unit"},
-      {152, "CRITICAL ERROR :Drive not ready"},
-      {153, "CRITICAL ERROR :Unknown command"},
-      {154, "CRITICAL ERROR :CRC error in data"},
-      {155, "CRITICAL ERROR :Bad drive request structure length"},
-      {156, "CRITICAL ERROR :Disk seek error"},
-      {157, "CRITICAL ERROR :Unknown diskette type"},
-      {158, "CRITICAL ERROR :Sector not found"},
-      {159, "CRITICAL ERROR :Printer out of paper"},
-      {160, "CRITICAL ERROR :Device write fault"},
-      {161, "CRITICAL ERROR :Device read fault"},
-      {162, "CRITICAL ERROR :Hardware failure"},
-      {199, "CRITICAL ERROR :199"},
-      {200, "FATAL ERROR    :Division by zero"},
-      {201, "FATAL ERROR    :Range check"},
-      {202, "FATAL ERROR    :Stack overflow"},
-      {203, "FATAL ERROR    :Heap overflow (Not enough memory to run)"},
-      {204, "FATAL ERROR    :Bad pointer operation"},
-      {205, "FATAL ERROR    :Floating point overflow"},
-      {206, "FATAL ERROR    :Floating point underflow"},
-      {207, "FATAL ERROR    :Bad floating point operation"},
-      {249, "FATAL ERROR    :249"},
-      {0, "UNKNOWN ERROR  :0"},
-      {250, "UNKNOWN ERROR  :250"},
-  };
-  for (const auto& [code, text] : errors)
-    EXPECT_EQ(app::ErrorClassText(static_cast<std::uint16_t>(code)).view(), text) << code;
-  app::ResetAppState();
-}
-
 class TerminationTest : public tvtest::VmTest {
  protected:
   TerminationTest() {
@@ -128,6 +51,120 @@ class TerminationTest : public tvtest::VmTest {
   std::string Log() { return vm().ReadFile("NODE/DYRA-ERR.LOG"); }
   bool HasLog() { return vm().FileExists("NODE/DYRA-ERR.LOG"); }
 };
+
+// Each end by exit code, as a kit part ends: the entry in the log and the
+// same four lines on the local screen, then the reason's screen text where
+// it has one. The three texts of the door's files name them in AppDir; a
+// code without texts is logged as its number. (0 and 101 show and log
+// nothing; the tests below.)
+TEST_F(TerminationTest, EveryReasonIsLoggedAndShownInItsOwnWords) {
+  const struct {
+    int code;
+    std::string log, screen;  // screen: "" when it has no screen text
+  } reasons[] = {
+      {1, "Carrier Lost", "Carrier lost"},
+      {2, "Time Limit Exceeded", "Time limit exceeded"},
+      {3, "User Inactivity Timeout", "User inactivity timeout"},
+      {4, "Cannot Find Dorinfo1.def", "Dorinfo1.Def file not found"},
+      {5, "Cannot Find ExitInfo.Bbs", "Exitinfo.Bbs file not found"},
+      {6, "Directory Change/Read Error", "Directory read/change error"},
+      {7, "CTS Timeout", "CTS - Clear To Send Error/Time Out"},
+      {8, "Forced Exit via RAXIT Semaphore", ""},
+      {9, "Cannot Find Door.Sys", ""},
+      {30, "FOSSIL not found!", "FOSSIL not found."},
+      {31, "C:\\DOOR\\TAGLINES.TXT not found!", "C:\\DOOR\\TAGLINES.TXT not found."},
+      {32, "Error opening MSGTMP", "Error opening MSGTMP file."},
+      {34, "C:\\DOOR\\PFILTER.TXT is defective.", "C:\\DOOR\\PFILTER.TXT is missing."},
+      {35, "C:\\DOOR\\FFILTER.TXT is defective.", "C:\\DOOR\\FFILTER.TXT is missing."},
+      {130, "Interrupted by SIGINT", ""},
+      {143, "Terminated by SIGTERM", ""},
+      {12, "12", ""},
+      {33, "33", ""},
+      {255, "255", ""},
+  };
+  for (const auto& r : reasons) {
+    SCOPED_TRACE(r.code);
+    vm().console.ClrScr();
+    vm().Remove("NODE/DYRA-ERR.LOG");
+    EXPECT_EQ(Run([&] { kit::EndRun(static_cast<std::uint8_t>(r.code)); }), r.code);
+    EXPECT_EQ(Log(),
+              "Error Log Generated by Tessaravolin Tag1.01\r\n \r\n"
+              "Date : 06-15-94 At 09:05:30\r\nProgram Termination\r\nNode : 001\r\n" +
+                  r.log + "\r\n\r\n");
+    std::vector<std::string> screen = {"Date : 06-15-94 At 09:05:30", "Program Termination",
+                                       "Node : 001", r.log};
+    if (!r.screen.empty()) screen.push_back(r.screen);
+    EXPECT_EQ(ScreenLines(), screen);
+  }
+}
+
+// Each run-time error's entry, in the log and on the screen, names its code
+// and, by the code's range, its class and its words, or the code again
+// where it has none. (101, a full disk, shows and logs nothing.)
+TEST_F(TerminationTest, EveryRunTimeErrorIsLoggedWithItsClassAndWords) {
+  const struct {
+    int code;
+    std::string words;
+  } errors[] = {
+      {2, "DOS ERROR      :File not found"},
+      {3, "DOS ERROR      :Path not found"},
+      {4, "DOS ERROR      :Too many open files"},
+      {5, "DOS ERROR      :File access denied"},
+      {6, "DOS ERROR      :Bad file handle"},
+      {12, "DOS ERROR      :Bad file access code"},
+      {15, "DOS ERROR      :Bad drive number"},
+      {16, "DOS ERROR      :Can't remove current dir"},
+      {17, "DOS ERROR      :Can't rename across drives"},
+      {99, "DOS ERROR      :99"},
+      {100, "I/O ERROR      :Disk read error, read past eof on Typed File"},
+      {102, "I/O ERROR      :File not assigned"},
+      {103, "I/O ERROR      :File not open"},
+      {104, "I/O ERROR      :File not open for input"},
+      {105, "I/O ERROR      :File not open for output"},
+      {106, "I/O ERROR      :Bad numeric format"},
+      {107, "I/O ERROR      :107"},
+      {150, "CRITICAL ERROR :Disk is write-protected"},
+      {151, "CRITICAL ERROR :Unknown diskette unit"},
+      {152, "CRITICAL ERROR :Drive not ready"},
+      {153, "CRITICAL ERROR :Unknown command"},
+      {154, "CRITICAL ERROR :CRC error in data"},
+      {155, "CRITICAL ERROR :Bad drive request structure length"},
+      {156, "CRITICAL ERROR :Disk seek error"},
+      {157, "CRITICAL ERROR :Unknown diskette type"},
+      {158, "CRITICAL ERROR :Sector not found"},
+      {159, "CRITICAL ERROR :Printer out of paper"},
+      {160, "CRITICAL ERROR :Device write fault"},
+      {161, "CRITICAL ERROR :Device read fault"},
+      {162, "CRITICAL ERROR :Hardware failure"},
+      {199, "CRITICAL ERROR :199"},
+      {200, "FATAL ERROR    :Division by zero"},
+      {201, "FATAL ERROR    :Range check"},
+      {202, "FATAL ERROR    :Stack overflow"},
+      {203, "FATAL ERROR    :Heap overflow (Not enough memory to run)"},
+      {204, "FATAL ERROR    :Bad pointer operation"},
+      {205, "FATAL ERROR    :Floating point overflow"},
+      {206, "FATAL ERROR    :Floating point underflow"},
+      {207, "FATAL ERROR    :Bad floating point operation"},
+      {249, "FATAL ERROR    :249"},
+      {0, "UNKNOWN ERROR  :0"},
+      {250, "UNKNOWN ERROR  :250"},
+  };
+  for (const auto& e : errors) {
+    SCOPED_TRACE(e.code);
+    vm().console.ClrScr();
+    vm().Remove("NODE/DYRA-ERR.LOG");
+    Run([&] { kit::RunTimeError(static_cast<std::uint16_t>(e.code)); });
+    const std::string entry =
+        "Date : 06-15-94 At 09:05:30\r\nRun-time error occurred\r\n"
+        "Node : 001\r\nExitcode = " +
+        std::to_string(e.code) + "\r\n" + e.words + "\r\nAddress of error:\r\n";
+    EXPECT_EQ(Log().substr(0, entry.size()), entry);
+    const std::vector<std::string> screen = ScreenLines();
+    ASSERT_EQ(screen.size(), 8u);
+    EXPECT_EQ(screen[3], "Exitcode = " + std::to_string(e.code));
+    EXPECT_EQ(screen[4], e.words);
+  }
+}
 
 TEST_F(TerminationTest, NormalEndShowsAndLogsNothing) {
   EXPECT_EQ(Run([] { kit::EndRun(0); }), 0);
