@@ -84,27 +84,61 @@ std::string Written(std::FILE* f) {
   return s;
 }
 
+struct Answer {
+  std::optional<int> code;
+  std::string out, err;
+};
+
+// What the door answers to `params` on its two streams.
+Answer AnswerTo(const Params& params) {
+  Answer a;
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  if (!out || !err) {
+    ADD_FAILURE() << "no temporary file";
+    return a;
+  }
+  a.code = app::AnswerCommandLine(params, out, err);
+  a.out = Written(out);
+  a.err = Written(err);
+  std::fclose(out);
+  std::fclose(err);
+  return a;
+}
+
+const std::string kUsageHead =
+    "Usage: tvtag [/N<node>] [/P<path>] [/C<connection>] [/DEBUG]\n"
+    "       tvtag --check [/N<node>] [/P<path>] [/C<connection>] [/DEBUG]\n"
+    "       tvtag --help | --version\n\n";
+const std::string kUsageTail =
+    "Diagnostics are \"tvtag: ...\" lines on standard error, also written to MX_LOG\n"
+    "and the debug log, never to the caller. More in tvtag(1).\n";
+
 TEST(CommandLine, AnswersHelpAndVersionOnItsStreamAndLetsARunGoOn) {
+  const std::string help = AnswerTo({"--help"}).out;
+  EXPECT_EQ(help.rfind(kUsageHead, 0), 0u) << help;
+  ASSERT_GE(help.size(), kUsageTail.size());
+  EXPECT_EQ(help.substr(help.size() - kUsageTail.size()), kUsageTail) << help;
   struct Case {
     Params params;
     std::optional<int> code;
     std::string out;
   };
   const Case cases[] = {
-      {{"-?"}, 0, app::UsageText()},
+      {{"--help"}, 0, help},
+      {{"-h"}, 0, help},
+      {{"-?"}, 0, help},
+      {{"/?"}, 0, help},
       {{"/N2", "--version"}, 0, "Tessaravolin Tag v1.01\nDoor kit: Mubrix 4.1\n"},
       {{"/N2", "-x"}, std::nullopt, ""},
       {{"--check"}, std::nullopt, ""},
   };
   for (const Case& c : cases) {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    ASSERT_TRUE(out && err);
-    EXPECT_EQ(app::AnswerCommandLine(c.params, out, err), c.code);
-    EXPECT_EQ(Written(out), c.out);
-    EXPECT_EQ(Written(err), "");
-    std::fclose(out);
-    std::fclose(err);
+    SCOPED_TRACE(::testing::PrintToString(c.params));
+    const Answer a = AnswerTo(c.params);
+    EXPECT_EQ(a.code, c.code);
+    EXPECT_EQ(a.out, c.out);
+    EXPECT_EQ(a.err, "");
   }
 }
 
@@ -119,7 +153,7 @@ TEST(CommandLine, HelpThatCannotBeWrittenEndsWithOneAndSaysWhy) {
 }
 
 TEST(CommandLine, HelpNamesTheOptionsVariablesDropFilesAndLogs) {
-  const std::string help = app::UsageText();
+  const std::string help = AnswerTo({"--help"}).out;
   for (const char* word : {"/N<node>",       "/DEBUG",          "--help",      "--version",
                            "MX_COM<n>",      "MX_COM=",         "serial:",     "MX_LOG",
                            "MX_CONSOLE",     "MX_DEBUG",        "MX_DRIVE_",   "OUTBUFF",
@@ -149,12 +183,14 @@ TEST_F(CommandLineRun, UnknownParametersAreNotedAndTheRunGoesOnWithTheKnownOnes)
   for (const std::string& l : vm().dos.stderr_lines) {
     if (l.find("unknown option") != std::string::npos) notes.push_back(l);
   }
-  EXPECT_EQ(notes, (Params{app::UnknownParamNote("-x"), app::UnknownParamNote("/Debug")}));
+  const std::string note_x = "ignoring unknown option \"-x\" (--help lists the options)";
+  const std::string note_debug = "ignoring unknown option \"/Debug\" (--help lists the options)";
+  EXPECT_EQ(notes, (Params{note_x, note_debug}));
   EXPECT_EQ(kit::DoorInfo.THISNODE, "007");
   // With the debug log on, the notes are in it too.
   const std::string log = vm().ReadFile("DOOR/DEBUG007.MXD");
-  EXPECT_THAT(log, ::testing::HasSubstr(app::UnknownParamNote("-x") + "\r\n"));
-  EXPECT_THAT(log, ::testing::HasSubstr(app::UnknownParamNote("/Debug") + "\r\n"));
+  EXPECT_THAT(log, ::testing::HasSubstr(note_x + "\r\n"));
+  EXPECT_THAT(log, ::testing::HasSubstr(note_debug + "\r\n"));
 }
 
 }  // namespace
