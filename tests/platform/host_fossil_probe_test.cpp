@@ -175,52 +175,11 @@ TEST_F(ProbePort, AnswersThatComeTooLateAreNoKeys) {
   EXPECT_EQ(got, "abc\x1B[5;11R");
 }
 
-TEST(AutoOption, ParsesBesideTheOthersAndAloneKeepsTheConnectionFound) {
+// A character set alone takes the connection the port finds by itself.
+TEST(AutoOption, AloneKeepsTheConnectionFound) {
   using K = platform::ConnectionSetting::Kind;
-  int sv[2], p[2];
+  int sv[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
-  ASSERT_EQ(::pipe(p), 0);
-  const std::string socket = "fd:" + std::to_string(sv[0]), pipe = "fd:" + std::to_string(p[0]);
-  struct Case {
-    std::string value;
-    bool ok;
-    K kind;
-    bool utf8, probe, direct;  // direct: TalksDirectly, so the terminal may be asked
-  };
-  const Case cases[] = {
-      {"listen:127.0.0.1:2323,auto", true, K::kListen, false, true, true},
-      {"listen:127.0.0.1:2323,raw,auto", true, K::kListen, false, true, false},
-      {"connect:127.0.0.1:23,telnet,auto", true, K::kConnect, false, true, true},
-      {"connect:127.0.0.1:23,auto,raw", true, K::kConnect, false, true, false},
-      {socket + ",auto", true, K::kFd, false, true, true},
-      {pipe + ",telnet,auto", true, K::kFd, false, true, false},  // telnet, but not a socket
-      {"stdio,cp437", true, K::kStdio, false, false, false},
-      {"auto", true, K::kFound, false, true, false},
-      {"utf8", true, K::kFound, true, false, false},
-      {"cp437", true, K::kFound, false, false, false},
-      {"stdio,utf8,auto", false, K::kStdio, false, false, false},
-      {"stdio,auto,auto", false, K::kStdio, false, false, false},
-      {"stdio,cp437,utf8", false, K::kStdio, false, false, false},
-      {"auto,telnet", false, K::kStdio, false, false, false},
-      {"auto,38400", false, K::kStdio, false, false, false},
-      {"auto,utf8", false, K::kStdio, false, false, false},
-      {"stdio,AUTO", false, K::kStdio, false, false, false},
-  };
-  for (const Case& c : cases) {
-    std::string why;
-    auto s = platform::ParseConnection(c.value, &why);
-    ASSERT_EQ(s.has_value(), c.ok) << c.value;
-    if (!c.ok) {
-      EXPECT_FALSE(why.empty()) << c.value;
-      continue;
-    }
-    EXPECT_EQ(s->kind, c.kind) << c.value;
-    EXPECT_EQ(s->utf8, c.utf8) << c.value;
-    EXPECT_EQ(s->probe, c.probe) << c.value;
-    EXPECT_EQ(platform::TalksDirectly(*s), c.direct) << c.value;
-  }
-
-  // A character set alone takes the connection the port finds by itself.
   ::fcntl(sv[0], F_SETFD, 0);  // inherited, as a BBS's socket is
   std::string env = "auto";
   HostFossil fossil(
@@ -264,7 +223,7 @@ TEST(AutoOption, ParsesBesideTheOthersAndAloneKeepsTheConnectionFound) {
   EXPECT_EQ(log,
             "COM1: MX_COM1=auto names no connection, and there is none without it (no DOOR32.SYS "
             "handle, no socket on standard I/O)\n");
-  for (int fd : {sv[0], sv[1], p[0], p[1]}) ::close(fd);
+  for (int fd : {sv[0], sv[1]}) ::close(fd);
 }
 
 }  // namespace

@@ -16,7 +16,6 @@
 
 #include "platform/host/connection.h"
 #include "platform/host/fossil.h"
-#include "platform/host/launch.h"
 #include "tests/support/socket.h"
 
 namespace {
@@ -483,76 +482,6 @@ TEST_F(HostListenTest, ASilentConnectionIsTheCallAfterItsTrialAndItsHangUpIsCarr
   for (int i = 0; i < 100 && (Call(0x03).al() & 0x80); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(Call(0x03).al() & 0x80, 0);
-}
-
-struct ParseCase {
-  const char* value;
-  bool ok;
-  platform::ConnectionSetting::Kind kind;
-  const char* host;
-  const char* port;
-  bool telnet;
-};
-
-TEST(HostConnectionParse, TheCommandLinesConnectionWinsOverEveryVariable) {
-  std::map<std::string, std::string> env = {{"MX_COM1", "fd:7"}, {"MX_COM", "fd:8"}};
-  auto lookup = [&env](const std::string& n) -> std::optional<std::string> {
-    auto it = env.find(n);
-    return it == env.end() ? std::nullopt : std::optional<std::string>(it->second);
-  };
-  EXPECT_EQ(platform::FindPortSetting(0, lookup)->source(), "MX_COM1=fd:7");
-  EXPECT_EQ(platform::FindPortSetting(4, lookup)->source(), "MX_COM=fd:8");
-  env[platform::kConnectionParam] = "connect:127.0.0.1:4000";
-  for (int port : {0, 4})
-    EXPECT_EQ(platform::FindPortSetting(port, lookup)->source(), "/Cconnect:127.0.0.1:4000");
-
-  // The last /C (or /c) of the command line counts; others are no concern.
-  const char* argv[] = {"tvtag", "/N2", "/Cfd:5", "/DEBUG", "/cstdio,raw", "/Pnode"};
-  EXPECT_EQ(platform::ConnectionParam(6, const_cast<char**>(argv)), "stdio,raw");
-  EXPECT_EQ(platform::ConnectionParam(2, const_cast<char**>(argv)), std::nullopt);
-}
-
-TEST(HostConnectionParse, ReadsEveryFormAndRefusesTheRest) {
-  using K = platform::ConnectionSetting::Kind;
-  const ParseCase cases[] = {
-      {"stdio", true, K::kStdio, "", "", false},
-      {"stdio,telnet", true, K::kStdio, "", "", true},
-      // A BBS's connect-back bridge is raw: telnet only when asked for.
-      {"connect:127.0.0.1:2323", true, K::kConnect, "127.0.0.1", "2323", false},
-      {"connect:localhost:2323,raw", true, K::kConnect, "localhost", "2323", false},
-      {"connect:localhost:2323,telnet", true, K::kConnect, "localhost", "2323", true},
-      {"listen:0.0.0.0:23", true, K::kListen, "0.0.0.0", "23", true},
-      {"listen::2323", true, K::kListen, "", "2323", true},
-      {"listen:2323", true, K::kListen, "", "2323", true},
-      {"listen:[::1]:2323", true, K::kListen, "::1", "2323", true},
-      {"fd:", false, K::kFd, "", "", false},
-      {"fd:x", false, K::kFd, "", "", false},
-      {"fd:-1", false, K::kFd, "", "", false},
-      {"connect:host:", false, K::kConnect, "", "", false},
-      {"stdio,ssh", false, K::kStdio, "", "", false},
-      {"COM1", false, K::kStdio, "", "", false},
-      {"", false, K::kStdio, "", "", false},
-  };
-  for (const ParseCase& c : cases) {
-    std::string why;
-    auto setting = platform::ParseConnection(c.value, &why);
-    ASSERT_EQ(setting.has_value(), c.ok) << c.value;
-    if (!c.ok) {
-      EXPECT_FALSE(why.empty()) << c.value;
-      continue;
-    }
-    EXPECT_EQ(setting->kind, c.kind) << c.value;
-    EXPECT_EQ(setting->host, c.host) << c.value;
-    EXPECT_EQ(setting->port, c.port) << c.value;
-    EXPECT_EQ(setting->telnet, c.telnet) << c.value;
-  }
-  // fd:N defaults to telnet on a socket and to raw on anything else.
-  int sv[2], p[2];
-  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-  ASSERT_EQ(::pipe(p), 0);
-  EXPECT_TRUE(platform::ParseConnection("fd:" + std::to_string(sv[0]), nullptr)->telnet);
-  EXPECT_FALSE(platform::ParseConnection("fd:" + std::to_string(p[0]), nullptr)->telnet);
-  for (int fd : {sv[0], sv[1], p[0], p[1]}) ::close(fd);
 }
 
 }  // namespace

@@ -144,33 +144,4 @@ TEST_F(Utf8Port, FullBufferCountsWireBytes) {
   EXPECT_EQ(got.size(), taken * 3);
 }
 
-TEST(Utf8Option, ParsesBesideEitherProtocolAndDefaultsOff) {
-  struct Case {
-    const char* value;
-    bool ok, telnet, utf8;
-  };
-  const Case cases[] = {
-      {"listen:127.0.0.1:2323", true, true, false},
-      {"listen:127.0.0.1:2323,utf8", true, true, true},
-      {"listen:127.0.0.1:2323,utf8,raw", true, false, true},
-      {"listen:127.0.0.1:2323,raw,utf8", true, false, true},
-      {"stdio,utf8", true, false, true},
-      {"stdio,utf8,telnet", true, true, true},
-      {"listen:[::1]:2323,utf8", true, true, true},
-      {"stdio,raw,telnet", false, false, false},
-      {"stdio,utf-8", false, false, false},
-  };
-  for (const Case& c : cases) {
-    std::string why;
-    auto setting = platform::ParseConnection(c.value, &why);
-    ASSERT_EQ(setting.has_value(), c.ok) << c.value;
-    if (!c.ok) {
-      EXPECT_FALSE(why.empty()) << c.value;
-      continue;
-    }
-    EXPECT_EQ(setting->telnet, c.telnet) << c.value;
-    EXPECT_EQ(setting->utf8, c.utf8) << c.value;
-  }
-}
-
 }  // namespace

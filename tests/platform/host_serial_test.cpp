@@ -1,7 +1,8 @@
-// The serial line under the host FOSSIL: its settings parsed, its carrier and
-// set-up logic against a fake modem line, and the whole port on a real
-// pseudo-terminal pair (the test holds the master, the caller's side, and a
-// descriptor of its own on the slave to read the line's settings).
+// The serial line under the host FOSSIL: the FOSSIL's speed codes, its
+// carrier and set-up logic against a fake modem line, and the whole port on
+// a real pseudo-terminal pair (the test holds the master, the caller's side,
+// and a descriptor of its own on the slave to read the line's settings).
+// Its settings' values are read in host_connection_test.cpp.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -21,7 +22,6 @@
 
 namespace {
 
-using platform::ConnectionSetting;
 using platform::HostFossil;
 using platform::ModemLines;
 using platform::Regs;
@@ -29,48 +29,6 @@ using platform::SerialLine;
 using platform::SerialOptions;
 
 using namespace std::string_literals;
-
-TEST(HostSerialParse, ReadsTheSerialFormsAndRefusesTheRest) {
-  using K = ConnectionSetting::Kind;
-  struct Case {
-    const char* value;
-    bool ok;
-    K kind;
-    const char* device;
-    unsigned speed;
-    bool local, utf8;
-  };
-  const Case cases[] = {
-      {"serial:/dev/ttyS0", true, K::kSerial, "/dev/ttyS0", 0, false, false},
-      {"serial:/dev/ttyUSB0,115200,local,utf8", true, K::kSerial, "/dev/ttyUSB0", 115200, true,
-       true},
-      {"serial:/dev/ttyS1,raw,2400", true, K::kSerial, "/dev/ttyS1", 2400, false, false},
-      {"fd:7,38400,local", true, K::kFd, "", 38400, true, false},
-      {"serial:", false, K::kSerial, "", 0, false, false},
-      {"serial:/dev/ttyS0,telnet", false, K::kSerial, "", 0, false, false},
-      {"serial:/dev/ttyS0,12345", false, K::kSerial, "", 0, false, false},
-      {"serial:/dev/ttyS0,99999999999999", false, K::kSerial, "", 0, false, false},
-      {"serial:/dev/ttyS0,9600,19200", false, K::kSerial, "", 0, false, false},
-      {"serial:/dev/ttyS0,locale", false, K::kSerial, "", 0, false, false},
-      {"stdio,local", false, K::kStdio, "", 0, false, false},
-      {"listen:2323,9600", false, K::kListen, "", 0, false, false},
-  };
-  for (const Case& c : cases) {
-    std::string why;
-    auto setting = platform::ParseConnection(c.value, &why);
-    ASSERT_EQ(setting.has_value(), c.ok) << c.value;
-    if (!c.ok) {
-      EXPECT_FALSE(why.empty()) << c.value;
-      continue;
-    }
-    EXPECT_EQ(setting->kind, c.kind) << c.value;
-    EXPECT_EQ(setting->device, c.device) << c.value;
-    EXPECT_EQ(setting->serial.speed, c.speed) << c.value;
-    EXPECT_EQ(setting->serial.local, c.local) << c.value;
-    EXPECT_EQ(setting->utf8, c.utf8) << c.value;
-    EXPECT_FALSE(setting->telnet) << c.value;
-  }
-}
 
 TEST(HostSerialParse, FossilSpeedCodesAreTheBiosOnesWithTheTwoFastOnes) {
   const std::pair<std::uint8_t, unsigned> cases[] = {
