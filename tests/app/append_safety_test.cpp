@@ -204,8 +204,9 @@ TEST(AppendSafety, ASecondDoorsLockIsWaitedForAndItsLinesKept) {
 }
 
 // A UTF-8 message gets UTF-8 lines, from a code page 437 tagline file and a
-// UTF-8 one alike; a code page 437 (or ASCII) message gets code page 437.
-// The 70-character cut counts characters.
+// UTF-8 one alike, and so does one that begins with the byte order mark,
+// whatever follows it; a code page 437 (or ASCII) message gets code page
+// 437. The 70-character cut counts characters.
 TEST(AppendSafety, TheLinesComeInTheMessagesOwnEncoding) {
   const std::string long_cp437 = std::string(30, '\x82') + std::string(40, 'e');  // é x 30
   const struct {
@@ -221,6 +222,12 @@ TEST(AppendSafety, TheLinesComeInTheMessagesOwnEncoding) {
        "e\r\n",
        "Caf\xC3\xA9 na\xC3\xAFve\r\n", "... Caf\xC3\xA9 na\xC3\xAFve "},
       {"a byte order mark", "\xEF\xBB\xBFHello\r\n", "Caf\x82\r\n", "... Caf\xC3\xA9 "},
+      {"a byte order mark before bytes that are no UTF-8",
+       "\xEF\xBB\xBFGr\x81\xE1"
+       "e\r\n",
+       "Caf\x82\r\n", "... Caf\xC3\xA9 "},
+      {"a byte order mark alone: no line end before the lines", "\xEF\xBB\xBF", "Caf\x82\r\n",
+       "... Caf\xC3\xA9 "},
       {"code page 437",
        "Gr\x81\xE1"
        "e\r\n",

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/filters.h"
+#include "app/taglines.h"
 #include "platform/virtual/fossil.h"
 #include "tests/app/door_fixture.h"
 
@@ -318,14 +319,19 @@ TEST_F(CallTest, ControlCodesTypedIntoAPersonalTaglineNeverReachTheMessage) {
 // Shared tagline packs carry escape sequences and bells. A line of the file
 // is text: its control codes are dropped (a tab is a blank) wherever the
 // line goes, the list, the search's matches and the message, so nothing of
-// it acts on the caller's terminal or on the message's readers.
+// it acts on the caller's terminal or on the message's readers. The list's
+// picks come through the count's checkpoints or, in a file changed since
+// its count, by reading forward: both keep the rule.
 TEST_F(CallTest, ControlCodesInTheTaglineFileNeverReachTheCallerOrTheMessage) {
   struct Case {
     const char* name;
     std::string line, keys, kept;
+    bool read_forward = false;
   } cases[] = {
       {"escapes, from the list", "\x1B]0;TITLE\x07\x1B[5m Blink\x1B[2J\x07", "Y0",
        "]0;TITLE[5m Blink[2J"},
+      {"escapes, from the list read forward", "\x1B]0;TITLE\x07\x1B[5m Blink\x1B[2J\x07", "Y0",
+       "]0;TITLE[5m Blink[2J", true},
       {"escapes, from the search", "\x1B]0;TITLE\x07\x1B[5m Blink\x1B[2J\x07", "YSblink\r0",
        "]0;TITLE[5m Blink[2J"},
       {"a tab, a bell and a delete", "Tabbed\tline\x07 and\x7F more\x0B", "Y0",
@@ -338,7 +344,9 @@ TEST_F(CallTest, ControlCodesInTheTaglineFileNeverReachTheCallerOrTheMessage) {
     WriteMessage(kMessage);
     WriteDoorFile("TAGLINES.TXT", c.line + "\r\n");
     vm().fossil.Type(c.keys);
+    app::UseTagCheckpoints(!c.read_forward);
     EXPECT_EQ(Run(), 0);
+    app::UseTagCheckpoints(true);
     EXPECT_EQ(Message(), Appended("... " + c.kept + " "));
     EXPECT_TRUE(Sent("[0] ... " + c.kept + "\r\n")) << vm().fossil.output;
     EXPECT_EQ(vm().fossil.output.find_first_of("\x1B\x07\x7F\t\x0B"), std::string::npos);
@@ -449,7 +457,8 @@ TEST_F(CallTest, FilterFileThatCannotBeOpenedEndsTheRun) {
 // --- the append ------------------------------------------------------------
 
 // The tagline starts a line of its own: a last line without its line end
-// gets one first (the tagline used to be glued onto it).
+// gets one first (the tagline used to be glued onto it). The cut is at the
+// first Ctrl-Z of the message's last 128 bytes; one before them is text.
 TEST_F(CallTest, AppendCutsAtCtrlZAndEndsAnUnendedLastLineFirst) {
   struct Case {
     std::string before, kept;
@@ -460,8 +469,11 @@ TEST_F(CallTest, AppendCutsAtCtrlZAndEndsAnUnendedLastLineFirst) {
       {"Text without end\x1A junk", "Text without end\r\n"},
       {"Old Mac line end\r", "Old Mac line end\r"},
       {"", ""},
+      {"Text\r\n\x1A" + std::string(127, 'x'), "Text\r\n"},  // the window's first byte
+      {"Text\r\n\x1A" + std::string(128, 'x'), "Text\r\n\x1A" + std::string(128, 'x') + "\r\n"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.before));
     ResetEverything();
     RemoteCaller(false);
     WriteMessage(c.before);
@@ -501,6 +513,7 @@ TEST_F(CallTest, FullDiskDuringTheAppendEndsSilentlyWith101AndLeavesTheMessageAs
     vm().faults.set_write_limit(platform::FaultyDos::kNoWriteLimit);
     EXPECT_EQ(Message(), c.message);
     EXPECT_FALSE(HasErrorLog());
+    EXPECT_EQ(vm().ListDir("NODE"), (std::vector<std::string>{"DORINFO1.DEF", "MSGTMP"}));
     for (const auto& r : Screen()) {
       EXPECT_EQ(r.find("Run-time error"), std::string::npos) << r;
       EXPECT_EQ(r.find("Date : "), std::string::npos) << r;
