@@ -247,7 +247,7 @@ void KitSetup() {
     case DropFile::kNone:
       kit::SysopNotice("no " + DropFilesLookedFor() + " in " + platform::dos().LinuxPath(".") +
                        ", ending with exit code 1");
-      kit::EndRun(kit::kExitCarrierLost);
+      kit::EndRun(kit::kExitNoCallHere);
   }
   g_step = SetupStep::kDropFileFound;
   d.ReadExitInfo = false;
