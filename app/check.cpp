@@ -212,6 +212,7 @@ struct Facts {
   std::int16_t minutes = 0;      // left, before the first watch counts one
   bool local_on_port = false;    // LocalDropFileOnPort
   std::string local_call;        // the probe's words for a local call
+  bool unattended = false;       // a local call without a terminal for the sysop
   std::string connection;        // the probe's words for a call on a port
   std::string not_tried;         // what the run would try that the check did not
   DoorDir door;                  // as the run chooses it
@@ -261,6 +262,9 @@ void ProbeTheRun(Facts& f, const platform::DryRunDos& dry) {
   if (!f.started) f.message = MessageFileThere();
   f.drop = f.started ? FindDropFile() : DropFile::kNone;
   if (f.started && f.drop == DropFile::kNone) run.text = "no drop file";
+  f.unattended = f.step == SetupStep::kDropFileRead && run.code == kit::kExitCarrierLost &&
+                 LocalCallWithoutTerminal();
+  if (f.unattended) run.text = "Carrier Lost: a local call, and no terminal for the sysop";
   if (!f.message) f.debug_lines = std::move(debug_at_message);
 
   if (f.msg.reached) {
@@ -404,7 +408,8 @@ void ReportCall(Report& r, const Facts& f) {
     r.Field("Connection", "not known without the drop file");
   } else if (d.LocalMode) {
     r.Field("Connection",
-            "none needed: a local call" + (f.local_call.empty() ? "" : " (" + f.local_call + ")"));
+            "none needed: a local call" + (f.local_call.empty() ? "" : " (" + f.local_call + ")") +
+                (f.unattended ? "; no terminal for the sysop's screen and keys" : ""));
   } else {
     r.Field("Connection", f.connection);
   }

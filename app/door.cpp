@@ -114,7 +114,23 @@ void TakeLocalCallToItsConnection() {
   g_local_on_port = true;
 }
 
+// A local call's caller is the one at the sysop's screen and keys. Without
+// a terminal for them it would sit until its time ran out (a local call has
+// no inactivity limit), so it ends at once, as a hang-up of that terminal
+// ends it.
+void EndLocalCallWithoutTerminal() {
+  if (!LocalCallWithoutTerminal()) return;
+  kit::SysopNotice(
+      "a local call, but no terminal for the sysop's screen and keys; ending as a hang-up "
+      "with exit code 1");
+  kit::EndRun(kit::kExitCarrierLost);
+}
+
 }  // namespace
+
+bool LocalCallWithoutTerminal() {
+  return kit::DoorInfo.LocalMode && !platform::console().HasTerminal();
+}
 
 bool LocalDropFileOnPort() {
   return g_local_on_port;
@@ -261,6 +277,7 @@ void KitSetup() {
   g_step = SetupStep::kDropFileRead;
   kit::HandOverDoor32Handle(".\\");
   TakeLocalCallToItsConnection();
+  EndLocalCallWithoutTerminal();
   if (!kit::FossilStart()) {
     const std::string com = std::to_string(d.ComPort + 1);
     kit::SysopNotice("COM" + com + " has no connection; set MX_COM" + com + " (see tvtag(1))");

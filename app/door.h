@@ -56,6 +56,10 @@ SetupStep SetupReached();
 // The last KitSetup found a drop file that says the call is local, and COM1
 // with a connection of its own, which took the call.
 bool LocalDropFileOnPort();
+// The call is local (its drop file says so, and no connection of COM1 took
+// it) and the machine has no terminal for the sysop's screen and keys:
+// nobody can be at it. KitSetup then ends the run as a hang-up, with 1.
+bool LocalCallWithoutTerminal();
 
 // The drop files in the order the door looks for them in the current
 // directory; the first one there is read. kDorinfoNode is DORINFOx.DEF

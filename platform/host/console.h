@@ -80,6 +80,7 @@ class HostConsole : public CellConsole {
   void Delay(std::uint32_t ms) override;
 
   bool headless() const { return out_fd_ < 0; }
+  bool HasTerminal() override { return !headless(); }
   // Draws what changed since the last drawing.
   void Render();
   // Waits up to ms, keeping the connection and the keyboard read; with
