@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <string>
 
-#include "kit/bbs/startup.h"
 #include "kit/console/textutil.h"
 #include "kit/core/clock.h"
+#include "kit/core/files.h"
 #include "kit/core/run.h"
 #include "kit/io/fossil.h"
 #include "kit/io/output.h"
