@@ -67,7 +67,10 @@ bool LocalCallWithoutTerminal();
 // other than 1 (kit::DorinfoNodeChar): looked for when DORINFO1.DEF is not
 // there.
 enum class DropFile { kNone, kDorinfo, kDorinfoNode, kDoor32, kDoorSys };
-DropFile FindDropFile();
+// The drop file to read (the one "/P" named, else the first one there), and
+// for a DORINFOx.DEF its x in `dorinfo_char` (empty for the others): the
+// node GetDorinfo reads it by.
+DropFile FindDropFile(Text<1>* dorinfo_char = nullptr);
 // Its name as the sysop knows it ("DOOR32.SYS", "DORINFO2.DEF"; "" for kNone).
 std::string DropFileName(DropFile f);
 // The names FindDropFile looks for, as a sysop reads them: "DORINFO1.DEF,

@@ -8,9 +8,9 @@
 
 #include "app/state.h"
 #include "app/taglines.h"
-#include "kit/bbs/debuglog.h"
-#include "kit/bbs/startup.h"
 #include "kit/console/textutil.h"
+#include "kit/core/clock.h"
+#include "kit/core/debuglog.h"
 #include "kit/core/door_info.h"
 #include "kit/core/run.h"
 #include "platform/services.h"

@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/crt.h"
+#include "platform/cell_console.h"
 #include "platform/fossil_abi.h"
 #include "platform/fossil_charset.h"
 #include "platform/host/connection.h"

@@ -35,7 +35,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/crt.h"
+#include "platform/cell_console.h"
 #include "platform/host/keys.h"
 #include "platform/host/terminfo.h"
 

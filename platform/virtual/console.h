@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/cell_console.h"
 #include "platform/clock.h"
-#include "platform/crt.h"
 #include "platform/virtual/timed_bytes.h"
 
 namespace platform {

@@ -12,7 +12,7 @@
 
 #include "app/cli.h"
 #include "app/door.h"
-#include "kit/bbs/debuglog.h"
+#include "kit/core/debuglog.h"
 #include "platform/virtual/machine.h"
 #include "tests/app/door_fixture.h"
 #include "tests/support/vm_fixture.h"
