@@ -224,6 +224,11 @@ class Console {
   virtual std::uint8_t TextAttr() = 0;
   virtual void SetTextAttr(std::uint8_t attr) = 0;
   virtual void Delay(std::uint32_t ms) = 0;
+
+  // Whether the screen shows on a terminal the sysop can see: false for a
+  // console that draws nowhere (the host with no terminal for the sysop, or
+  // one gone), where no local key ever comes either.
+  virtual bool HasTerminal() { return true; }
 };
 
 // The installed machine. Install() before the kit makes its first call.

@@ -4,10 +4,9 @@
 
 #include <string>
 
-#include "kit/bbs/dropfile.h"
-#include "kit/bbs/startup.h"
 #include "kit/console/screen.h"
 #include "kit/console/textutil.h"
+#include "kit/core/clock.h"
 #include "kit/core/door_info.h"
 #include "kit/io/input.h"
 #include "kit/io/output.h"

@@ -35,7 +35,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/crt.h"
+#include "platform/cell_console.h"
 #include "platform/host/keys.h"
 #include "platform/host/terminfo.h"
 
@@ -80,6 +80,7 @@ class HostConsole : public CellConsole {
   void Delay(std::uint32_t ms) override;
 
   bool headless() const { return out_fd_ < 0; }
+  bool HasTerminal() override { return !headless(); }
   // Draws what changed since the last drawing.
   void Render();
   // Waits up to ms, keeping the connection and the keyboard read; with
