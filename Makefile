@@ -18,7 +18,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_PACKAGES = cmake ninja-build g++ pkg-config libtelnet-dev libtermkey-dev libncurses-dev \
                  dpkg-dev
 DEB_PACKAGES = $(BUILD_PACKAGES) clang-format libgtest-dev libgmock-dev \
-               tmux telnet luit python3-pyte clang libclang-rt-14-dev man-db groff-base
+               tmux telnet luit python3-pyte clang libclang-rt-14-dev man-db groff-base strace
 
 .PHONY: all deps deps-build configure check format-check test test-asan fuzz fuzz-build fuzz-check \
         demo format clean bench release install deb install-check

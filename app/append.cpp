@@ -1,9 +1,13 @@
-// The append never leaves a message half changed: the two lines go out in
-// one write at the cut, over the bytes the cut gives up, and only then is
-// the file cut to its new end. When a write or the close fails, the bytes
-// that were overwritten go back in place (their blocks are the file's own,
-// so this needs no new space on a full disk) and the file gets its old size
-// again: the message is exactly as it was, Ctrl-Z and all.
+// The append leaves the message as it was or with exactly its two lines
+// more, whatever else happens: one door at a time holds the message's lock
+// from finding the cut to the end of the append, and the new message is
+// written beside the old one and put in its place in one step (a rename),
+// so a kill at any moment leaves the one or the other. Where no new file
+// can stand in for the old one as the BBS has it (another owner, a second
+// link, an ACL, a directory the door may not write, no room for a copy),
+// the lines go in place instead: in one write at the cut, over the bytes the
+// cut gives up, and only then is the file cut to its new end; a failed
+// write puts those bytes back, so the message is exactly as it was.
 #include "app/append.h"
 
 #include <algorithm>
@@ -15,10 +19,13 @@
 #include "app/state.h"
 #include "app/termination.h"
 #include "kit/bbs/debuglog.h"
+#include "kit/bbs/node.h"
 #include "kit/core/door_info.h"
 #include "kit/core/run.h"
 #include "kit/io/fossil.h"
+#include "kit/io/input.h"
 #include "kit/io/output.h"
+#include "platform/cp437.h"
 #include "platform/services.h"
 #include "platform/textfile.h"
 
@@ -30,6 +37,13 @@ constexpr std::uint32_t kReadingPauseMs = 5000;
 constexpr std::uint32_t kPauseSliceMs = 250;  // the reading pause looks at the carrier this often
 constexpr std::int64_t kCtrlZWindow = 128;    // bytes at the end looked at for a Ctrl-Z
 constexpr std::size_t kScanChunk = 64 * 1024;
+// A second door on the message holds its lock for the milliseconds its
+// append takes; a lock held this long is no door's.
+constexpr std::uint32_t kLockWaitMs = 10000;
+constexpr std::uint32_t kLockPollMs = 50;
+constexpr int kOpensMax = 16;  // new files put in MSGTMP's place while this door waited
+constexpr std::string_view kStandInName = "MSGTMP.$$$";  // the new message, beside the old
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 constexpr std::uint8_t kNoticeCol = 23;
 constexpr std::uint8_t kNoticeWidth = 29;
@@ -51,49 +65,137 @@ std::uint16_t ReadAt(int h, std::int64_t at, std::size_t n, std::string& out) {
   return e;
 }
 
-// Whether the message's line ends are LF alone: the bytes before `end` hold
-// an LF and no CR. A message with CR LF, a CR anywhere, or no line end at
-// all gets CR LF lines.
-std::uint16_t LineEndsAreLfOnly(int h, std::int64_t end, bool& lf_only) {
-  lf_only = false;
-  bool lf = false;
+// What the text before the cut says of the lines to come: LF line ends when
+// it has an LF and no CR (a message with CR LF, a CR anywhere, or no line end
+// at all gets CR LF); UTF-8 when it begins with the byte order mark or its
+// bytes of 80h and above all form UTF-8; whether its last line lacks its end.
+std::uint16_t ScanMessage(int h, MessageFile& m) {
+  bool lf = false, cr = false, high = false, bom = false;
+  char last = '\n';
+  platform::Utf8Check utf8;
   std::string chunk;
-  for (std::int64_t at = 0; at < end; at += static_cast<std::int64_t>(kScanChunk)) {
-    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(kScanChunk, end - at));
+  for (std::int64_t at = 0; at < m.cut; at += static_cast<std::int64_t>(kScanChunk)) {
+    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(kScanChunk, m.cut - at));
     if (std::uint16_t e = ReadAt(h, at, n, chunk)) return e;
-    if (chunk.find('\r') != std::string::npos) return platform::kDosOk;
+    if (chunk.empty()) break;
+    if (at == 0) bom = chunk.starts_with(kByteOrderMark);
+    cr = cr || chunk.find('\r') != std::string::npos;
     lf = lf || chunk.find('\n') != std::string::npos;
-    if (chunk.size() < n) break;
+    high = high || std::any_of(chunk.begin(), chunk.end(),
+                               [](char c) { return static_cast<std::uint8_t>(c) >= 0x80; });
+    utf8.Feed(chunk);
+    last = chunk.back();
   }
-  lf_only = lf;
+  m.lf_only = lf && !cr;
+  m.utf8 = bom || (high && utf8.valid());
+  const bool only_bom = bom && m.cut == static_cast<std::int64_t>(kByteOrderMark.size());
+  m.unended = last != '\r' && last != '\n' && !only_bom;
   return platform::kDosOk;
 }
 
-// Opens MSGTMP for the append: finds the cut and keeps the bytes after it,
-// learns its line-end style, and leaves the position at the cut. Nothing is
-// changed on disk yet.
-std::uint16_t OpenForAppend(MessageFile& m) {
-  auto& dos = platform::dos();
-  int h = -1;
-  if (std::uint16_t e = dos.Open(kMessageFileName, platform::kOpenReadWrite, h)) return e;
-  std::int64_t pos = 0;
-  std::uint16_t e = dos.Seek(h, 0, platform::kSeekEnd, m.size);
+// Finds the cut and keeps the bytes after it, and learns what ScanMessage
+// tells. Nothing is changed on disk.
+std::uint16_t ReadFacts(int h, MessageFile& m) {
+  std::uint16_t e = platform::dos().Seek(h, 0, platform::kSeekEnd, m.size);
   const std::int64_t from = std::max<std::int64_t>(0, m.size - kCtrlZWindow);
   std::string window;
   if (!e) e = ReadAt(h, from, static_cast<std::size_t>(m.size - from), window);
-  if (!e) {
-    const std::size_t z = window.find(static_cast<char>(platform::kCtrlZ));
-    m.cut = z == std::string::npos ? m.size : from + static_cast<std::int64_t>(z);
-    m.tail = window.substr(static_cast<std::size_t>(m.cut - from));
-    e = LineEndsAreLfOnly(h, m.cut, m.lf_only);
+  if (e) return e;
+  const std::size_t z = window.find(static_cast<char>(platform::kCtrlZ));
+  m.cut = z == std::string::npos ? m.size : from + static_cast<std::int64_t>(z);
+  m.tail = window.substr(static_cast<std::size_t>(m.cut - from));
+  return ScanMessage(h, m);
+}
+
+std::string NodeDir() {
+  return platform::dos().LinuxPath(".");
+}
+
+// Opens MSGTMP and takes its lock, waiting for a door that holds it. A
+// door before this one may have put a new MSGTMP in the place of the one
+// locked here: then the new one is opened and locked in its turn.
+void OpenLocked(MessageFile& m) {
+  auto& dos = platform::dos();
+  std::uint32_t waited = 0;
+  for (int opened = 1;; ++opened) {
+    int h = -1;
+    if (dos.Open(kMessageFileName, platform::kOpenReadWrite, h) != platform::kDosOk) {
+      // A node directory removed under the door is a directory error.
+      if (!kit::CurrentDirKnown()) kit::UntoldCurrentDir(".");
+      ExitWithReason(kit::kExitMsgTmp);
+    }
+    std::uint16_t e = dos.LockFile(h, true);
+    for (; e == platform::kDosLockViolation && waited < kLockWaitMs; waited += kLockPollMs) {
+      kit::Pause(kLockPollMs);
+      e = dos.LockFile(h, true);
+    }
+    if (e == platform::kDosLockViolation) {
+      dos.Close(h);
+      kit::SysopNotice("MSGTMP in " + NodeDir() + " stayed locked by another program for " +
+                       std::to_string(kLockWaitMs / 1000) +
+                       " seconds (a second door on this node?); the message is left as it was");
+      ExitWithReason(kit::kExitMsgTmp);
+    }
+    if (e) {
+      kit::SysopNotice("cannot lock MSGTMP in " + NodeDir() + " (" + kit::DosErrorWords(e) +
+                       "); appending without the lock");
+    }
+    bool same = true;
+    if (!e && opened < kOpensMax && dos.SameFile(h, kMessageFileName, same) == platform::kDosOk &&
+        !same) {
+      dos.Close(h);
+      continue;
+    }
+    m.handle = h;
+    return;
   }
-  if (!e) e = dos.Seek(h, m.cut, platform::kSeekStart, pos);
+}
+
+// The two lines in the message's own line ends and encoding, after a line
+// end of its own when its last line has none.
+std::string LinesToAppend(const MessageFile& m) {
+  const std::string eol = m.lf_only ? "\n" : "\r\n";
+  std::string tag;
+  if (m.utf8) {
+    for (char c : App.ChosenTag.view())
+      platform::AppendCp437AsUtf8(static_cast<std::uint8_t>(c), tag);
+  } else {
+    tag = App.ChosenTag.str();
+  }
+  return (m.unended ? eol : std::string()) + tag + eol + std::string(kSignatureMark) + kDoorTitle +
+         eol;
+}
+
+// Writes the message before the cut and `lines` to a new file beside it and
+// puts that in its place. False, with MSGTMP untouched and nothing left
+// beside it, when that cannot be done (the lines then go in place).
+bool ReplaceMessage(const std::string& lines) {
+  auto& dos = platform::dos();
+  MessageFile& m = App.Message;
+  dos.Delete(kStandInName);  // one a door that was killed left behind
+  int t = -1;
+  if (dos.CreateStandIn(kMessageFileName, kStandInName, t) != platform::kDosOk) return false;
+  std::uint16_t e = platform::kDosOk;
+  std::string chunk;
+  std::size_t put = 0;
+  for (std::int64_t at = 0; !e && at < m.cut; at += static_cast<std::int64_t>(kScanChunk)) {
+    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(kScanChunk, m.cut - at));
+    e = ReadAt(m.handle, at, n, chunk);
+    if (!e && chunk.size() != n) e = platform::kIoReadPastEof;
+    if (!e) e = dos.Write(t, chunk.data(), chunk.size(), put);
+  }
+  if (!e) e = dos.Write(t, lines.data(), lines.size(), put);
+  if (!e) e = dos.Commit(t);
+  const std::uint16_t c = dos.Close(t);
+  if (!e) e = c;
+  if (!e) e = dos.Rename(kStandInName, kMessageFileName);
   if (e) {
-    dos.Close(h);
-    return e;
+    dos.Delete(kStandInName);
+    return false;
   }
-  m.handle = h;
-  return platform::kDosOk;
+  dos.Close(m.handle);  // lets the lock go
+  m.handle = -1;
+  return true;
 }
 
 // Puts the first `overwritten` bytes of the tail back at the cut and gives
@@ -114,7 +216,7 @@ std::uint16_t PutBack(int h, const MessageFile& m, std::size_t overwritten) {
 }
 
 void TellNotPutBack(std::uint16_t e) {
-  kit::SysopNotice("MSGTMP in " + platform::dos().LinuxPath(".") +
+  kit::SysopNotice("MSGTMP in " + NodeDir() +
                    " could not be put back as it was after a failed append (" +
                    kit::DosErrorWords(e) + ")");
 }
@@ -131,7 +233,8 @@ void WriteAtCut(const std::string& lines) {
   if (out.size() < m.tail.size()) out += static_cast<char>(platform::kCtrlZ);
   std::size_t put = 0;
   std::int64_t pos = 0;
-  std::uint16_t e = dos.Write(m.handle, out.data(), out.size(), put);
+  std::uint16_t e = dos.Seek(m.handle, m.cut, platform::kSeekStart, pos);
+  if (!e) e = dos.Write(m.handle, out.data(), out.size(), put);
   if (!e && put != out.size()) e = platform::kIoDiskWriteError;
   const std::int64_t end = m.cut + static_cast<std::int64_t>(lines.size());
   if (!e && end < m.size) {
@@ -158,10 +261,11 @@ void WriteAtCut(const std::string& lines) {
 }
 
 // The pause to read the screen: a plain wait that no key ends. It stops
-// early once the caller has hung up, as nobody is left to read it.
+// early once the caller has hung up (a local call's too), as nobody is left
+// to read it.
 void ReadingPause() {
   for (std::uint32_t waited = 0; waited < kReadingPauseMs; waited += kPauseSliceMs) {
-    if (!kit::DoorInfo.LocalMode && !kit::FossilCarrier()) {
+    if (kit::CallerHungUp()) {
       kit::DoorInfo.LocalMode = true;  // what follows goes to the console only
       return;
     }
@@ -174,7 +278,11 @@ void ReadingPause() {
 void OpenMessageFile() {
   if (App.Message.is_open()) return;
   MessageFile m;
-  if (OpenForAppend(m) != platform::kDosOk) ExitWithReason(kit::kExitMsgTmp);
+  OpenLocked(m);
+  if (ReadFacts(m.handle, m) != platform::kDosOk) {
+    platform::dos().Close(m.handle);
+    ExitWithReason(kit::kExitMsgTmp);
+  }
   App.Message = std::move(m);
 }
 
@@ -191,9 +299,8 @@ void AppendTag() {
   Put(kLightGreen, App.ChosenTag);
 
   OpenMessageFile();
-  // Both lines in one write, in the message's own line-end style.
-  const char* eol = App.Message.lf_only ? "\n" : "\r\n";
-  WriteAtCut(App.ChosenTag + eol + std::string(kSignatureMark) + kDoorTitle + eol);
+  const std::string lines = LinesToAppend(App.Message);
+  if (!ReplaceMessage(lines)) WriteAtCut(lines);
   ReadingPause();
 }
 

@@ -19,6 +19,7 @@
 #include "app/taglines.h"
 #include "app/termination.h"
 #include "kit/bbs/debuglog.h"
+#include "kit/bbs/nodedir.h"
 #include "kit/bbs/startup.h"
 #include "kit/core/door_info.h"
 #include "kit/core/run.h"
@@ -36,8 +37,9 @@ constexpr std::size_t kErrorLogReasonLine = 3;  // of an entry: date, kind, node
 // How one part of the run would end: not at all, or with `code`.
 struct End {
   bool ends = false;
-  int code = 0;
+  int code = 0;        // the exit code
   bool fault = false;  // a run-time error
+  int error = 0;       // its DOS or I/O error code
   std::string why;     // what the end means, where the error log's words would mislead
 };
 
@@ -62,6 +64,7 @@ End RunPart(const std::function<void()>& part, bool* chained = nullptr) {
   e.fault = chained && *chained ? g_fault : kit::ErrorAddr.set;
   kit::ErrorAddr = kit::FaultLocation{};
   e.code = code;
+  e.error = kit::ExitCode;
   e.ends = code != 0 || e.fault;
   return e;
 }
@@ -76,7 +79,7 @@ std::string ErrorWords(int code) {
 // What an end means, in the error log's words (a file's directory left out).
 std::string EndText(const End& e) {
   if (!e.why.empty()) return e.why;
-  if (e.fault) return "a run-time error: " + ErrorWords(e.code);
+  if (e.fault) return "a run-time error: " + ErrorWords(e.error);
   std::string text(ReasonLogText(static_cast<std::uint8_t>(e.code)));
   const std::string_view dir = App.AppDir.view();
   if (!dir.empty() && std::string_view(text).starts_with(dir)) text.erase(0, dir.size());
@@ -128,7 +131,7 @@ void CountTaglines(TaglineCount& t) {
   while (!SkipToEof(App.TaglineFile)) {
     ReadTextLine(App.TaglineFile, kTagWidth, line);
     ++t.lines;
-    if (seen.size() < kTagSlots) seen.insert(line);
+    if (seen.size() < kTagSlots) seen.insert(PrintableTagline(line));
   }
   t.distinct = static_cast<std::uint32_t>(seen.size());
   if (t.lines == 0) ExitTaglinesEmpty();
@@ -306,15 +309,19 @@ CheckResult CheckDoor(const CheckProbe& probe) {
   r.Line("tvtag --check in " + Path(".") + ": what a run would do here");
   r.Line("(nothing is written, no connection is opened, no one is waited for)");
   r.Line("");
+  if (kit::g_nodedir.Given)
+    r.Field("Node directory", Path(".") + " (/P" + kit::g_nodedir.Path.str() + ")");
   r.Field("MSGTMP",
           message ? Path(kMessageFileName) : "none: the run would end at once, nothing to do");
 
   if (!started) {
     r.Field("Drop file", "not looked for: the start-up ends first");
   } else if (drop == DropFile::kNone) {
-    r.Field("Drop file", "none: no DORINFO1.DEF, DOOR32.SYS or DOOR.SYS here");
+    r.Field("Drop file", "none: no " + DropFilesLookedFor() + " here");
   } else {
-    r.Field("Drop file", Path(DropFileName(drop)));
+    const bool named =
+        !kit::GivenDropFile().empty() && Path(kit::GivenDropFile()) == Path(DropFileName(drop));
+    r.Field("Drop file", Path(DropFileName(drop)) + (named ? " (named by /P)" : ""));
     if (step < SetupStep::kDropFileRead) {
       r.Field("", "cannot be read (" + EndText(setup) + ")");
     } else {
@@ -322,6 +329,8 @@ CheckResult CheckDoor(const CheckProbe& probe) {
       if (!d.Location.empty()) caller += ", " + d.Location.str();
       r.Field("  caller", caller.empty() ? "(no name)" : caller);
       std::string line = d.LocalMode ? "a local call" : "COM" + std::to_string(d.ComPort + 1);
+      if (LocalDropFileOnPort())
+        line += " (the drop file says a local call; COM1's connection takes it)";
       if (!d.BaudString.empty()) line += ", " + d.BaudString.str();
       r.Field("  line", line);
       r.Field("  ANSI", d.Ansi ? "yes" : "no");
@@ -332,7 +341,9 @@ CheckResult CheckDoor(const CheckProbe& probe) {
 
   if (step >= SetupStep::kDropFileRead) {
     if (d.LocalMode) {
-      r.Field("Connection", "none needed: a local call");
+      const std::string where = probe.local_call ? probe.local_call() : "";
+      r.Field("Connection",
+              "none needed: a local call" + (where.empty() ? "" : " (" + where + ")"));
     } else {
       r.Field("Connection", probe.connection ? probe.connection(d.ComPort) : "?");
     }

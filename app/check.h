@@ -28,6 +28,9 @@ namespace app {
 struct CheckProbe {
   // What the port (COM1 = 0) would be connected to, told without opening it.
   std::function<std::string(std::uint8_t port)> connection;
+  // For a local call: what the machine's standard input and output are to
+  // the door, and why (empty: nothing to say).
+  std::function<std::string()> local_call;
   // Why the door could not write the file at that Linux path (append to it,
   // or create it); empty when it could.
   std::function<std::string(const std::string& linux_path)> why_not_writable;

@@ -8,6 +8,7 @@
 
 #include "app/door.h"
 #include "kit/bbs/debuglog.h"
+#include "kit/bbs/startup.h"
 #include "kit/core/door_info.h"
 #include "platform/services.h"
 
@@ -17,8 +18,8 @@ namespace {
 constexpr std::size_t kNoteParamMax = 64;  // characters of an unknown parameter quoted in its note
 
 constexpr const char* kUsage =
-    R"(Usage: tvtag [/N<node>] [/DEBUG]
-       tvtag --check [/N<node>] [/DEBUG]
+    R"(Usage: tvtag [/N<node>] [/P<path>] [/C<connection>] [/DEBUG]
+       tvtag --check [/N<node>] [/P<path>] [/C<connection>] [/DEBUG]
        tvtag --help | --version
 
 Tessaravolin Tag, a tagline door. The BBS starts it in the node directory
@@ -28,6 +29,11 @@ door appends it and a signature line to the message file MSGTMP.
 Options:
   /N<node>          node number, one to three digits (/N3 is node 003);
                     default: DOOR32.SYS's node, else 001
+  /P<path>          the node directory, as if the door were started there
+                    (default: the current directory); a drop file's path
+                    names its directory and that drop file
+  /C<connection>    the caller's connection, any value MX_COM1 takes (below);
+                    wins over MX_COM<n> and MX_COM
   /DEBUG            write the debug log (also /debug)
   --check           tell what a run in the current directory would do and
                     end with the exit code it would end with (0: it would
@@ -39,8 +45,10 @@ Options:
 Node directory (the current directory):
   MSGTMP            the message; without it the door ends at once (code 0)
   DORINFO1.DEF      the drop file, looked for in this order: DORINFO1.DEF,
-  DOOR32.SYS        then DOOR32.SYS, then DOOR.SYS; with none of them the
-  DOOR.SYS          door ends with code 1
+  DORINFOx.DEF      the node's DORINFOx.DEF (/N2: DORINFO2.DEF, node 10:
+  DOOR32.SYS        DORINFO0.DEF, 11 to 36: DORINFOA.DEF to DORINFOZ.DEF),
+  DOOR.SYS          DOOR32.SYS, DOOR.SYS (names in any letter case); with
+                    none of them the door ends with code 1
   DYRA-ERR.LOG      the error log: one entry for every abnormal end
 
 Door directory (the directory the tvtag file itself is in; when there is no
@@ -61,7 +69,9 @@ The caller's connection:
                                          control: DCD always there)
                       connect:HOST:PORT  a socket the door connects to
                       listen:HOST:PORT   wait for one caller there (a trial)
-                    optionally followed by ,telnet or ,raw and by one of
+                    optionally followed by ,telnet or ,raw (default:
+                    telnet on a socket the door is handed and on listen:,
+                    raw on connect:, pipes and terminals) and by one of
                     ,cp437 (the default), ,utf8 (a UTF-8 terminal) and
                     ,auto (ask the terminal of a caller on a telnet socket
                     once; UTF-8 when it answers so, else code page 437)
@@ -69,9 +79,15 @@ The caller's connection:
                     without a setting (below), with that character set
   MX_COM=VALUE      the same, for every port without an MX_COM<n>
   With no setting for the port: DOOR32.SYS comm type 2 with an open socket
-  handle is that socket (telnet), comm type 0 is a local call (as COM0 in
-  DORINFO1.DEF is), and a socket on standard input and output is that
-  socket (telnet). A setting always wins. Nothing behind the port: code 30.
+  handle is that socket (telnet; comm type 1: a terminal device), a socket
+  on standard input and output is that socket (telnet), and, when no
+  setting names any connection, pipes on standard I/O, or one terminal the
+  door's session was started on (as BBSes start doors), are the caller's
+  (raw); a terminal on which the door runs as a job of a shell is the
+  sysop's. A setting always wins, also over a drop file that says the call
+  is local (comm type 0, COM0): the call then runs on COM1, as it does when
+  standard I/O is the caller's; otherwise such a drop file is a local call.
+  Nothing behind the port: code 30. --check says which reading it took.
 
 Other environment variables:
   MX_DOOR_DIR=DIR   the door directory, when none is beside the program
@@ -90,7 +106,8 @@ Exit codes: 0 normal end, 1 carrier lost or no drop file, 2 time limit,
 3 inactivity, 4 drop file not found where the kit looked, 6 directory error,
 7 CTS time-out, 8 RAXIT semaphore, 30 no connection for the port,
 31 TAGLINES.TXT, 32 MSGTMP, 34 PFILTER.TXT, 35 FFILTER.TXT, 130 SIGINT,
-143 SIGTERM; any other code is a DOS or I/O error (101, disk full, is silent).
+143 SIGTERM; run-time errors: 100-106 and 150-162 their own I/O and disk
+codes (101, disk full, is silent), 200-255 DOS error n as 200 + n.
 
 Diagnostics are "tvtag: ..." lines on standard error, also written to MX_LOG
 and the debug log, never to the caller. More in tvtag(1).
@@ -107,10 +124,12 @@ bool DoorKnows(std::string_view p) {
   return IsHelp(p) || p == kVersionOption || p == kCheckOption;
 }
 
-// What the kit reads (ParseCommandLine): any "/N" or "/n" parameter, and
-// "/DEBUG" or "/debug" exactly.
+// What the kit reads: "/N" or "/n" and digits and "/DEBUG" or "/debug"
+// exactly (ParseCommandLine), any "/P" or "/p" (the node directory); and
+// what the host machine reads, any "/C" or "/c" (the caller's connection).
 bool KitKnows(std::string_view p) {
-  return p.starts_with("/N") || p.starts_with("/n") || p == "/DEBUG" || p == "/debug";
+  return kit::IsNodeParam(p) || p == "/DEBUG" || p == "/debug" || p.starts_with("/P") ||
+         p.starts_with("/p") || p.starts_with("/C") || p.starts_with("/c");
 }
 
 }  // namespace

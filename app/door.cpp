@@ -18,6 +18,7 @@
 #include "kit/bbs/door32.h"
 #include "kit/bbs/doorsys.h"
 #include "kit/bbs/dropfile.h"
+#include "kit/bbs/nodedir.h"
 #include "kit/bbs/startup.h"
 #include "kit/console/ansi.h"
 #include "kit/console/textutil.h"
@@ -47,6 +48,7 @@ constexpr const char* kDoorDirVariable = "MX_DOOR_DIR";
 constexpr std::string_view kConfigSubdir = "etc\\tvtag\\";
 
 SetupStep g_step = SetupStep::kNotStarted;
+bool g_local_on_port = false;  // the drop file said local, COM1's connection took the call
 
 // The directory of the program's own path, up to and including its last
 // backslash; empty when the path holds none.
@@ -99,7 +101,24 @@ bool AskAddTagline() {
   return kit::DoorAskKey("", 0) == 'Y';
 }
 
+// A drop file that says the call is local (COM0, comm type 0) says only
+// that the BBS names no port. When COM1 has a connection all the same (a
+// setting always wins; or the BBS's caller on standard I/O), the call runs
+// there, with its carrier and inactivity watches.
+void TakeLocalCallToItsConnection() {
+  auto& d = kit::DoorInfo;
+  if (!d.LocalMode || !kit::FossilHasConnection(0)) return;
+  kit::LogDebug("Local Mode by the drop file, but COM1 has a connection: the call runs there");
+  d.LocalMode = false;
+  d.ComPort = 0;
+  g_local_on_port = true;
+}
+
 }  // namespace
+
+bool LocalDropFileOnPort() {
+  return g_local_on_port;
+}
 
 void ShowTitle() {
   kit::DoorClearScreen();
@@ -110,18 +129,72 @@ SetupStep SetupReached() {
   return g_step;
 }
 
+namespace {
+
+// What kind of drop file a name is, case-blind ("door32.sys", "DORINFOa.DEF");
+// kNone for any other name. `c` gets a DORINFOx.DEF's character, upper-cased.
+DropFile KindOfName(std::string_view name, Text<1>* c = nullptr) {
+  std::string n(name);
+  for (char& ch : n) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  if (n == kit::kDoor32File) return DropFile::kDoor32;
+  if (n == kit::kDoorSysFile) return DropFile::kDoorSys;
+  constexpr std::string_view kHead = "dorinfo", kTail = ".def";
+  if (n.size() != kHead.size() + 1 + kTail.size() || !n.starts_with(kHead) || !n.ends_with(kTail))
+    return DropFile::kNone;
+  const char x = n[kHead.size()];
+  if (!std::isalnum(static_cast<unsigned char>(x))) return DropFile::kNone;
+  if (c) *c = std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(x))));
+  return x == '1' ? DropFile::kDorinfo : DropFile::kDorinfoNode;
+}
+
+// The drop file "/P" named, when it is one of the kinds the door reads.
+DropFile GivenKind(Text<1>* c = nullptr) {
+  const Text<255> given = kit::GivenDropFile();
+  return given.empty() ? DropFile::kNone : KindOfName(given, c);
+}
+
+// The DORINFOx.DEF character looked for besides DORINFO1.DEF: the one of the
+// drop file "/P" named, else this node's (THISNODE), when it is not node 1
+// and has one.
+Text<1> NodeDorinfoChar() {
+  Text<1> c;
+  if (GivenKind(&c) == DropFile::kDorinfoNode) return c;
+  c = kit::DorinfoNodeChar(kit::NumOf(kit::DoorInfo.THISNODE));
+  return c == "1" ? Text<1>() : c;
+}
+
+// What "/P" made of the node directory, for the sysop's trail; a file it
+// named that is no drop file the door reads is said on standard error.
+void NoteNodeDirectory() {
+  if (!kit::g_nodedir.Given) return;
+  kit::LogDebug("Node directory from /P: " + platform::dos().LinuxPath("."));
+  const Text<255> given = kit::GivenDropFile();
+  if (!given.empty() && KindOfName(given) == DropFile::kNone)
+    kit::SysopNotice("/P names " + platform::dos().LinuxPath(given) +
+                     ", which is no drop file the door reads (DORINFO1.DEF, DORINFO<x>.DEF, "
+                     "DOOR32.SYS, DOOR.SYS); looking for one beside it");
+}
+
+}  // namespace
+
 DropFile FindDropFile() {
+  // The one "/P" named comes first.
+  if (const DropFile given = GivenKind(); given != DropFile::kNone) return given;
   // DOS names have no letter case: the kit's names are the files it reads.
   if (kit::FileExists(kit::kDorinfo1File)) return DropFile::kDorinfo;
+  if (const Text<1> c = NodeDorinfoChar(); !c.empty() && kit::FileExists("dorinfo" + c + ".def"))
+    return DropFile::kDorinfoNode;
   if (kit::FileExists(kit::kDoor32File)) return DropFile::kDoor32;
   if (kit::FileExists(kit::kDoorSysFile)) return DropFile::kDoorSys;
   return DropFile::kNone;
 }
 
-const char* DropFileName(DropFile f) {
+std::string DropFileName(DropFile f) {
   switch (f) {
     case DropFile::kDorinfo:
       return "DORINFO1.DEF";
+    case DropFile::kDorinfoNode:
+      return "DORINFO" + NodeDorinfoChar().str() + ".DEF";
     case DropFile::kDoor32:
       return "DOOR32.SYS";
     case DropFile::kDoorSys:
@@ -130,6 +203,12 @@ const char* DropFileName(DropFile f) {
       break;
   }
   return "";
+}
+
+std::string DropFilesLookedFor() {
+  const std::string by_node =
+      NodeDorinfoChar().empty() ? std::string() : DropFileName(DropFile::kDorinfoNode) + ", ";
+  return "DORINFO1.DEF, " + by_node + "DOOR32.SYS or DOOR.SYS";
 }
 
 DoorDir DoorDirectory() {
@@ -147,10 +226,17 @@ DoorDir DoorDirectory() {
 
 void KitSetup() {
   g_step = SetupStep::kNotStarted;
+  g_local_on_port = false;
   App.AppDir = DoorDirectory().dir;
+  NoteNodeDirectory();
   auto& d = kit::DoorInfo;
+  Text<2> node = "1";  // DORINFO1.DEF
   switch (FindDropFile()) {
     case DropFile::kDorinfo:
+      break;
+    case DropFile::kDorinfoNode:
+      d.UseDorinfo1 = false;
+      node = NodeDorinfoChar();
       break;
     case DropFile::kDoor32:
       d.UseDoor32 = true;
@@ -159,8 +245,8 @@ void KitSetup() {
       d.UseDoorSys = true;
       break;
     case DropFile::kNone:
-      kit::SysopNotice("no DORINFO1.DEF, DOOR32.SYS or DOOR.SYS in " +
-                       platform::dos().LinuxPath(".") + ", ending with exit code 1");
+      kit::SysopNotice("no " + DropFilesLookedFor() + " in " + platform::dos().LinuxPath(".") +
+                       ", ending with exit code 1");
       kit::EndRun(kit::kExitCarrierLost);
   }
   g_step = SetupStep::kDropFileFound;
@@ -171,9 +257,10 @@ void KitSetup() {
   d.ShowSysopWindow = true;
   d.Snoop = true;
   d.StatusPage = kStatusPage;
-  kit::GetDorinfo("1", ".\\");
+  kit::GetDorinfo(node, ".\\");
   g_step = SetupStep::kDropFileRead;
   kit::HandOverDoor32Handle(".\\");
+  TakeLocalCallToItsConnection();
   if (!kit::FossilStart()) {
     const std::string com = std::to_string(d.ComPort + 1);
     kit::SysopNotice("COM" + com + " has no connection; set MX_COM" + com + " (see README)");
@@ -223,6 +310,7 @@ int RunProgramMain() {
 
 void ResetDoorState() {
   g_step = SetupStep::kNotStarted;
+  g_local_on_port = false;
 }
 
 }  // namespace app

@@ -14,6 +14,8 @@
 // cannot be written.
 #pragma once
 
+#include <string>
+
 #include "platform/text.h"
 
 namespace app {
@@ -39,7 +41,8 @@ void StartupStages();
 // RunDoor's first test: MSGTMP in the current directory.
 bool MessageFileThere();
 
-// AppDir, the drop-file test, the kit's switches, the drop file, the port.
+// AppDir, the drop-file test, the kit's switches, the drop file, the port
+// (COM1 for a local drop file when COM1 has a connection of its own).
 void KitSetup();
 
 // How far the last KitSetup came before it returned or the run ended.
@@ -51,13 +54,22 @@ enum class SetupStep {
   kDone,           // the caller is there
 };
 SetupStep SetupReached();
+// The last KitSetup found a drop file that says the call is local, and COM1
+// with a connection of its own, which took the call.
+bool LocalDropFileOnPort();
 
 // The drop files in the order the door looks for them in the current
-// directory; the first one there is read.
-enum class DropFile { kNone, kDorinfo, kDoor32, kDoorSys };
+// directory; the first one there is read. kDorinfoNode is DORINFOx.DEF
+// named by the node (/N, or 001), as RBBS-style BBSes name it for nodes
+// other than 1 (kit::DorinfoNodeChar): looked for when DORINFO1.DEF is not
+// there.
+enum class DropFile { kNone, kDorinfo, kDorinfoNode, kDoor32, kDoorSys };
 DropFile FindDropFile();
-// Its name as the sysop knows it ("DOOR32.SYS"; "" for kNone).
-const char* DropFileName(DropFile f);
+// Its name as the sysop knows it ("DOOR32.SYS", "DORINFO2.DEF"; "" for kNone).
+std::string DropFileName(DropFile f);
+// The names FindDropFile looks for, as a sysop reads them: "DORINFO1.DEF,
+// DORINFO2.DEF, DOOR32.SYS or DOOR.SYS" (DORINFOx.DEF only for a node with one).
+std::string DropFilesLookedFor();
 
 // Where the door directory comes from.
 enum class DoorDirFrom {

@@ -21,7 +21,6 @@ namespace {
 
 constexpr const char* kPrefix = "... ";
 constexpr char kMask = '*';
-constexpr std::uint8_t kFirstPrintable = 0x20;
 
 constexpr std::uint8_t kWideCol = 2;
 constexpr std::uint8_t kWideWidth = 78;
@@ -122,10 +121,9 @@ void AskPersonalTag() {
   App.ChosenTag = kit::DoorInputLine("", kit::kInputAny, static_cast<int>(kTagWidth));
   // The line input keeps a typed LF, FF, VT or BEL as a character; in the
   // message it would break the tagline over lines or reach the BBS's reader
-  // as a control code, so a personal tagline keeps printable characters only.
-  std::string typed(App.ChosenTag.view());
-  std::erase_if(typed, [](char c) { return static_cast<std::uint8_t>(c) < kFirstPrintable; });
-  App.ChosenTag = typed;
+  // as a control code, so a personal tagline keeps printable characters only,
+  // as a line of the file does.
+  App.ChosenTag = PrintableTagline(App.ChosenTag.view());
   DrawUseQuestion(kPersonalAskTop);
   if (!App.ChosenTag.empty() && kit::DoorAskKey("", 0) == 'N') App.ChosenTag.clear();
 }

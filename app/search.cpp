@@ -71,7 +71,7 @@ void FindBatch(const Text<kSearchTextMax>& needle) {
     bool hit = false;
     kit::CheckIo(App.TaglineFile.FindLine(needle.view(), upper, kTagWidth, line, hit));
     if (!hit) break;
-    App.TagSlots[found++] = line;
+    App.TagSlots[found++] = PrintableTagline(line);
   }
 }
 
@@ -85,8 +85,7 @@ char AskContinue() {
 }  // namespace
 
 void SearchTags() {
-  CloseTaglineFile();
-  OpenTaglineFile();
+  RewindTaglineFile();
   // The count tells UTF-8 from code page 437; before any count, a look of its own.
   if (App.TagCount == 0) kit::CheckIo(App.TaglineFile.DetectUtf8());
   const Text<kSearchTextMax> needle = AskSearchText();

@@ -18,15 +18,18 @@ using platform::Text;
 inline constexpr int kTagSlots = 10;
 inline constexpr std::size_t kTagWidth = 70;  // characters kept of a tagline
 
-// MSGTMP while the append has it open. The two lines go in at `cut`, over the
-// bytes a Ctrl-Z cut gives up (`tail`), which stay on disk until the lines
-// are in: a failed append writes them back and the message is as it was.
+// MSGTMP while the append has it open (and locked). The two lines go in at
+// `cut`, over the bytes a Ctrl-Z cut gives up (`tail`), which stay on disk
+// until the lines are in: a failed append writes them back and the message
+// is as it was.
 struct MessageFile {
   int handle = -1;        // DOS handle; open exactly while >= 0
   std::int64_t cut = 0;   // where the lines go: the first Ctrl-Z of the last 128 bytes, or the end
   std::int64_t size = 0;  // the file's size when it was opened
   std::string tail;       // the bytes from cut to size
   bool lf_only = false;   // the message ends its lines with LF alone
+  bool utf8 = false;      // the message is UTF-8: so are its two lines
+  bool unended = false;   // its last line has no line end: the lines start one of their own
   bool is_open() const { return handle >= 0; }
   bool operator==(const MessageFile&) const = default;
 };

@@ -120,6 +120,7 @@ void CountTags() {
   std::size_t distinct = 0;
   while (distinct < seen.size() && !SkipToEof(f)) {
     ReadTextLine(f, kTagWidth, line);
+    line = PrintableTagline(line);
     bool known = false;
     for (std::size_t i = 0; i < distinct; ++i) known = known || seen[i] == line;
     if (!known) seen[distinct++] = line;
@@ -191,12 +192,9 @@ void PickReadingForward(std::uint32_t a, Text<70>& slot) {
     const std::uint32_t band_end = NextBandStart(i, a);  // lines i to band_end - 1
     while (i < band_end) {
       if (i == a) {
-        if (SkipToEof(App.TaglineFile)) {
-          CloseTaglineFile();
-          OpenTaglineFile();
-        }
+        if (SkipToEof(App.TaglineFile)) RewindTaglineFile();
         ReadTextLine(App.TaglineFile, kTagWidth, line);
-        slot = line;
+        slot = PrintableTagline(line);
         ++i;
         break;
       }
@@ -206,8 +204,7 @@ void PickReadingForward(std::uint32_t a, Text<70>& slot) {
       kit::CheckIo(App.TaglineFile.SkipLines(upto - i, skipped, eof));
       i += skipped;
       if (eof) {
-        CloseTaglineFile();
-        OpenTaglineFile();
+        RewindTaglineFile();
         ReadTextLine(App.TaglineFile, 0, line);
         ++i;
       }
@@ -271,8 +268,7 @@ void PickBySeeking(std::uint32_t a, Text<70>& slot) {
     const std::uint64_t past_end = (a - (lines - ix.line) - 1) % cycle;
     first_line = past_end == 0;
     target = after_first + past_end - 1;
-    CloseTaglineFile();
-    OpenTaglineFile();
+    RewindTaglineFile();
   }
   std::string line;
   platform::TextFile& f = App.TaglineFile;
@@ -292,7 +288,7 @@ void PickBySeeking(std::uint32_t a, Text<70>& slot) {
     ReadTextLine(f, kTagWidth, line);
     ix.line = static_cast<std::uint32_t>(target + 1);
   }
-  slot = line;
+  slot = PrintableTagline(line);
 }
 
 // A draw of 0 reads nothing and leaves the slot as it was.
@@ -370,6 +366,32 @@ void UseTagCheckpoints(bool on, std::uint64_t every_bytes) {
 
 void TaglineFileMoved() {
   App.TagLines.line_known = false;
+}
+
+void RewindTaglineFile() {
+  if (!App.TaglineFile.is_open()) {
+    OpenTaglineFile();
+    return;
+  }
+  kit::CheckIo(App.TaglineFile.Seek(0));
+  App.TagLines.line = 0;  // at the start
+  App.TagLines.line_known = true;
+}
+
+std::string PrintableTagline(std::string_view line) {
+  constexpr char kTab = '\t';
+  constexpr std::uint8_t kFirstPrintable = 0x20;
+  constexpr std::uint8_t kDel = 0x7F;
+  std::string out;
+  out.reserve(line.size());
+  for (char c : line) {
+    const auto b = static_cast<std::uint8_t>(c);
+    if (c == kTab)
+      out += ' ';
+    else if (b >= kFirstPrintable && b != kDel)
+      out += c;
+  }
+  return out;
 }
 
 void CloseTaglineFile() {

@@ -3,13 +3,15 @@
 // and --check use it.
 //
 // The file is never loaded into memory: it is counted once per run and then
-// only read forward, reopened at its start when its end is reached, and it
-// stays open with its read position carried from one gathering (or search) to
-// the next.
+// only read forward, read again from its start when its end is reached, and
+// it stays open with its read position carried from one gathering (or
+// search) to the next. One call reads one file: the one it opened first,
+// through the same descriptor, also when TAGLINES.TXT is replaced meanwhile.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/text.h"
 #include "platform/textfile.h"
@@ -22,6 +24,14 @@ inline constexpr const char* kTaglineFileName = "Taglines.txt";  // in the door 
 
 void OpenTaglineFile();   // AppDir + "Taglines.txt"; ExitReason 31 when it cannot be opened
 void CloseTaglineFile();  // closes it when open; in any case marks it closed
+// Reads the file from its start again, as a reopening would, but the file
+// this call opened (opens it when it is not open yet).
+void RewindTaglineFile();
+
+// A line of TAGLINES.TXT, or a personal tagline, as text: a tab becomes a
+// blank and every other control code (below 20h, and 7Fh) is dropped, so no
+// escape sequence or bell from the file reaches the caller or the message.
+std::string PrintableTagline(std::string_view line);
 
 // Fills TagSlots with different lines drawn at random while the progress bar
 // fills: ten, or as many as the file has different lines when that is fewer

@@ -178,7 +178,8 @@ void WriteEntry(const std::vector<std::string>& lines, const std::string& header
   }
   if (e)
     kit::SysopNotice("cannot write the error log " + platform::dos().LinuxPath(kErrorLogName) +
-                     " (" + kit::DosErrorWords(e) + "); lost entry: " + lines[1] + ": " + lines[3]);
+                     " (" + kit::FileErrorWords(kErrorLogName, e) + "); lost entry: " + lines[1] +
+                     ": " + lines[3]);
 }
 
 void LogRunTimeError() {

@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
   }
   tvtest::Child child;
   child.argv = {prog};
-  child.env = {"MX_COM1=connect:127.0.0.1:" + std::to_string(port), "MX_CONSOLE=none"};
+  child.env = {"MX_COM1=connect:127.0.0.1:" + std::to_string(port) + ",telnet", "MX_CONSOLE=none"};
   child.only_env = true;
   child.in = 0;
   child.out = 1;

@@ -1,10 +1,12 @@
 // Whole calls of the door on the virtual machine, with the disk's and the
 // connection's faults: the input chooses the drop file, TAGLINES.TXT, the
-// filters and MSGTMP, the caller's bytes and their pace, the time of day and
-// the fault schedule. After every call: the exit code is the door's or a
-// run-time error's, MSGTMP is as it was or has exactly the two lines more,
-// every DYRA-ERR.LOG entry is whole, and the call ended within its bound
-// (fuzz/support/call.h).
+// filters and MSGTMP, the caller's bytes and their pace, the time of day,
+// the fault schedule and a second door on the message. After every call:
+// the exit code is a reason's or a run-time error's (never a reason for a
+// run-time error), MSGTMP is as it was or has exactly the two lines more in
+// its own line ends and encoding, with no control code from the files, an
+// exit 0 left it as it was only where the caller said no, every DYRA-ERR.LOG
+// entry is whole, and the call ended within its bound (fuzz/support/call.h).
 //
 // Input: a first line of options, then the drop file ~~~ TAGLINES.TXT ~~~
 // FFILTER.TXT ~~~ PFILTER.TXT ~~~ MSGTMP ~~~ the keys, parted by "\n~~~\n".
@@ -24,10 +26,16 @@
 //   debug  node=TEXT  rasem=ok|missing   the command line and RASEM
 //   limit=N                      the disk is full after N more bytes written
 //   fault=err:CALL:CODE  fault=short:CALL:BYTES  fault=vanish:CALL:WHAT
-//   fault=untold:CALL            the CALL-th DOS file call fails (CODE picks
+//   fault=untold:CALL  fault=kill:CALL
+//                                the CALL-th DOS file call fails (CODE picks
 //                                one of a list), writes short, loses WHAT
 //                                (msgtmp taglines ffilter pfilter log drop
-//                                node door) or leaves the directory untold
+//                                node door), leaves the directory untold, or
+//                                kills the door there (nothing runs on)
+//   standin=no                   no new MSGTMP can stand in: lines in place
+//   twodoor=MS[:mv]              another door holds MSGTMP's lock MS ms,
+//                                then lets it go with its lines in (:mv: in
+//                                a new file put in the old one's place)
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -230,6 +230,33 @@ write("call_fuzz", "picks_come_round",
       b"drop=doorsys console\n\nx\nx\n3\nhn\n~~~\n\n~~W\r\x03Y4e\nTfaul\n\rlt\n\ner\n~~~\n\n~~~\n"
       b"\n~~~\n\x14\x00\n\n~~~\n\x03Y4e\rlt")
 call("no_taglines", "", b"Y", tags=b"")
+# What an attack from outside found, one seed each (the checker now fails
+# every one of them as it was):
+# a second door on the same message, letting its lock go after two
+# seconds (its lines in place, or in a new file put in the old one's
+# place), and one that holds it longer than the door waits (exit 32);
+call("two_doors", "twodoor=2000", b"Y3")
+call("two_doors_new_file", "twodoor=2000:mv", b"Y3")
+call("two_doors_lock_kept", "twodoor=15000", b"Y3")
+# a kill in the middle of the append, over a Ctrl-Z tail longer than the
+# lines, with the new message renamed in or (no stand-in) written in place;
+call("kill_in_the_append", "fault=kill:42", b"Y3", msg=b"Hello there.\r\n\x1a" + b"x" * 100)
+call("kill_in_place", "standin=no fault=kill:44", b"Y3", msg=b"Hello there.\r\n\x1a" + b"x" * 100)
+# escape sequences and bells in a tagline pack;
+call("escape_taglines", "", b"Y0", tags=b"\x1b]0;TITLE\x07\x1b[5m Blink\x1b[2J\x07\r\n")
+# a UTF-8 message, with a code page 437 and a UTF-8 tagline file;
+call("utf8_message", "", b"Y0", tags=b"Caf\x82 au lait\r\n", msg="Grüße\r\n".encode())
+call("utf8_message_utf8_tags", "", b"Y0", tags="Café naïve\r\n".encode(),
+     msg="Grüße\r\n".encode())
+# a message whose last line has no line end;
+call("unended_message", "", b"Y3", msg=b"Hello there...")
+# a node directory that cannot be listed (the first look for MSGTMP fails
+# with access denied), and a drop file that cannot be opened for too many
+# open files: a directory error and a run-time error, never 0 or 4;
+call("directory_unreadable", "fault=err:1:0", b"Y3")
+call("drop_file_too_many_open", "fault=err:4:10", b"Y3")
+# a node number with a sign.
+call("node_with_a_sign", "debug node=-7", b"Y3")
 call("door32", "drop=door32", b"Y3", drop=b"2\r\n5\r\n38400\r\nFuzz BBS\r\n1\r\nJane Caller\r\nJANE\r\n100\r\n60\r\n1\r\n1\r\n")
 # DOOR.SYS in each of its layouts, as the door reads it when it finds no
 # DORINFO1.DEF (the old doorsys_fuzz's seeds).

@@ -6,6 +6,7 @@
 
 #include "kit/bbs/debuglog.h"
 #include "kit/bbs/door32.h"
+#include "kit/bbs/nodedir.h"
 #include "kit/bbs/startup.h"
 #include "kit/console/ansi.h"
 #include "kit/console/detect.h"
@@ -33,6 +34,7 @@ void ResetKit() {
   ResetDetectState();
   ResetDebugLogState();
   ResetDoor32State();
+  ResetNodeDirState();
   ResetClockState();
 }
 

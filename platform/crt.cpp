@@ -73,6 +73,14 @@ void CellConsole::PutChar(std::uint8_t c) {
     default:
       break;
   }
+  PutGlyph(c);
+}
+
+void CellConsole::WriteGlyphs(std::string_view bytes) {
+  for (char c : bytes) PutGlyph(static_cast<std::uint8_t>(c));
+}
+
+void CellConsole::PutGlyph(std::uint8_t c) {
   cells_[Offset(x_, y_)] = c;
   cells_[Offset(x_, y_) + 1] = attr_;
   if (++x_ > kScreenCols) {

@@ -22,6 +22,7 @@ class CellConsole : public Console {
   CellConsole();
 
   void Write(std::string_view bytes) override;
+  void WriteGlyphs(std::string_view bytes) override;
   std::uint8_t WhereX() override { return x_; }
   std::uint8_t WhereY() override { return y_; }
   void GotoXY(std::uint8_t x, std::uint8_t y) override;
@@ -49,6 +50,7 @@ class CellConsole : public Console {
 
  private:
   void PutChar(std::uint8_t c);
+  void PutGlyph(std::uint8_t c);
   // The bytes PutChar acts on instead of putting them into a cell.
   static bool IsControl(std::uint8_t c) { return c == 7 || c == 8 || c == 10 || c == 13; }
   void LineFeed();

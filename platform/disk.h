@@ -32,6 +32,8 @@ struct DiskStat {
   std::uint64_t size = 0;     // bytes, for a file
   bool read_only = false;     // no write permission bit for anyone
   std::int64_t mtime_ns = 0;  // last change, nanoseconds since 1970
+  std::uint64_t device = 0;   // the file itself: the same two numbers, the same file
+  std::uint64_t inode = 0;
 };
 
 // Open flags a disk understands: the access bits of OpenFlags and kOpenCreate,
@@ -59,6 +61,13 @@ class Disk {
   virtual std::uint16_t Seek(int fd, std::int64_t offset, SeekFrom from, std::int64_t& pos) = 0;
   virtual std::uint16_t Truncate(int fd, std::uint64_t size) = 0;
   virtual std::uint16_t Close(int fd) = 0;
+  virtual std::uint16_t Sync(int fd) = 0;             // the file's bytes onto the disk
+  virtual std::uint16_t Lock(int fd, bool lock) = 0;  // the whole file; kDosLockViolation
+  virtual std::uint16_t Rename(const std::string& from, const std::string& to) = 0;
+  virtual std::uint16_t Unlink(const std::string& path) = 0;  // a file, not a directory
+  // A new file at `path` (exclusive, open for writing) to replace the file
+  // at `of`: see Dos::CreateStandIn.
+  virtual std::uint16_t CreateStandIn(const std::string& of, const std::string& path, int& fd) = 0;
 
   virtual std::uint16_t ChangeDir(const std::string& path) = 0;
   // The absolute path of the current directory; an error when it has none
@@ -69,10 +78,6 @@ class Disk {
   virtual std::uint16_t HoldDir(int& hold) = 0;
   virtual std::uint16_t ReturnToDir(int hold) = 0;
   virtual void ReleaseDir(int hold) = 0;  // lets a hold go without returning
-
-  // Removes a file, or a directory with all it holds (a fault that tests
-  // inject: something vanishing under the door). Open files stay readable.
-  virtual std::uint16_t Remove(const std::string& path) = 0;
 };
 
 }  // namespace platform

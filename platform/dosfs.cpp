@@ -1,7 +1,6 @@
 // DOS names over a Disk: name lookup without case, drive letters, handles,
-// find-first and the current directory, the faults tests schedule, and the
-// mapping of errno to DOS error codes, for the host's and the virtual
-// machine's DOS; see dosfs.h.
+// find-first and the current directory, and the mapping of errno to DOS
+// error codes, for the host's and the virtual machine's DOS; see dosfs.h.
 #include "platform/dosfs.h"
 
 #include <algorithm>
@@ -120,33 +119,6 @@ void DosFs::set_drive_root(char letter, std::string root) {
   roots_[Fold(letter)] = std::move(root);
 }
 
-void DosFs::Schedule(DosFault fault) {
-  schedule_.push_back(std::move(fault));
-}
-
-std::uint16_t DosFs::Strike(std::size_t* short_write) {
-  ++calls_;
-  std::uint16_t fail = 0;
-  for (const DosFault& f : schedule_) {
-    if (f.call != calls_) continue;
-    switch (f.kind) {
-      case DosFault::Kind::kError:
-        fail = f.code;
-        break;
-      case DosFault::Kind::kShortWrite:
-        if (short_write) *short_write = f.bytes;
-        break;
-      case DosFault::Kind::kVanish:
-        disk_->Remove(Resolve(f.path));
-        break;
-      case DosFault::Kind::kUntoldDir:
-        untold_dir_ = true;
-        break;
-    }
-  }
-  return fail;
-}
-
 DosFs::Split DosFs::SplitName(std::string_view name) const {
   Split s;
   bool drive =
@@ -176,23 +148,26 @@ DosFs::Split DosFs::SplitName(std::string_view name) const {
 
 // The entry of `dir` equal to `name` without regard to case: the exact
 // spelling first, then the first in sorted order; nullopt when none is.
-std::optional<std::string> DosFs::FindNoCase(const std::string& dir, const std::string& name) {
+std::optional<std::string> DosFs::FindNoCase(const std::string& dir, const std::string& name,
+                                             std::uint16_t* list_error) {
   if (Exists(Join(dir, name))) return name;
   std::optional<std::string> best;
-  disk_->List(dir, [&](std::string_view n) {
+  const std::uint16_t e = disk_->List(dir, [&](std::string_view n) {
     if (EqualNoCase(n, name) && (!best || n < *best)) best = std::string(n);
     return true;
   });
+  if (e && list_error) *list_error = e;
   return best;
 }
 
 // The on-disk name of the component `part` of `dir`: the name as written
 // (with or without case), else, for a name ending in a dot, the name without
 // it. nullopt when the directory holds neither.
-std::optional<std::string> DosFs::FindEntry(const std::string& dir, const std::string& part) {
+std::optional<std::string> DosFs::FindEntry(const std::string& dir, const std::string& part,
+                                            std::uint16_t* list_error) {
   if (part == "." || part == "..") return part;
-  if (auto hit = FindNoCase(dir, part)) return hit;
-  if (EndsInExtensionDot(part)) return FindNoCase(dir, part.substr(0, part.size() - 1));
+  if (auto hit = FindNoCase(dir, part, list_error)) return hit;
+  if (EndsInExtensionDot(part)) return FindNoCase(dir, part.substr(0, part.size() - 1), list_error);
   return std::nullopt;
 }
 
@@ -232,7 +207,6 @@ std::string DosFs::ToDosForm(std::string_view linux_path) {
 
 std::uint16_t DosFs::Open(std::string_view name, std::uint32_t flags, int& handle) {
   handle = -1;
-  if (std::uint16_t e = Strike()) return e;
   if ((flags & kOpenAccessMask) > kOpenReadWrite) return kDosBadAccessCode;
   Split s = SplitName(name);
   if (s.parts.empty()) return kDosFileNotFound;
@@ -254,51 +228,30 @@ std::uint16_t DosFs::Open(std::string_view name, std::uint32_t flags, int& handl
     }
   }
   handles_.insert(fd);
-  if (flags & kOpenAppend) appending_.insert(fd);
   handle = fd;
   return kDosOk;
 }
 
 std::uint16_t DosFs::Read(int handle, void* buf, std::size_t n, std::size_t& got) {
   got = 0;
-  if (std::uint16_t e = Strike()) return e;
   if (!handles_.count(handle)) return kDosBadHandle;
   return disk_->Read(handle, buf, n, got);
 }
 
 std::uint16_t DosFs::Write(int handle, const void* buf, std::size_t n, std::size_t& put) {
   put = 0;
-  std::size_t limit = n;
-  if (std::uint16_t e = Strike(&limit)) return e;
   if (!handles_.count(handle)) return kDosBadHandle;
-  if (write_error_) return write_error_;
-  // Only the bytes that grow the file take room on the disk: those that
-  // overwrite the file's own bytes need none, full disk or not.
-  std::uint64_t overwrite = 0;
-  if (write_room_ && !appending_.count(handle)) {
-    std::int64_t at = 0;
-    const std::uint64_t size = disk_->FileStat(handle).size;
-    if (disk_->Seek(handle, 0, kSeekCurrent, at) == kDosOk && static_cast<std::uint64_t>(at) < size)
-      overwrite = size - static_cast<std::uint64_t>(at);
-  }
-  if (write_room_)
-    limit = static_cast<std::size_t>(std::min<std::uint64_t>(limit, overwrite + *write_room_));
-  limit = std::min(limit, n);
-  std::uint16_t e = disk_->Write(handle, buf, limit, put);
-  if (write_room_ && put > overwrite)
-    *write_room_ -= std::min<std::uint64_t>(*write_room_, put - overwrite);
+  std::uint16_t e = disk_->Write(handle, buf, n, put);
   if (e == kDosOk && put < n) e = kIoDiskWriteError;  // cut short: the disk is full
   return e;
 }
 
 std::uint16_t DosFs::Seek(int handle, std::int64_t offset, SeekFrom from, std::int64_t& pos) {
-  if (std::uint16_t e = Strike()) return e;
   if (!handles_.count(handle)) return kDosBadHandle;
   return disk_->Seek(handle, offset, from, pos);
 }
 
 std::uint16_t DosFs::Truncate(int handle) {
-  if (std::uint16_t e = Strike()) return e;
   if (!handles_.count(handle)) return kDosBadHandle;
   std::int64_t at = 0;
   if (std::uint16_t e = disk_->Seek(handle, 0, kSeekCurrent, at)) return e;
@@ -306,17 +259,52 @@ std::uint16_t DosFs::Truncate(int handle) {
 }
 
 std::uint16_t DosFs::Close(int handle) {
-  std::uint16_t fail = Strike();
   auto it = handles_.find(handle);
   if (it == handles_.end()) return kDosBadHandle;
   handles_.erase(it);
-  appending_.erase(handle);
-  std::uint16_t e = disk_->Close(handle);  // a failing close still lets the handle go
-  return fail ? fail : e;
+  return disk_->Close(handle);  // a failing close still lets the handle go
+}
+
+std::uint16_t DosFs::Commit(int handle) {
+  if (!handles_.count(handle)) return kDosBadHandle;
+  return disk_->Sync(handle);
+}
+
+std::uint16_t DosFs::LockFile(int handle, bool lock) {
+  if (!handles_.count(handle)) return kDosBadHandle;
+  return disk_->Lock(handle, lock);
+}
+
+std::uint16_t DosFs::SameFile(int handle, std::string_view name, bool& same) {
+  same = false;
+  if (!handles_.count(handle)) return kDosBadHandle;
+  const DiskStat open = disk_->FileStat(handle);
+  const DiskStat named = disk_->Stat(Resolve(name));
+  same = named.kind == open.kind && named.kind != DiskStat::kNone && named.device == open.device &&
+         named.inode == open.inode;
+  return kDosOk;
+}
+
+std::uint16_t DosFs::CreateStandIn(std::string_view of, std::string_view name, int& handle) {
+  handle = -1;
+  int fd = -1;
+  if (std::uint16_t e = disk_->CreateStandIn(Resolve(of), Resolve(name), fd)) return e;
+  handles_.insert(fd);
+  handle = fd;
+  return kDosOk;
+}
+
+std::uint16_t DosFs::Rename(std::string_view from, std::string_view to) {
+  return disk_->Rename(Resolve(from), Resolve(to));
+}
+
+std::uint16_t DosFs::Delete(std::string_view name) {
+  const std::string path = Resolve(name);
+  if (IsDir(path)) return kDosAccessDenied;
+  return disk_->Unlink(path);
 }
 
 std::uint16_t DosFs::FindFirst(std::string_view pattern, std::uint8_t attr_mask, DirEntry& found) {
-  if (std::uint16_t e = Strike()) return e;
   Split s = SplitName(pattern);
   if (s.parts.empty()) return kDosNoMoreFiles;
   std::string dir = ResolveParts(s, s.parts.size() - 1);
@@ -345,8 +333,11 @@ std::uint16_t DosFs::FindFirst(std::string_view pattern, std::uint8_t attr_mask,
   };
 
   if (!HasWildcards(last)) {
-    std::optional<std::string> name = FindEntry(dir, last);
-    if (!name) return kDosFileNotFound;
+    // A directory that cannot be read gives no answer about the name: its
+    // error, not "not found".
+    std::uint16_t unlisted = kDosOk;
+    std::optional<std::string> name = FindEntry(dir, last, &unlisted);
+    if (!name) return unlisted ? unlisted : std::uint16_t{kDosFileNotFound};
     return admit(*name) ? kDosOk : kDosFileNotFound;
   }
   std::vector<std::string> names;
@@ -367,8 +358,6 @@ void DosFs::SelectDrive(std::uint8_t drive) {
 
 std::uint16_t DosFs::CurrentDir(std::uint8_t drive, std::string& dir) {
   (void)drive;  // every drive shares the one current directory
-  if (std::uint16_t e = Strike()) return e;
-  if (untold_dir_) return kDosPathNotFound;
   // Asked each time: a directory removed under the door, or deeper than the
   // system's path limit, has no name to tell.
   std::string d;
@@ -380,7 +369,6 @@ std::uint16_t DosFs::CurrentDir(std::uint8_t drive, std::string& dir) {
 }
 
 std::uint16_t DosFs::ChangeDir(std::string_view dir) {
-  if (std::uint16_t e = Strike()) return e;
   if (dir.empty()) return kDosOk;
   std::string path = Resolve(dir);
   if (!IsDir(path)) return kDosPathNotFound;
@@ -389,15 +377,10 @@ std::uint16_t DosFs::ChangeDir(std::string_view dir) {
 
 std::uint16_t DosFs::HoldCurrentDir(int& hold) {
   hold = -1;
-  if (std::uint16_t e = Strike()) return e;
   return disk_->HoldDir(hold);
 }
 
 std::uint16_t DosFs::ReturnToDir(int hold) {
-  if (std::uint16_t e = Strike()) {
-    disk_->ReleaseDir(hold);  // the hold goes either way
-    return e;
-  }
   return disk_->ReturnToDir(hold);
 }
 

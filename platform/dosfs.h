@@ -17,13 +17,11 @@
 // A file with no write permission bit is read-only, as the DOS attribute is:
 // it cannot be opened for writing by anyone, root included.
 //
-// Faults for tests: every file call (Open to ReturnToDir, counted from 1)
-// can be made to fail on a schedule, and writes can be given a limit after
-// which the disk is full.
+// Tests put their faults over this, on the virtual side
+// (platform/virtual/faulty_dos.h), so the door carries none of them.
 #pragma once
 
 #include <cstdint>
-#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -43,32 +41,6 @@ std::uint16_t DosErrorFromErrno(int e);
 // `text` matches the DOS wildcard pattern (* and ?), without regard to case;
 // a pattern ending in ".*" also matches a name without extension.
 bool WildcardMatch(std::string_view pattern, std::string_view text);
-
-// One fault of a schedule: it strikes the `call`-th file call (from 1).
-struct DosFault {
-  enum class Kind : std::uint8_t {
-    kError,       // the call does nothing and fails with `code`
-    kShortWrite,  // a write puts only its first `bytes` and fails with 101 (else: no fault)
-    kVanish,      // the DOS name `path` is removed before the call runs
-    kUntoldDir,   // from this call on, 47h cannot tell the current directory
-  };
-  Kind kind = Kind::kError;
-  std::uint64_t call = 1;
-  std::uint16_t code = kDosAccessDenied;
-  std::size_t bytes = 0;
-  std::string path;
-
-  static DosFault Error(std::uint64_t call, std::uint16_t code) {
-    return {Kind::kError, call, code, 0, {}};
-  }
-  static DosFault ShortWrite(std::uint64_t call, std::size_t bytes) {
-    return {Kind::kShortWrite, call, 0, bytes, {}};
-  }
-  static DosFault Vanish(std::uint64_t call, std::string path) {
-    return {Kind::kVanish, call, 0, 0, std::move(path)};
-  }
-  static DosFault UntoldDir(std::uint64_t call) { return {Kind::kUntoldDir, call, 0, 0, {}}; }
-};
 
 class DosFs {
  public:
@@ -95,6 +67,12 @@ class DosFs {
   std::uint16_t Seek(int handle, std::int64_t offset, SeekFrom from, std::int64_t& pos);
   std::uint16_t Truncate(int handle);
   std::uint16_t Close(int handle);
+  std::uint16_t Commit(int handle);
+  std::uint16_t LockFile(int handle, bool lock);
+  std::uint16_t SameFile(int handle, std::string_view name, bool& same);
+  std::uint16_t CreateStandIn(std::string_view of, std::string_view name, int& handle);
+  std::uint16_t Rename(std::string_view from, std::string_view to);
+  std::uint16_t Delete(std::string_view name);
   std::uint16_t FindFirst(std::string_view pattern, std::uint8_t attr_mask, DirEntry& found);
   std::uint8_t CurrentDrive() const { return drive_; }
   void SelectDrive(std::uint8_t drive);
@@ -104,22 +82,8 @@ class DosFs {
   std::uint16_t ReturnToDir(int hold);
 
   void set_drive_root(char letter, std::string root);
-
-  // --- faults for tests ------------------------------------------------------
-  // Every write fails with this DOS code (0: off).
-  void set_write_error(std::uint16_t code) { write_error_ = code; }
-  // The disk has room for that many more bytes: a write that would grow the
-  // files by more is cut short there and fails with 101, and every later one
-  // that grows a file fails with 101, as on a disk that has just filled.
-  // Bytes that overwrite a file's own bytes take no room. kNoWriteLimit
-  // lifts it.
-  static constexpr std::uint64_t kNoWriteLimit = std::numeric_limits<std::uint64_t>::max();
-  void set_write_limit(std::uint64_t bytes) {
-    write_room_ = bytes == kNoWriteLimit ? std::nullopt : std::optional<std::uint64_t>(bytes);
-  }
-  void Schedule(DosFault fault);
-  // File calls made so far (the count the schedule goes by).
-  std::uint64_t calls() const { return calls_; }
+  // `handle` is one of the files open here.
+  bool IsOpen(int handle) const { return handles_.count(handle) > 0; }
 
  private:
   struct Split {
@@ -128,25 +92,18 @@ class DosFs {
   };
   Split SplitName(std::string_view dos_name) const;
   std::string ResolveParts(const Split& s, std::size_t count);
-  std::optional<std::string> FindNoCase(const std::string& dir, const std::string& name);
-  std::optional<std::string> FindEntry(const std::string& dir, const std::string& part);
+  // A directory that cannot be listed sets *list_error (when given) to why.
+  std::optional<std::string> FindNoCase(const std::string& dir, const std::string& name,
+                                        std::uint16_t* list_error = nullptr);
+  std::optional<std::string> FindEntry(const std::string& dir, const std::string& part,
+                                       std::uint16_t* list_error = nullptr);
   bool Exists(const std::string& path) { return disk_->Stat(path).kind != DiskStat::kNone; }
   bool IsDir(const std::string& path) { return disk_->Stat(path).kind == DiskStat::kDir; }
-  // Counts a file call and applies what the schedule has for it: the error
-  // the call must fail with (0: none); a short write sets *short_write.
-  std::uint16_t Strike(std::size_t* short_write = nullptr);
 
   std::unique_ptr<Disk> disk_;
   std::uint8_t drive_ = 2;  // C:
   std::map<char, std::string> roots_;
-  std::set<int> handles_;    // open DOS handles (the disk's own numbers)
-  std::set<int> appending_;  // those opened to append: every write grows the file
-
-  std::uint16_t write_error_ = 0;
-  std::optional<std::uint64_t> write_room_;  // bytes writes may still put
-  std::vector<DosFault> schedule_;
-  std::uint64_t calls_ = 0;
-  bool untold_dir_ = false;
+  std::set<int> handles_;  // open DOS handles (the disk's own numbers)
 };
 
 // The file half of a Dos service over a DosFs; the machines add the
@@ -171,6 +128,18 @@ class FileSystemDos : public Dos {
   }
   std::uint16_t Truncate(int h) override { return fs_.Truncate(h); }
   std::uint16_t Close(int h) override { return fs_.Close(h); }
+  std::uint16_t Commit(int h) override { return fs_.Commit(h); }
+  std::uint16_t LockFile(int h, bool lock) override { return fs_.LockFile(h, lock); }
+  std::uint16_t SameFile(int h, std::string_view name, bool& same) override {
+    return fs_.SameFile(h, name, same);
+  }
+  std::uint16_t CreateStandIn(std::string_view of, std::string_view name, int& h) override {
+    return fs_.CreateStandIn(of, name, h);
+  }
+  std::uint16_t Rename(std::string_view from, std::string_view to) override {
+    return fs_.Rename(from, to);
+  }
+  std::uint16_t Delete(std::string_view name) override { return fs_.Delete(name); }
   std::uint16_t FindFirst(std::string_view p, std::uint8_t mask, DirEntry& e) override {
     return fs_.FindFirst(p, mask, e);
   }

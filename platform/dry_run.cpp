@@ -81,4 +81,27 @@ std::uint16_t DryRunDos::Close(int handle) {
   return kDosOk;
 }
 
+std::uint16_t DryRunDos::Commit(int handle) {
+  if (!held_.count(handle)) return under().Commit(handle);
+  return kDosOk;
+}
+
+std::uint16_t DryRunDos::CreateStandIn(std::string_view of, std::string_view name, int& handle) {
+  handle = -1;
+  DirEntry entry;
+  if (under().FindFirst(of, kAnyEntry, entry) != kDosOk) return kDosFileNotFound;
+  return Open(name, kOpenWrite | kOpenCreate | kOpenExclusive, handle);
+}
+
+std::uint16_t DryRunDos::Rename(std::string_view from, std::string_view to) {
+  (void)from;
+  (void)to;
+  return kDosOk;
+}
+
+std::uint16_t DryRunDos::Delete(std::string_view name) {
+  (void)name;
+  return kDosOk;
+}
+
 }  // namespace platform

@@ -41,6 +41,13 @@ class DryRunDos : public ForwardingDos {
   std::uint16_t Seek(int handle, std::int64_t offset, SeekFrom from, std::int64_t& pos) override;
   std::uint16_t Truncate(int handle) override;
   std::uint16_t Close(int handle) override;
+  // A held file is committed at once; a lock is taken on the real file, as
+  // it writes nothing. A stand-in is a file held here; renames and deletes
+  // are only answered.
+  std::uint16_t Commit(int handle) override;
+  std::uint16_t CreateStandIn(std::string_view of, std::string_view name, int& handle) override;
+  std::uint16_t Rename(std::string_view from, std::string_view to) override;
+  std::uint16_t Delete(std::string_view name) override;
   void StdErrLine(std::string_view line) override { stderr_lines_.emplace_back(line); }
 
  private:

@@ -30,6 +30,18 @@ class ForwardingDos : public Dos {
   }
   std::uint16_t Truncate(int handle) override { return under_.Truncate(handle); }
   std::uint16_t Close(int handle) override { return under_.Close(handle); }
+  std::uint16_t Commit(int handle) override { return under_.Commit(handle); }
+  std::uint16_t LockFile(int handle, bool lock) override { return under_.LockFile(handle, lock); }
+  std::uint16_t SameFile(int handle, std::string_view name, bool& same) override {
+    return under_.SameFile(handle, name, same);
+  }
+  std::uint16_t CreateStandIn(std::string_view of, std::string_view name, int& handle) override {
+    return under_.CreateStandIn(of, name, handle);
+  }
+  std::uint16_t Rename(std::string_view from, std::string_view to) override {
+    return under_.Rename(from, to);
+  }
+  std::uint16_t Delete(std::string_view name) override { return under_.Delete(name); }
   std::uint16_t FindFirst(std::string_view pattern, std::uint8_t attr_mask,
                           DirEntry& found) override {
     return under_.FindFirst(pattern, attr_mask, found);
@@ -48,6 +60,7 @@ class ForwardingDos : public Dos {
   void StdErrLine(std::string_view line) override { under_.StdErrLine(line); }
   std::string LinuxPath(std::string_view dos_name) override { return under_.LinuxPath(dos_name); }
   std::uint8_t EndRequested() override { return under_.EndRequested(); }
+  bool LocalCallHungUp() override { return under_.LocalCallHungUp(); }
   std::uint64_t ClockSets() override { return under_.ClockSets(); }
 
  protected:

@@ -1,6 +1,6 @@
 // The FOSSIL driver's calls as registers carry them (INT 14h): the function
 // numbers in AH, the bits of the status word, the signature and the presence
-// test, and the two functions of the host driver's own. The kit's port layer
+// test, and the functions of the host driver's own. The kit's port layer
 // (kit/io/fossil.*, kit/io/fossil_ext.*) makes these calls; the host driver
 // (platform/host/fossil.*, and the check's in platform/host/check.cpp) and the
 // virtual one (platform/virtual/fossil.*) answer them.
@@ -32,6 +32,9 @@ inline constexpr std::uint8_t kFnDeinitExt = 0x1D;       // after kFnInitExt
 inline constexpr std::uint8_t kFnHandOver = 0xE0;  // AL the kind, CX:BX a descriptor
 // BX 1 when the port's caller is there, with its character set (fossil_charset.h)
 inline constexpr std::uint8_t kFnCallerThere = 0xE1;
+// BX 1 when the port has a connection of its own (a setting, a descriptor
+// handed over, the BBS's caller on standard I/O), asked without opening it.
+inline constexpr std::uint8_t kFnHasConnection = 0xE2;
 inline constexpr std::uint8_t kHandedSerial = 1;  // AL of kFnHandOver: a serial line or terminal
 inline constexpr std::uint8_t kHandedSocket = 2;  // AL of kFnHandOver: a socket
 

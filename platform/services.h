@@ -30,6 +30,7 @@ enum DosError : std::uint16_t {
   kDosBadHandle = 6,
   kDosBadAccessCode = 12,
   kDosNoMoreFiles = 18,
+  kDosLockViolation = 33,  // another program holds the lock
   kDosFileExists = 80,
   kIoReadPastEof = 100,     // short read of a record
   kIoDiskWriteError = 101,  // disk full or over quota
@@ -86,6 +87,29 @@ class Dos {
   virtual std::uint16_t Seek(int handle, std::int64_t offset, SeekFrom from, std::int64_t& pos) = 0;
   virtual std::uint16_t Truncate(int handle) = 0;  // cut the file at the current position
   virtual std::uint16_t Close(int handle) = 0;
+  virtual std::uint16_t Commit(int handle) = 0;  // 68h: the file's bytes onto the disk itself
+
+  // 5Ch: locks (or unlocks) the whole file open on `handle` against every
+  // other program that locks it, at once: kDosLockViolation while another
+  // holds it. The host takes an fcntl record lock, which network file
+  // systems keep too; closing the handle lets it go.
+  virtual std::uint16_t LockFile(int handle, bool lock) = 0;
+  // Whether the name still stands for the file open on `handle`, and not for
+  // another put in its place meanwhile (false when nothing has the name).
+  virtual std::uint16_t SameFile(int handle, std::string_view name, bool& same) = 0;
+
+  // Creates the new, empty file `name` (open for writing; it must not exist)
+  // to take the place of the existing file `of` through Rename: in the same
+  // directory, with its owner, group and permissions. Fails with
+  // kDosAccessDenied where no new file can stand in for it as the machine
+  // has it: an owner the program cannot give, a second link to it, extended
+  // attributes, a symbolic link in its place, a directory the program may
+  // not write.
+  virtual std::uint16_t CreateStandIn(std::string_view of, std::string_view name, int& handle) = 0;
+  // 56h, except that a file of the new name is replaced, in one step: a
+  // reader of `to` finds the old file or the new one, never neither.
+  virtual std::uint16_t Rename(std::string_view from, std::string_view to) = 0;
+  virtual std::uint16_t Delete(std::string_view name) = 0;  // 41h: a file, never a directory
 
   // Find first (4Eh): the first entry matching the pattern (wildcards * and ?)
   // whose attributes the mask admits; normal files always qualify.
@@ -124,6 +148,11 @@ class Dos {
   // SIGTERM): the exit code to end with, 0 when nobody asked. The host ends
   // a door that does not look within a few seconds by itself.
   virtual std::uint8_t EndRequested() { return 0; }
+
+  // Whether a local call (no caller on a port) has lost its terminal: the
+  // host's terminal hung up, or SIGHUP came. Its terminal is the caller's,
+  // so the kit's watch takes it as carrier loss.
+  virtual bool LocalCallHungUp() { return false; }
 
   // How often the clock has been set or moved on by other means than the
   // passing of time, since the machine started. A reader that keeps one
@@ -183,6 +212,10 @@ class Console {
   // Writes at the cursor in the current attribute; CR, LF, BS and BEL act as
   // controls and the screen scrolls at the bottom.
   virtual void Write(std::string_view bytes) = 0;
+  // Writes each byte as the character its cell shows, control codes too (a
+  // BEL as its glyph): nothing rings, moves back or down. What a caller
+  // typed reaches the sysop's screen so.
+  virtual void WriteGlyphs(std::string_view bytes) { Write(bytes); }
   virtual std::uint8_t WhereX() = 0;
   virtual std::uint8_t WhereY() = 0;
   virtual void GotoXY(std::uint8_t x, std::uint8_t y) = 0;  // ignored outside the screen

@@ -9,8 +9,11 @@
 #include <regex>
 
 #include "app/door.h"
+#include "app/state.h"
 #include "fuzz/support/fuzz_vm.h"
 #include "kit/core/door_info.h"
+#include "kit/core/run.h"
+#include "platform/cp437.h"
 
 namespace tvfuzz {
 namespace {
@@ -23,13 +26,17 @@ constexpr std::size_t kCtrlZWindow = 128;
 constexpr std::int64_t kMaxGapMs = 2000;
 constexpr std::int64_t kMaxRefuseMs = 120'000;
 constexpr std::int64_t kMaxPaceMs = 10;
+constexpr std::int64_t kMaxOtherDoorMs = 20'000;  // past the door's wait for the lock
+constexpr std::string_view kOtherDoorsTag = "Another caller's tagline";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// The exit codes a call may end with: the door's own, the DOS and I/O
-// errors its disk can give, and the critical errors the faults inject.
-constexpr int kExitCodes[] = {0,  1,  2,  3,  4,   5,   6,   7,   8,   9,   12, 30,
-                              31, 32, 34, 35, 100, 101, 103, 160, 161, 162, 154};
+// The exit codes a call may end with: the door's own reasons, and the
+// run-time errors' codes of the DOS and I/O errors its disk can give and the
+// critical errors the faults inject, which are never a reason's.
+constexpr int kReasonCodes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 30, 31, 32, 34, 35};
+constexpr std::uint16_t kRunTimeErrors[] = {2, 3, 4, 5, 6, 12, 100, 101, 103, 154, 160, 161, 162};
 // What an injected error is, by the number the input gives.
-constexpr std::uint16_t kFaultCodes[] = {5, 2, 3, 101, 160, 161, 162, 6, 100, 154};
+constexpr std::uint16_t kFaultCodes[] = {5, 2, 3, 101, 160, 161, 162, 6, 100, 154, 4};
 
 std::string DefaultTaglines() {
   std::string t;
@@ -85,6 +92,8 @@ void ParseFault(std::string_view v, CallSetup& c) {
     c.faults.push_back(platform::DosFault::Vanish(at, VanishPath(f.size() > 2 ? f[2] : "", c)));
   } else if (f[0] == "untold") {
     c.faults.push_back(platform::DosFault::UntoldDir(at));
+  } else if (f[0] == "kill") {
+    c.faults.push_back(platform::DosFault::Kill(at));
   }
 }
 
@@ -142,6 +151,13 @@ void ParseOption(std::string_view token, CallSetup& c) {
     c.write_limit = static_cast<std::uint64_t>(n);
   } else if (key == "fault") {
     ParseFault(value, c);
+  } else if (key == "standin" && value == "no") {
+    c.stand_in_refused = true;
+  } else if (key == "twodoor") {
+    std::int64_t ms = 0;
+    const std::string_view v = value.substr(0, value.find(':'));
+    if (Number(v, ms)) c.other_door_ms = Clamp(ms, 0, kMaxOtherDoorMs);
+    c.other_door_replaces = value.ends_with(":mv");
   }
 }
 
@@ -165,14 +181,43 @@ std::vector<std::string> LineEnds(const std::string& kept) {
   return ends;
 }
 
-// True when `after` is `kept` and exactly the two lines.
+// Text whose last line has no line end (the lines then start their own).
+bool Unended(const std::string& kept) {
+  return !kept.empty() && kept.back() != '\r' && kept.back() != '\n' && kept != kByteOrderMark;
+}
+
+bool ValidUtf8(std::string_view s) {
+  platform::Utf8Check check;
+  check.Feed(s);
+  return check.valid();
+}
+
+// A message in UTF-8: the byte order mark, or high bytes that all form UTF-8.
+bool Utf8Message(const std::string& kept) {
+  const bool high = std::any_of(kept.begin(), kept.end(),
+                                [](char c) { return static_cast<std::uint8_t>(c) >= 0x80; });
+  return kept.starts_with(kByteOrderMark) || (high && ValidUtf8(kept));
+}
+
+std::size_t Characters(std::string_view s, bool utf8) {
+  if (!utf8) return s.size();
+  return static_cast<std::size_t>(std::count_if(
+      s.begin(), s.end(), [](char c) { return (static_cast<std::uint8_t>(c) & 0xC0) != 0x80; }));
+}
+
+// True when `after` is `kept` and exactly the two lines (after a line end of
+// their own where the last line of `kept` has none), in the message's own
+// line ends and encoding.
 bool AppendedTwoLines(const std::string& kept, const std::string& after, std::string* why) {
   if (after.compare(0, kept.size(), kept) != 0 || after.size() <= kept.size()) {
     *why = "the message text is not kept in front";
     return false;
   }
-  const std::string added = after.substr(kept.size());
+  const bool utf8 = Utf8Message(kept);
   for (const std::string& end : LineEnds(kept)) {
+    const std::string base = Unended(kept) ? kept + end : kept;
+    if (after.compare(0, base.size(), base) != 0) continue;
+    const std::string added = after.substr(base.size());
     const std::string sig = std::string(kSignature) + end;
     if (added.size() < sig.size() || added.compare(added.size() - sig.size(), sig.size(), sig) != 0)
       continue;
@@ -190,16 +235,24 @@ bool AppendedTwoLines(const std::string& kept, const std::string& after, std::st
       *why = "the tagline line lacks its prefix";
       return false;
     }
-    if (tag.size() > kTagWidth) {
+    if (utf8 && !ValidUtf8(added)) {
+      *why = "lines that are not UTF-8 in a UTF-8 message";
+      return false;
+    }
+    const std::size_t width = Characters(tag, utf8);
+    if (width > kTagWidth) {
       *why = "the tagline line is longer than 70";
       return false;
     }
-    if (tag.size() < kTagWidth && !as_prepared(tag.size() - 1, ' ')) {
+    if (width < kTagWidth && !as_prepared(tag.size() - 1, ' ')) {
       *why = "the tagline line is cut short";
       return false;
     }
-    if (tag.find_first_of(std::string("\r\n\x1A", 3)) != std::string::npos) {
-      *why = "the tagline line holds a line end or Ctrl-Z";
+    if (std::any_of(tag.begin(), tag.end(), [](char c) {
+          const auto b = static_cast<std::uint8_t>(c);
+          return b < 0x20 || b == 0x7F;
+        })) {
+      *why = "the tagline line holds a control code (a line end, a Ctrl-Z, an escape...)";
       return false;
     }
     return true;
@@ -287,7 +340,40 @@ bool Vanishes(const CallSetup& c, std::string_view path) {
   return false;
 }
 
+// A fault that makes a present MSGTMP look missing to the door's first look
+// (a "not found" answer, or the file or its directory taken away): only
+// then may a call that found MSGTMP there end with 0 before its set-up.
+bool HidesTheMessage(const CallSetup& c) {
+  for (const auto& f : c.faults)
+    if (f.kind == platform::DosFault::Kind::kError &&
+        (f.code == platform::kDosFileNotFound || f.code == platform::kDosPathNotFound))
+      return true;
+  return Vanishes(c, "C:\\NODE\\MSGTMP");
+}
+
+// The code of the run-time error entry in the log ("Exitcode = N"), or -1.
+int RunTimeEntryCode(const std::string& log) {
+  const std::string mark = "Run-time error occurred\r\n";
+  const std::size_t at = log.rfind(mark);
+  if (at == std::string::npos) return -1;
+  const std::size_t code = log.find("Exitcode = ", at);
+  if (code == std::string::npos) return -1;
+  std::int64_t n = -1;
+  const std::size_t from = code + 11, to = log.find("\r\n", from);
+  if (to == std::string::npos || !Number(std::string_view(log).substr(from, to - from), n))
+    return -1;
+  return static_cast<int>(n);
+}
+
 }  // namespace
+
+std::string AppendedByADoor(const std::string& message, const std::string& tag) {
+  const std::string kept = CutAtCtrlZ(message);
+  bool cr = kept.find('\r') != std::string::npos, lf = kept.find('\n') != std::string::npos;
+  const std::string eol = lf && !cr ? "\n" : "\r\n";
+  return kept + (Unended(kept) ? eol : "") + std::string(kTagPrefix) + tag + " " + eol +
+         std::string(kSignature) + eol;
+}
 
 CallSetup ParseCall(std::string_view input) {
   CallSetup c;
@@ -359,12 +445,25 @@ CallResult RunWholeCall(const CallSetup& c) {
   vm.fossil.carrier_drop_at_output = c.hang_up_at_output;
   vm.fossil.refuse_chars_until = start + c.refuse_chars_ms;
   vm.fossil.block_limit = c.block_limit;
-  for (const auto& f : c.faults) vm.dos.fs().Schedule(f);
-  if (c.write_limit) vm.dos.fs().set_write_limit(*c.write_limit);
+  for (const auto& f : c.faults) vm.faults.Schedule(f);
+  if (c.write_limit) vm.faults.set_write_limit(*c.write_limit);
+  vm.disk().set_refuse_stand_in(c.stand_in_refused);
+  if (c.other_door_ms >= 0 && c.message) {
+    const std::string theirs = AppendedByADoor(*c.message, std::string(kOtherDoorsTag));
+    const bool replaces = c.other_door_replaces;
+    vm.disk().LockElsewhere("/NODE/MSGTMP", start + c.other_door_ms,
+                            [&r, theirs, replaces](platform::MemoryDisk& disk) {
+                              if (replaces) disk.Remove("/NODE/MSGTMP");
+                              disk.WriteFile("/NODE/MSGTMP", theirs);
+                              r.other_door_appended = true;
+                            });
+  }
   vm.clock.set_runaway_limit(r.last_input_ms + kCallTailMs);
 
   try {
     r.code = app::RunProgramMain();
+  } catch (const platform::DosKilled&) {
+    r.killed = true;  // dead where it stood: MSGTMP is what it left
   } catch (const platform::VirtualSpin& s) {
     std::fprintf(stderr, "hang: %s\n", s.what());
     std::abort();
@@ -378,7 +477,11 @@ CallResult RunWholeCall(const CallSetup& c) {
     }
     r.waits_for_time_limit = true;
   }
+  r.killed = r.killed || vm.faults.killed();
+  r.dos_calls = vm.faults.calls();
   r.elapsed_ms = vm.clock.millis() - start;
+  r.setup_reached = app::SetupReached() == app::SetupStep::kDone;
+  r.tag_accepted = app::App.TagAccepted;
   r.message = vm.disk().ReadFile("/NODE/MSGTMP");
   r.error_log = vm.disk().ReadFile("/NODE/DYRA-ERR.LOG");
   return r;
@@ -387,8 +490,24 @@ CallResult RunWholeCall(const CallSetup& c) {
 std::string CheckCall(const CallSetup& c, const CallResult& r) {
   std::string why;
   const bool msg_may_vanish = Vanishes(c, "C:\\NODE\\MSGTMP");
+  // The message as this door found it at the append: with the other door's
+  // lines once that door let its lock go.
+  std::optional<std::string> before = c.message;
+  if (before && r.other_door_appended)
+    before = AppendedByADoor(*before, std::string(kOtherDoorsTag));
+  if (r.killed) {
+    if (!c.message || !r.message || *r.message == *c.message || *r.message == *before) return "";
+    if (!AppendedTwoLines(CutAtCtrlZ(*before), *r.message, &why))
+      return "MSGTMP after a kill: " + why;
+    return "";
+  }
   if (!r.waits_for_time_limit) {
-    if (std::find(std::begin(kExitCodes), std::end(kExitCodes), r.code) == std::end(kExitCodes))
+    const bool reason = std::find(std::begin(kReasonCodes), std::end(kReasonCodes), r.code) !=
+                        std::end(kReasonCodes);
+    const bool run_time =
+        std::any_of(std::begin(kRunTimeErrors), std::end(kRunTimeErrors),
+                    [&](std::uint16_t e) { return kit::RunTimeExitCode(e) == r.code; });
+    if (!reason && !run_time)
       return "exit code " + std::to_string(r.code) + " is neither the door's nor a run-time error";
     if (r.elapsed_ms > r.last_input_ms + kCallTailMs) return "the call took too long";
   }
@@ -396,10 +515,21 @@ std::string CheckCall(const CallSetup& c, const CallResult& r) {
     if (r.message) return "a MSGTMP appeared";
   } else if (!r.message) {
     if (!msg_may_vanish) return "MSGTMP is gone";
-  } else if (*r.message != *c.message) {
+  } else if (*r.message != *c.message && *r.message != *before) {
     if (r.waits_for_time_limit || (r.code != 0 && r.code != 1))
       return "MSGTMP changed in a run that ended with " + std::to_string(r.code);
-    if (!AppendedTwoLines(CutAtCtrlZ(*c.message), *r.message, &why)) return "MSGTMP: " + why;
+    if (!AppendedTwoLines(CutAtCtrlZ(*before), *r.message, &why)) return "MSGTMP: " + why;
+  } else if (r.code == 0 && !r.waits_for_time_limit) {
+    // Nothing appended and a success for the BBS: only when the caller said
+    // no, or the door could not see the message at all.
+    if (r.tag_accepted) return "exit 0 with a tagline chosen and nothing appended";
+    if (!r.setup_reached && !HidesTheMessage(c))
+      return "exit 0 before the set-up, nothing appended, though MSGTMP was there";
+  }
+  if (r.error_log && !r.waits_for_time_limit) {
+    const int error = RunTimeEntryCode(*r.error_log);
+    if (error > 0 && r.code != kit::RunTimeExitCode(static_cast<std::uint16_t>(error)))
+      return "a run-time error " + std::to_string(error) + " ended with " + std::to_string(r.code);
   }
   if (r.error_log) {
     const LogState log = CheckLog(*r.error_log, &why);

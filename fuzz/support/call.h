@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dosfs.h"
+#include "platform/virtual/faulty_dos.h"
 
 namespace tvfuzz {
 
@@ -57,7 +57,19 @@ struct CallSetup {
 
   std::vector<platform::DosFault> faults;
   std::optional<std::uint64_t> write_limit;
+  bool stand_in_refused = false;  // no new MSGTMP can take the old one's place: in place
+  // Another door on the same message: it holds MSGTMP's lock from the start
+  // until this many virtual milliseconds have passed (< 0: no other door),
+  // and has appended its own two lines by then; `other_door_replaces`: as a
+  // new file put in the old one's place.
+  std::int64_t other_door_ms = -1;
+  bool other_door_replaces = false;
 };
+
+// The message after another door appended the line "... " + `tag` + " " and
+// the signature, as the door does (Ctrl-Z cut, a line end of its own first,
+// the message's line ends).
+std::string AppendedByADoor(const std::string& message, const std::string& tag);
 
 struct CallResult {
   int code = -1;
@@ -66,6 +78,11 @@ struct CallResult {
   std::int64_t last_input_ms = 0;      // when the caller's last key was due, from the start
   std::optional<std::string> message;  // MSGTMP afterwards
   std::optional<std::string> error_log;
+  bool killed = false;               // a kill fault ended it where it stood: no exit code
+  bool other_door_appended = false;  // the other door's lines went in (its lock was asked for)
+  bool setup_reached = false;        // past the MSGTMP test and the kit's set-up
+  bool tag_accepted = false;         // a tagline was chosen and confirmed
+  std::uint64_t dos_calls = 0;       // DOS file calls the call made
 };
 
 // How long a call may take past its caller's last key: the inactivity end

@@ -42,7 +42,7 @@ void TellLostLine(const Text<255>& name, std::uint16_t code) {
   if (g_log.failure_told) return;
   g_log.failure_told = true;
   platform::dos().StdErrLine("cannot write the debug log " + platform::dos().LinuxPath(name) +
-                             " (" + DosErrorWords(code) + "); its lines are lost");
+                             " (" + FileErrorWords(name, code) + "); its lines are lost");
 }
 
 // Appends the line to the file, creating it when missing; a DOS error code.
@@ -68,7 +68,8 @@ void LogDebug(const Text<255>& text) {
   if (!g_log.on_fallback) {
     const std::uint16_t e = AppendLine(name, line);
     if (!e) return;
-    if (g_log.fallback.empty() || g_log.fallback == DoorInfo.ProgramDir) {
+    if (g_log.fallback.empty() || g_log.fallback == DoorInfo.ProgramDir ||
+        IsLinkToNothing(name, e)) {
       TellLostLine(name, e);
       return;
     }
@@ -90,6 +91,19 @@ std::string DosErrorWords(std::uint16_t code) {
   for (const ErrorWords& w : kErrorWords)
     if (w.code == code) return w.words;
   return "DOS error " + std::to_string(code);
+}
+
+bool IsLinkToNothing(std::string_view name, std::uint16_t code) {
+  // The entry is there (find-first lists it) but opening it finds no file.
+  constexpr std::uint8_t kAnyEntry = 0x3F;
+  platform::DirEntry e;
+  return code == platform::kDosFileNotFound &&
+         platform::dos().FindFirst(name, kAnyEntry, e) == platform::kDosOk &&
+         !(e.attr & platform::kAttrDirectory);
+}
+
+std::string FileErrorWords(std::string_view name, std::uint16_t code) {
+  return IsLinkToNothing(name, code) ? "a symbolic link to nothing" : DosErrorWords(code);
 }
 
 void ResetDebugLogState() {

@@ -39,6 +39,11 @@ void SysopNotice(std::string_view line);
 // A DOS error code in the words of a sysop's message ("access denied",
 // "disk full"; "DOS error 87" for the rest).
 std::string DosErrorWords(std::uint16_t code);
+// Why the file `name` could not be written, for a line for the sysop: its
+// DOS error's words, or "a symbolic link to nothing" where the name is one
+// (the log is then not made anywhere, neither behind the link nor elsewhere).
+std::string FileErrorWords(std::string_view name, std::uint16_t code);
+bool IsLinkToNothing(std::string_view name, std::uint16_t code);
 
 // Back to the start: no failure told yet, no fallback directory.
 void ResetDebugLogState();

@@ -45,7 +45,7 @@ Text<255> FileIn(const Text<255>& path) {
 // Lines 1 to `count`, trimmed; the number of lines the file really has.
 std::size_t ReadLines(const Text<255>& name, Lines& line, std::size_t count) {
   platform::TextFile f;
-  CheckIo(f.Reset(name));
+  CheckFileIo(f.Reset(name));
   const std::size_t present = ReadDropFileLines(f, std::span(line).first(count));
   for (std::size_t i = 0; i < count; ++i) line[i] = TrimLeft(TrimRight(line[i]));
   CheckIo(f.Close());
@@ -67,6 +67,10 @@ Door32Line CommLines(const Lines& line) {
   if (StrToNum(line[1], v, err) && v >= 0) {
     d.has_handle = true;
     d.handle = static_cast<std::uint32_t>(v);
+  } else if (line[1] == "-1") {
+    // No handle: the BBS keeps the socket and relays the caller to the
+    // door's standard I/O (ENiGMA's comm type 2, Synchronet's type 0).
+    LogDebug("No handle (-1): the caller is where the BBS put the door's standard I/O");
   } else {
     SysopNotice("DOOR32.SYS line 2 is \"" + line[1].str() + "\", not the caller's handle");
   }
@@ -75,7 +79,7 @@ Door32Line CommLines(const Lines& line) {
 
 bool GivesNode() {
   for (const std::string& p : platform::dos().Params())
-    if (p.starts_with("/n") || p.starts_with("/N")) return false;
+    if (IsNodeParam(p)) return false;
   return true;
 }
 
@@ -152,7 +156,7 @@ void HandOverDoor32Handle(const Text<255>& path) {
     LogDebug("Handle " + handle + " handed to the FOSSIL");
   } else {
     SysopNotice("DOOR32.SYS gives the caller's handle " + handle + ", which is not an open " +
-                (socket ? "socket" : "descriptor"));
+                (socket ? "socket" : "serial line or terminal"));
   }
 }
 

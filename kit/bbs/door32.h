@@ -24,8 +24,10 @@
 // as written (the handle when the real name is empty), split into first and
 // last name as from DOOR.SYS. Ansi is any emulation from 1 to 4 (an Avatar
 // or RIP terminal also speaks ANSI). The node number becomes THISNODE when
-// the command line gives no "/N". A file with fewer than eleven lines, or a
-// comm type or handle that is no number the file may hold, reads on as the
+// the command line gives no "/N". A handle of -1 is none: the BBS keeps the
+// caller's socket and relays the caller to the door's standard I/O. A file
+// with fewer than eleven lines, or a comm type or handle that is no number
+// the file may hold, reads on as the
 // other drop files do (missing lines empty, bad numbers 0) and is told to
 // the sysop on standard error.
 #pragma once

@@ -128,7 +128,7 @@ void ReadDoorSys(const Text<255>& path) {
     EndRun(kExitNoDropFile);
   }
   platform::TextFile f;
-  CheckIo(f.Reset(name));
+  CheckFileIo(f.Reset(name));
   Lines line;
   ReadUpTo(f, line, 1);
   std::string_view first = line(1);

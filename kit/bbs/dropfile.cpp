@@ -42,7 +42,7 @@ const char* Ra200Text() {
 void ReadExitInfoRecord(const Text<255>& name) {
   auto& dos = platform::dos();
   int h = -1;
-  CheckIo(dos.Open(name, kSharedFileMode, h));
+  CheckFileIo(dos.Open(name, kSharedFileMode, h));
   std::size_t got = 0;
   std::uint16_t e = dos.Read(h, DoorInfo.ExitInfoRecord.data(), kExitInfoSize, got);
   dos.Close(h);
@@ -148,6 +148,15 @@ void FinishDorinfo() {
 }
 }  // namespace
 
+Text<1> DorinfoNodeChar(std::int32_t node) {
+  constexpr std::int32_t kDigitNodes = 9, kZeroNode = 10, kLastLetterNode = 10 + 26;
+  if (node >= 1 && node <= kDigitNodes) return std::string(1, static_cast<char>('0' + node));
+  if (node == kZeroNode) return "0";
+  if (node > kZeroNode && node <= kLastLetterNode)
+    return std::string(1, static_cast<char>('A' + node - kZeroNode - 1));
+  return {};
+}
+
 void GetDorinfo(const Text<2>& node, const Text<255>& path) {
   DoorInfo.Node = node;
   if (DoorInfo.UseDoorSys) {
@@ -181,7 +190,7 @@ void GetDorinfo(const Text<2>& node, const Text<255>& path) {
   std::size_t lines_there = 0;  // lines the file has, up to the twelve read
   {
     platform::TextFile f;
-    CheckIo(f.Reset(name));
+    CheckFileIo(f.Reset(name));
     LogDebug("Reading Dorinfo");
     lines_there = ReadDropFileLines(f, line);
     CheckIo(f.Close());

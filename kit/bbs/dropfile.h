@@ -1,4 +1,4 @@
-// Reading the drop file into DoorInfo: DORINFO1.DEF (or DORINFOn.DEF) and, when
+// Reading the drop file into DoorInfo: DORINFO1.DEF (or DORINFOx.DEF) and, when
 // asked, EXITINFO.BBS from the same directory; DOOR.SYS (kit/bbs/doorsys.h)
 // when UseDoorSys is set, DOOR32.SYS (kit/bbs/door32.h) when UseDoor32 is.
 // All end in the same closing steps: the sysop window, the status line, the
@@ -28,6 +28,11 @@ inline constexpr std::size_t kDorinfoLines = 12;   // lines read from DORINFO1.D
 inline constexpr std::size_t kDropLineKeep = 255;  // characters kept of a drop-file line
 inline constexpr const char* kDorinfo1File = "dorinfo1.def";
 inline constexpr const char* kExitInfoFile = "exitinfo.bbs";
+
+// The character RBBS-style BBSes put in DORINFOx.DEF for node `node`: "1"
+// to "9" for nodes 1 to 9, "0" for node 10, "A" to "Z" for nodes 11 to 36;
+// empty for any other node, which has no such file.
+Text<1> DorinfoNodeChar(std::int32_t node);
 
 // Reads the drop file of `node` (its first 2 characters) in the directory
 // `path` ('' for the current one) and fills DoorInfo. Ends the run with exit

@@ -206,6 +206,17 @@ void ReadLayout(LineRecord& record, std::uint8_t line, bool counting, Layout lay
   DirectoryError(dir);
 }
 
+[[noreturn]] void UnreadableCurrentDir(std::uint16_t why) {
+  SysopNotice("cannot read the directory " + platform::dos().LinuxPath(".") + " (" +
+              DosErrorWords(why) + "); ending as a directory error");
+  DirectoryError(".");
+}
+
+void CheckFileIo(std::uint16_t code, std::source_location where) {
+  if (code != platform::kDosOk && !CurrentDirKnown()) UntoldCurrentDir(".");
+  CheckIo(code, where);
+}
+
 bool CurrentDirKnown() {
   std::string here;
   return platform::dos().CurrentDir(0, here) == platform::kDosOk;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <source_location>
 
 #include "platform/text.h"
 
@@ -49,6 +50,14 @@ bool CurrentDirKnown();
 // The directory error for a current directory the machine cannot tell: a
 // line for the sysop saying so, then DirectoryError(dir).
 [[noreturn]] void UntoldCurrentDir(const Text<255>& dir);
+// The directory error for a current directory that cannot be read (its
+// entries cannot be listed, DOS error `why`): a line for the sysop naming
+// the directory and the reason, then DirectoryError(".").
+[[noreturn]] void UnreadableCurrentDir(std::uint16_t why);
+// A run-time error when `code` is not 0, as CheckIo, except that a file in
+// a current directory that can no longer be told (removed under the door)
+// ends as that directory's error (UntoldCurrentDir).
+void CheckFileIo(std::uint16_t code, std::source_location where = std::source_location::current());
 // The BBS system directory from RA or QUICK, with a trailing backslash, or
 // ".\"; warns and switches the multi-node functions off when the variable of
 // a set BBS-type switch is missing.

@@ -9,6 +9,7 @@
 #include "kit/bbs/debuglog.h"
 #include "kit/bbs/dropfile.h"
 #include "kit/bbs/node.h"
+#include "kit/bbs/nodedir.h"
 #include "kit/console/detect.h"
 #include "kit/console/screen.h"
 #include "kit/console/textutil.h"
@@ -96,6 +97,7 @@ void KitBaseStartup() {
 }
 
 void KitStartup() {
+  EnterNodeDirectory();  // before anything looks at the current directory
   ClearDetection();
   FileMode = kSharedFileMode;
   DoorInfo.Node = "1";
@@ -115,12 +117,18 @@ void ParseCommandLine() {
   for (std::size_t i = 1; i <= count; ++i) {
     Text<255> p = params[i - 1];
     std::string_view v = p;
-    if (v.starts_with("/n") || v.starts_with("/N")) {
+    if (IsNodeParam(v)) {
       GetThisNode(static_cast<std::uint8_t>(i));
     } else if (v == "/debug" || v == "/DEBUG") {
       DoorInfo.DebugLog = true;
     }
   }
+}
+
+bool IsNodeParam(std::string_view param) {
+  if (!param.starts_with("/n") && !param.starts_with("/N")) return false;
+  param.remove_prefix(kNodeSwitchLength);
+  return param.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 void GetThisNode(std::uint8_t index) {
@@ -257,11 +265,18 @@ void ReleaseTimeSlice() {
 
 bool FileExists(const Text<79>& name) {
   platform::DirEntry e;
-  if (platform::dos().FindFirst(name.view(), kFindAnyAttr, e) == platform::kDosOk) return true;
-  // A relative name not found where the current directory cannot be told is
-  // no answer: the door would take "missing" for a fact about a directory it
-  // cannot name (one removed under it, for instance).
-  if (IsRelativeName(name.view()) && !CurrentDirKnown()) UntoldCurrentDir(".");
+  const std::uint16_t found = platform::dos().FindFirst(name.view(), kFindAnyAttr, e);
+  if (found == platform::kDosOk) return true;
+  if (IsRelativeName(name.view())) {
+    // A relative name not found where the current directory cannot be told is
+    // no answer: the door would take "missing" for a fact about a directory it
+    // cannot name (one removed under it, for instance).
+    if (!CurrentDirKnown()) UntoldCurrentDir(".");
+    // Nor is one in a directory that cannot be read (entered, not listed).
+    if (found != platform::kDosFileNotFound && found != platform::kDosPathNotFound &&
+        found != platform::kDosNoMoreFiles)
+      UnreadableCurrentDir(found);
+  }
   return false;
 }
 

@@ -41,12 +41,16 @@ void ClearBbsTypes();
 
 // First stage: base defaults, THISNODE "001", ProgramDir.
 void KitBaseStartup();
-// Second stage: command line, environment, video and environment detection,
-// InitMubrix.
+// Second stage: the node directory of "/P" (kit/bbs/nodedir.h), command
+// line, environment, video and environment detection, InitMubrix.
 void KitStartup();
 
 // THISNODE and DebugLog from the program's parameters.
 void ParseCommandLine();
+// Whether `param` is a node parameter the kit takes: "/N" or "/n" followed
+// by digits only (or nothing). One with a sign or other characters ("/N-7",
+// "/Node2") is no node number and is ignored like any unknown parameter.
+bool IsNodeParam(std::string_view param);
 // THISNODE from parameter `index` (from 1): the three characters after "/N",
 // padded with zeros in front to three.
 void GetThisNode(std::uint8_t index);

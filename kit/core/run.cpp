@@ -2,6 +2,7 @@
 // runner RunProgram that main, the tests and the fuzz targets call.
 #include "kit/core/run.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "kit/core/clock.h"
@@ -18,6 +19,7 @@ bool RunEnding() {
 void EndRun(std::uint8_t code) {
   ExitCode = code;
   ErrorAddr = FaultLocation{};
+  g_run.RunTime = false;
   throw RunEnded{};
 }
 
@@ -44,12 +46,22 @@ FaultLocation FaultAt(const std::source_location& where) {
 void RunTimeError(std::uint16_t code, std::source_location where) {
   ExitCode = static_cast<std::uint8_t>(code);
   ErrorAddr = FaultAt(where);
+  g_run.RunTime = true;
   throw RunEnded{};
+}
+
+std::uint8_t RunTimeExitCode(std::uint16_t code) {
+  constexpr std::uint16_t kOwnCodesFrom = 100;  // I/O, critical and fatal errors
+  constexpr std::uint16_t kDosErrorBase = 200;
+  constexpr std::uint16_t kHighest = 255;
+  if (code >= kOwnCodesFrom) return static_cast<std::uint8_t>(std::min(code, kHighest));
+  return static_cast<std::uint8_t>(std::min<std::uint16_t>(kDosErrorBase + code, kHighest));
 }
 
 int RunProgram(const std::function<void()>& body) {
   ExitCode = 0;
   ErrorAddr = FaultLocation{};
+  g_run.RunTime = false;
   try {
     body();  // falling off the end is a normal end with code 0
   } catch (const RunEnded&) {
@@ -66,7 +78,7 @@ int RunProgram(const std::function<void()>& body) {
   }
   g_run.Ending = false;
   ExitProc = nullptr;
-  return ExitCode;
+  return g_run.RunTime ? RunTimeExitCode(ExitCode) : ExitCode;
 }
 
 void ResetRunState() {

@@ -57,6 +57,7 @@ struct RunState {
   FaultLocation ErrorAddr;
   Hook ExitProc = nullptr;  // head of the exit chain; each procedure puts back the one it saved
   bool Ending = false;      // the exit chain runs (RunEnding)
+  bool RunTime = false;     // the run ends by a run-time error: ExitCode is its DOS or I/O code
   bool operator==(const RunState&) const = default;
 };
 extern RunState g_run;
@@ -96,7 +97,16 @@ void EndRunIfAsked();
 // outside ends the run after it (the host cuts the wait short for it).
 void Pause(std::uint32_t ms);
 
-// Runs `body` as the program, then the exit chain; returns the exit code.
+// The exit code the process ends with after a run-time error of DOS or I/O
+// error `code`: never one that a BBS reads as a reason (1-8, 30-35). An I/O,
+// critical or fatal error (100 and above) keeps its own code (101, a full
+// disk, included); a DOS error n (1-55) ends with 200 + n, so 202 is "file
+// not found" and 205 "access denied"; a larger DOS error with 255.
+std::uint8_t RunTimeExitCode(std::uint16_t code);
+
+// Runs `body` as the program, then the exit chain; returns the exit code the
+// process ends with: the code of the end, or RunTimeExitCode of a run-time
+// error's (ExitCode keeps the error's own code for the exit chain).
 int RunProgram(const std::function<void()>& body);
 
 // True while the exit chain runs.

@@ -1,5 +1,5 @@
-// The two calls beyond the standard FOSSIL set, and the wait for a caller
-// (and the word on its character set) that the door's set-up makes.
+// The calls beyond the standard FOSSIL set, and the wait for a caller (and
+// the word on its character set) that the door's set-up makes.
 #include "kit/io/fossil_ext.h"
 
 #include <string>
@@ -25,6 +25,14 @@ bool FossilHandOver(std::uint8_t port, HandedKind kind, std::uint32_t handle) {
   r.dx = port;
   platform::fossil().Int14(r);
   return r.ax == kSignature;
+}
+
+bool FossilHasConnection(std::uint8_t port) {
+  platform::Regs r;
+  r.set_ah(kFnHasConnection);
+  r.dx = port;
+  platform::fossil().Int14(r);
+  return r.ax == kSignature && r.bx != 0;
 }
 
 namespace {

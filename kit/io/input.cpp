@@ -112,7 +112,15 @@ void DoorWatch() {
     DoorInfo.LocalMode = true;  // whatever the end prints goes to the console only
     EndRun(kExitCarrierLost);
   }
+  // A local call's terminal is its caller's: its hang-up is carrier loss too.
+  if (DoorInfo.LocalMode && !RunEnding() && platform::dos().LocalCallHungUp())
+    EndRun(kExitCarrierLost);
   EndRunIfAsked();
+}
+
+bool CallerHungUp() {
+  if (!DoorInfo.LocalMode) return !FossilCarrier();
+  return platform::dos().LocalCallHungUp();
 }
 
 std::uint16_t WatchIdleMs() {
@@ -292,8 +300,10 @@ Text<255> DoorInputLine(const Text<1>& echo, int kind, int maxlen) {
           FossilSendChar(kBel);
       } else {
         InputBuffer += ch;
-        DoorPrint(CurrentBack, CurrentFore, CurrentBlink,
-                  echo.empty() ? std::string(1, ch) : echo.str());
+        if (echo.empty())
+          DoorEchoTyped(std::string(1, ch));
+        else
+          DoorPrint(CurrentBack, CurrentFore, CurrentBlink, echo.str());
       }
     }
   } while (ch != kCr);

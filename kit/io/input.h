@@ -85,6 +85,9 @@ char DoorReadKey();
 // and sets ExtendedKey.
 char ReadConsoleKey();
 void DoorWatch();
+// The caller has hung up: the port's carrier is gone, or, in a local call,
+// the machine says its terminal has (Dos::LocalCallHungUp).
+bool CallerHungUp();
 // Milliseconds from now until DoorWatch next has something to do: the next
 // minute (time limit, inactivity), or the next 5-second slot while a slot
 // duty is on (the status line, a tick hook, the exit semaphore on RA, the

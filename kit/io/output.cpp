@@ -140,8 +140,13 @@ void SendText(const Text<255>& text) {
   if (!DoorInfo.LocalMode) FossilSendBlock(text);
 }
 
-void DoorWrite(const Text<255>& text, const Text<5>& mode, std::uint8_t back, std::uint8_t fore,
-               std::uint8_t blink) {
+namespace {
+
+// DoorWrite's work; `typed` is text the caller typed, which the console
+// shows character by character as it is, with no inline codes or escape
+// sequences read in it and no control code acting on the sysop's terminal.
+void Write(const Text<255>& text, const Text<5>& mode, std::uint8_t back, std::uint8_t fore,
+           std::uint8_t blink, bool typed) {
   DoorWatch();
   if (fore != CurrentFore || back != CurrentBack || blink != CurrentBlink) {
     CurrentFore = fore;
@@ -154,7 +159,8 @@ void DoorWrite(const Text<255>& text, const Text<5>& mode, std::uint8_t back, st
   // Inline codes, always the first one left: a code whose digits are not
   // hexadecimal yields nothing, a code cut off at the end is removed.
   Text<255> out = text;
-  for (std::size_t p; (p = out.view().find(kInlineColourIntro)) != std::string_view::npos;) {
+  for (std::size_t p;
+       !typed && (p = out.view().find(kInlineColourIntro)) != std::string_view::npos;) {
     std::string s(out.view().substr(0, p));
     if (p + kInlineColourLength <= out.size()) {
       s += ColorCodeToAnsi(out[p + 2], out[p + 3]).view();
@@ -162,7 +168,12 @@ void DoorWrite(const Text<255>& text, const Text<5>& mode, std::uint8_t back, st
     }
     out = s;
   }
-  SendText(out);
+  if (typed) {
+    if (DoorInfo.Snoop) platform::console().WriteGlyphs(out);
+    if (!DoorInfo.LocalMode) FossilSendBlock(out);
+  } else {
+    SendText(out);
+  }
 
   if (mode == kModeCrLf) {
     DoorPrint(0, 0, 0, "");
@@ -171,6 +182,18 @@ void DoorWrite(const Text<255>& text, const Text<5>& mode, std::uint8_t back, st
   }
   if (OutputKeyCheck) CheckStopKey();
   DoorWatch();
+}
+
+}  // namespace
+
+void DoorWrite(const Text<255>& text, const Text<5>& mode, std::uint8_t back, std::uint8_t fore,
+               std::uint8_t blink) {
+  Write(text, mode, back, fore, blink, false);
+}
+
+void DoorEchoTyped(const Text<255>& text) {
+  if (Silenced()) return;
+  Write(text, kModeNoCrLf, CurrentBack, CurrentFore, CurrentBlink, true);
 }
 
 void DoorPrint(std::uint8_t back, std::uint8_t fore, std::uint8_t blink, const Text<255>& text) {

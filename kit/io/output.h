@@ -66,6 +66,11 @@ void DoorWrite(const Text<255>& text, const Text<5>& mode, std::uint8_t back, st
 void SendText(const Text<255>& text);
 
 void DoorPrint(std::uint8_t back, std::uint8_t fore, std::uint8_t blink, const Text<255>& text);
+// The echo of what the caller typed, as DoorPrint in the current colours,
+// except that the console shows every character as its glyph: a typed BEL
+// never rings the sysop's terminal, a typed LF never moves the sysop's
+// screen (the caller's own terminal gets the characters as typed).
+void DoorEchoTyped(const Text<255>& text);
 void DoorPrintLn(std::uint8_t back, std::uint8_t fore, std::uint8_t blink, const Text<255>& text);
 void DoorNewLine();
 void DoorBackspace(char ch);                          // BS, ch, BS to caller and console

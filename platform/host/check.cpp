@@ -22,6 +22,7 @@
 #include "platform/host/connection.h"
 #include "platform/host/dos.h"
 #include "platform/host/fossil.h"
+#include "platform/host/launch.h"
 #include "platform/host/no_destructor.h"
 #include "platform/host/video.h"
 #include "platform/interrupts.h"
@@ -59,13 +60,17 @@ class QuietMultiplex : public Multiplex {
 // asked to open a port, which checks them as the run's would.
 class CheckFossil : public Fossil {
  public:
-  CheckFossil() : host_(HostEnv, nullptr, StdioIsSocket()) {}
+  explicit CheckFossil(const StdioReading& stdio)
+      : host_(SettingsEnv, nullptr, stdio.caller == StdioCaller::kSocket) {
+    host_.SetStdioRaw(stdio.caller == StdioCaller::kPipes ||
+                      stdio.caller == StdioCaller::kTerminal);
+  }
 
   const HostFossil& host() const { return host_; }
 
   void Int14(Regs& r, const std::uint8_t* block) override {
     const std::uint8_t fn = r.ah();
-    if (fn == kFnHandOver) {
+    if (fn == kFnHandOver || fn == kFnHasConnection) {
       host_.Int14(r, block);
       return;
     }
@@ -135,6 +140,7 @@ class CheckFossil : public Fossil {
 };
 
 struct CheckHost {
+  StdioReading stdio;
   std::unique_ptr<HostDos> dos;
   std::unique_ptr<CheckFossil> fossil;
   std::unique_ptr<QuietConsole> console;
@@ -214,8 +220,10 @@ PortCheck Describe(const ConnectionSetting& s, const std::string& source) {
 }  // namespace
 
 void InstallCheckHost(int argc, char** argv) {
+  SetLaunchCommandLine(argc, argv);
   CheckHost& host = TheCheckHost();
-  host.fossil = std::make_unique<CheckFossil>();
+  host.stdio = ReadStdio();
+  host.fossil = std::make_unique<CheckFossil>(host.stdio);
   host.console = std::make_unique<QuietConsole>();
   host.dos = HostDos::ForProgram(argc, argv, nullptr);
   host.video = std::make_unique<HostVideo>(*host.console);
@@ -232,26 +240,41 @@ std::string FoundSource(const ConnectionSetting& s) {
   return "standard input and output";
 }
 
+// A connection found without a setting naming one; standard I/O with the
+// reading that made it the caller's (launch.h).
+PortCheck DescribeFound(const ConnectionSetting& s, const std::string& source) {
+  PortCheck c = Describe(s, source);
+  const StdioReading& stdio = TheCheckHost().stdio;
+  if (s.kind == ConnectionSetting::Kind::kStdio && !stdio.why.empty())
+    c.what += " (" + stdio.why + ")";
+  return c;
+}
+
 PortCheck DescribePort(int port) {
   const std::string own = PortVariable(port);
-  const std::string nothing = "no DOOR32.SYS handle, no socket on standard I/O";
+  const std::string nothing = "no DOOR32.SYS handle; " + StdioWords();
   std::optional<ConnectionSetting> found =
       TheCheckHost().fossil ? TheCheckHost().fossil->host().SettingFor(port) : std::nullopt;
-  if (std::optional<PortVariableValue> v = FindPortSetting(port, HostEnv)) {
+  if (std::optional<PortVariableValue> v = FindPortSetting(port, SettingsEnv)) {
     // A setting always wins.
-    const std::string source = v->name + "=" + v->value;
+    const std::string source = v->source();
     std::string why;
     std::optional<ConnectionSetting> s = ParseConnection(v->value, &why);
     if (!s) return {false, source + ": not understood (" + why + ")"};
     if (s->kind != ConnectionSetting::Kind::kFound) return Describe(*s, source);
     if (!found) return {false, source + ": a character set with no connection (" + nothing + ")"};
-    return Describe(*found, source + " on " + FoundSource(*found));
+    return DescribeFound(*found, source + " on " + FoundSource(*found));
   }
-  if (!found) return {false, "nothing (no " + own + " or MX_COM, " + nothing + ")"};
-  return Describe(*found, FoundSource(*found));
+  if (!found) return {false, "nothing (no /C, " + own + " or MX_COM, " + nothing + ")"};
+  return DescribeFound(*found, FoundSource(*found));
 }
 
 }  // namespace
+
+std::string StdioWords() {
+  const StdioReading& stdio = TheCheckHost().stdio;
+  return "standard input and output: " + stdio.what + (stdio.why.empty() ? "" : ", " + stdio.why);
+}
 
 PortCheck CheckPort(int port) {
   PortCheck c = DescribePort(port);

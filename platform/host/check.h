@@ -25,6 +25,11 @@ struct PortCheck {
 };
 PortCheck CheckPort(int port);
 
+// What standard input and output are to the door, and why that reading
+// (platform/host/launch.h): "standard input and output: a terminal, the
+// sysop's: the door runs on it as a job of a shell".
+std::string StdioWords();
+
 // Why the door could not write the file at `linux_path` (appending to it, or
 // creating it in its directory); empty when it could.
 std::string WhyNotWritable(const std::string& linux_path);

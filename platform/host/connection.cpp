@@ -141,6 +141,8 @@ std::string PortVariable(int port) {
 }
 
 std::optional<PortVariableValue> FindPortSetting(int port, const EnvLookup& env) {
+  if (std::optional<std::string> v = env(kConnectionParam))
+    return PortVariableValue{kConnectionParam, *v};
   std::string name = PortVariable(port);
   std::optional<std::string> value = env(name);
   if (!value) value = env(name = kAnyPortVariable);
@@ -208,7 +210,9 @@ std::optional<ConnectionSetting> ParseConnection(std::string_view value, std::st
     setting.kind = listen ? ConnectionSetting::Kind::kListen : ConnectionSetting::Kind::kConnect;
     if (!SplitHostPort(value.substr(listen ? 7 : 8), setting.host, setting.port))
       return bad("wants HOST:PORT");
-    setting.telnet = telnet.value_or(true);
+    // A telnet client reaches a listen: port; a BBS's bridge back to its
+    // caller, which connect: reaches, is raw.
+    setting.telnet = telnet.value_or(listen);
   } else if (value.starts_with("serial:")) {
     setting.kind = ConnectionSetting::Kind::kSerial;
     setting.device = std::string(value.substr(7));

@@ -6,8 +6,9 @@
 // inherited socket or terminal), "connect:HOST:PORT" (a socket the BBS
 // opened), "listen:HOST:PORT" (wait for one caller on that address; an empty
 // HOST, or "listen:PORT", means loopback; see Listener). ",telnet" or ",raw"
-// chooses the protocol; every socket defaults to telnet (standard I/O that
-// is a socket included), pipes and terminals to raw. ",utf8"
+// chooses the protocol: sockets the door is handed (fd:N, standard I/O that is
+// a socket) and listen: default to telnet; connect: defaults to raw, as every
+// BBS bridge a door connects back to is raw; pipes and terminals are raw. ",utf8"
 // (alone or beside ",telnet"/",raw", in any order) is for a caller whose
 // terminal speaks UTF-8: code page 437 goes out as UTF-8 and typed UTF-8
 // comes back as code page 437 (fossil.h). ",cp437" says the default, code
@@ -18,8 +19,8 @@
 // the three at most. An IPv6 host goes in brackets ("[::1]:2323").
 //
 // A character set alone ("auto", "utf8", "cp437") names no connection: the
-// port takes the one it finds without a setting (a DOOR32.SYS handle, a
-// socket on standard I/O; fossil.h) with that character set, so a BBS that
+// port takes the one it finds without a setting (a DOOR32.SYS handle,
+// standard I/O that is the caller's; fossil.h) with that character set, so a BBS that
 // hands over a new socket for every call can still have its callers asked.
 //
 // "serial:DEVICE" is a serial line the door opens itself (serial.h), raw and
@@ -83,15 +84,20 @@ std::optional<ConnectionSetting> ParseConnection(std::string_view value, std::st
 
 // The variables that choose the connections: MX_COM<n> for COM n (port
 // n - 1), kAnyPortVariable for every port not named. Scans for settings look
-// at the first kSettingPorts of them (the ports a PC has are few).
+// at the first kSettingPorts of them (the ports a PC has are few). Above them
+// all, the command line's "/C<value>" (launch.h) names the connection of
+// every port: the lookup answers it under the name kConnectionParam.
 inline constexpr char kAnyPortVariable[] = "MX_COM";
+inline constexpr char kConnectionParam[] = "/C";
 inline constexpr int kSettingPorts = 256;  // MX_COM1 .. MX_COM256
 std::string PortVariable(int port);        // "MX_COM1" for port 0
 
-// A port's setting as the sysop wrote it: the variable that gives it (the
-// port's own, else MX_COM) and its value; nullopt when neither is set.
+// A port's setting as the sysop wrote it: where it comes from (/C, the
+// port's own variable, else MX_COM) and its value; nullopt when none is set.
 struct PortVariableValue {
   std::string name, value;
+  // As the sysop wrote it: "MX_COM1=stdio", "/Cstdio".
+  std::string source() const { return name + (name == kConnectionParam ? "" : "=") + value; }
 };
 using EnvLookup = std::function<std::optional<std::string>(const std::string&)>;
 std::optional<PortVariableValue> FindPortSetting(int port, const EnvLookup& env);

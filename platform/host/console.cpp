@@ -164,6 +164,7 @@ void HostConsole::LoseScreen() {
   restore_keys_ = -1;
   out_fd_ = key_fd_ = -1;
   SetSysopTerminal(-1, -1);
+  SysopTerminalGone();
 }
 
 void HostConsole::LoseKeys() {
@@ -364,7 +365,7 @@ void HostConsole::Wait(int ms, bool until_input) {
     ReadKeys();
     if (fossil_) fossil_->Pump();
     if (until_input && (InputWaiting() || (fossil_ && fossil_->Carriers() < carriers))) return;
-    if (EndAsked()) return;  // the kit ends the run as soon as it is back
+    if (EndAsked() || LocalCallLost()) return;  // the kit ends the run as soon as it is back
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return;
     int timeout = static_cast<int>(left.count());

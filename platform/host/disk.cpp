@@ -6,11 +6,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
-#include <filesystem>
 
 #include "platform/dosfs.h"
 
@@ -30,11 +30,29 @@ DiskStat FromStat(const struct stat& st) {
   d.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
   d.read_only = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
   d.mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  d.device = static_cast<std::uint64_t>(st.st_dev);
+  d.inode = static_cast<std::uint64_t>(st.st_ino);
   return d;
 }
 
 std::uint16_t Errno() {
   return DosErrorFromErrno(errno);
+}
+
+// Whether the file's extended attributes are at most security labels (which
+// a new file in the same directory gets as well): no ACL, no user's own.
+bool OnlySecurityLabels(const std::string& path) {
+  const ssize_t size = ::llistxattr(Sys(path), nullptr, 0);
+  if (size < 0) return errno == ENOTSUP;
+  std::string names(static_cast<std::size_t>(size), '\0');
+  const ssize_t got = ::llistxattr(Sys(path), names.data(), names.size());
+  if (got < 0) return false;
+  names.resize(static_cast<std::size_t>(got));
+  for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+    if (names.compare(at, 9, "security.") != 0) return false;
+    if (names.find('\0', at) == std::string::npos) break;
+  }
+  return true;
 }
 
 }  // namespace
@@ -133,6 +151,56 @@ std::uint16_t PosixDisk::Close(int fd) {
   return kDosOk;
 }
 
+std::uint16_t PosixDisk::Sync(int fd) {
+  return ::fdatasync(fd) == 0 ? std::uint16_t{kDosOk} : Errno();
+}
+
+std::uint16_t PosixDisk::Lock(int fd, bool lock) {
+  struct flock fl {};
+  fl.l_type = static_cast<short>(lock ? F_WRLCK : F_UNLCK);
+  fl.l_whence = SEEK_SET;  // from 0, length 0: the whole file, however it grows
+  while (::fcntl(fd, F_SETLK, &fl) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EACCES || errno == EAGAIN) return kDosLockViolation;
+    return Errno();
+  }
+  return kDosOk;
+}
+
+std::uint16_t PosixDisk::Rename(const std::string& from, const std::string& to) {
+  return ::rename(Sys(from), Sys(to)) == 0 ? std::uint16_t{kDosOk} : Errno();
+}
+
+std::uint16_t PosixDisk::Unlink(const std::string& path) {
+  return ::unlink(Sys(path)) == 0 ? std::uint16_t{kDosOk} : Errno();
+}
+
+// The new file gets the old one's owner, group and permission bits; where it
+// could not be the same to whoever reads it by name (another owner the
+// process may not give, a second link, extended attributes such as an ACL,
+// a symbolic link in its place), it is not made at all.
+std::uint16_t PosixDisk::CreateStandIn(const std::string& of, const std::string& path, int& fd) {
+  fd = -1;
+  struct stat st;
+  if (::lstat(Sys(of), &st) != 0) return Errno();
+  if (!S_ISREG(st.st_mode) || st.st_nlink != 1) return kDosAccessDenied;
+  if (!OnlySecurityLabels(of)) return kDosAccessDenied;
+  fd = ::open(Sys(path), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return Errno();
+  struct stat made;
+  bool same = ::fstat(fd, &made) == 0;
+  if (same && (made.st_uid != st.st_uid || made.st_gid != st.st_gid))
+    same = ::fchown(fd, st.st_uid, st.st_gid) == 0;
+  if (same) same = ::fchmod(fd, st.st_mode & 07777) == 0;
+  if (!same) {
+    ::close(fd);
+    ::unlink(Sys(path));
+    fd = -1;
+    return kDosAccessDenied;
+  }
+  return kDosOk;
+}
+
 std::uint16_t PosixDisk::ChangeDir(const std::string& path) {
   return ::chdir(Sys(path)) == 0 ? std::uint16_t{kDosOk} : Errno();
 }
@@ -159,12 +227,6 @@ std::uint16_t PosixDisk::ReturnToDir(int hold) {
 
 void PosixDisk::ReleaseDir(int hold) {
   if (hold >= 0) ::close(hold);
-}
-
-std::uint16_t PosixDisk::Remove(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::remove_all(Sys(path), ec);
-  return ec ? DosErrorFromErrno(ec.value()) : std::uint16_t{kDosOk};
 }
 
 }  // namespace platform

@@ -18,12 +18,16 @@ class PosixDisk : public Disk {
   std::uint16_t Seek(int fd, std::int64_t offset, SeekFrom from, std::int64_t& pos) override;
   std::uint16_t Truncate(int fd, std::uint64_t size) override;
   std::uint16_t Close(int fd) override;
+  std::uint16_t Sync(int fd) override;             // fdatasync
+  std::uint16_t Lock(int fd, bool lock) override;  // fcntl F_SETLK, a write lock on it all
+  std::uint16_t Rename(const std::string& from, const std::string& to) override;
+  std::uint16_t Unlink(const std::string& path) override;
+  std::uint16_t CreateStandIn(const std::string& of, const std::string& path, int& fd) override;
   std::uint16_t ChangeDir(const std::string& path) override;
   std::uint16_t CurrentDir(std::string& path) override;
   std::uint16_t HoldDir(int& hold) override;     // an O_PATH descriptor of "."
   std::uint16_t ReturnToDir(int hold) override;  // fchdir to it
   void ReleaseDir(int hold) override;
-  std::uint16_t Remove(const std::string& path) override;
 };
 
 }  // namespace platform

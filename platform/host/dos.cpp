@@ -162,6 +162,10 @@ std::uint8_t HostDos::EndRequested() {
   return static_cast<std::uint8_t>(EndAsked());
 }
 
+bool HostDos::LocalCallHungUp() {
+  return LocalCallLost();
+}
+
 std::optional<std::string> HostDos::GetEnv(std::string_view name) {
   return HostEnv(name);
 }

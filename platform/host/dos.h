@@ -54,6 +54,7 @@ class HostDos : public FileSystemDos {
     if (stderr_line_) stderr_line_(line);
   }
   std::uint8_t EndRequested() override;            // SIGINT or SIGTERM arrived (restore.h)
+  bool LocalCallHungUp() override;                 // SIGHUP, or the console's terminal gone
   long clock_rate() const { return clock_rate_; }  // MX_TEST_CLOCK_RATE, or 1
 
  private:

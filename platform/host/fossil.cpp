@@ -4,6 +4,7 @@
 #include "platform/host/fossil.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -114,7 +115,7 @@ std::optional<std::pair<int, int>> TakeCursorReport(std::string& in) {
 
 HostFossil::HostFossil(Env env, Log log, bool stdio_socket, const ModemLines& lines)
     : env_(std::move(env)), log_(std::move(log)), lines_(lines), stdio_socket_(stdio_socket) {
-  if (env_(kAnyPortVariable) || stdio_socket_) {
+  if (env_(kConnectionParam) || env_(kAnyPortVariable) || stdio_socket_) {
     loaded_ = true;
   } else {
     // Any MX_COM<n> loads the driver too.
@@ -131,7 +132,7 @@ std::optional<ConnectionSetting> HostFossil::SettingFor(int port) const {
     // A setting always wins, even one that is not understood.
     std::string why;
     std::optional<ConnectionSetting> setting = ParseConnection(v->value, &why);
-    if (!setting && log_) log_(v->name + "=" + v->value + ": " + why);
+    if (!setting && log_) log_(v->source() + ": " + why);
     if (!setting || setting->kind != ConnectionSetting::Kind::kFound) return setting;
     // A character set alone, for the connection found without a setting.
     std::optional<ConnectionSetting> found = FoundFor(port);
@@ -152,12 +153,22 @@ std::optional<ConnectionSetting> HostFossil::FoundFor(int port) const {
     s.telnet = IsSocket(s.fd);
     return s;
   }
-  if (stdio_socket_) {
+  if (StdioCaller()) {
     s.kind = ConnectionSetting::Kind::kStdio;
-    s.telnet = true;
+    s.telnet = stdio_socket_;
     return s;
   }
   return std::nullopt;
+}
+
+bool HostFossil::HasConnection(int port) const {
+  if (std::optional<PortVariableValue> v = FindPortSetting(port, env_)) {
+    // A setting that names a connection, understood or not; a character set
+    // alone names none.
+    std::optional<ConnectionSetting> s = ParseConnection(v->value, nullptr);
+    if (!s || s->kind != ConnectionSetting::Kind::kFound) return true;
+  }
+  return FoundFor(port).has_value();
 }
 
 bool HostFossil::OpenPort(int port) {
@@ -169,7 +180,7 @@ bool HostFossil::OpenPort(int port) {
     std::optional<PortVariableValue> v = FindPortSetting(port, env_);
     std::optional<ConnectionSetting> alone = v ? ParseConnection(v->value, nullptr) : std::nullopt;
     if (alone && alone->kind == ConnectionSetting::Kind::kFound && log_)
-      log_(name + ": " + v->name + "=" + v->value +
+      log_(name + ": " + v->source() +
            " names no connection, and there is none without it (no DOOR32.SYS handle, no socket "
            "on standard I/O)");
     return false;
@@ -189,6 +200,7 @@ bool HostFossil::OpenPort(int port) {
   Port& p = ports_[port];
   p.name = name;
   p.carrier = true;
+  CallerOnPort();
   p.utf8 = setting->utf8;
   p.setting = *setting;
   if (listener) {
@@ -427,8 +439,11 @@ void HostFossil::HandOver(Regs& r) {
     takes = open && IsSocket(fd);
     if (!takes && log_) log_(what + " is not an open socket");
   } else if (kind == kHandedSerial) {
-    takes = open;
-    if (!takes && log_) log_(what + " is not an open inherited descriptor");
+    // A serial line is a terminal device; anything else (a pipe, a FIFO, a
+    // file) would get the door's screen written into it and be read as keys.
+    takes = open && ::isatty(fd);
+    if (!open && log_) log_(what + " is not an open inherited descriptor");
+    if (open && !takes && log_) log_(what + " is not a serial line or terminal");
   }
   if (!takes) return;
   handed_[r.dx] = Handed{fd, kind};
@@ -440,6 +455,11 @@ void HostFossil::Int14(Regs& r, const std::uint8_t* block) {
   const std::uint8_t fn = r.ah();
   if (fn == kFnHandOver) {
     HandOver(r);
+    return;
+  }
+  if (fn == kFnHasConnection) {
+    r.ax = kSignature;
+    r.bx = HasConnection(r.dx) ? 1 : 0;
     return;
   }
   if (fn == kFnInitExt || fn == kFnInit) {

@@ -1,11 +1,14 @@
 // The host FOSSIL driver: INT 14h over the caller's connection, one per port.
 //
 // Which connection a port gets, first match wins:
-//   1. its setting: MX_COM<n> for COM n (port n - 1), else MX_COM; a setting
-//      that is not understood leaves the port without a connection;
+//   1. its setting: the command line's /C for every port, else MX_COM<n> for
+//      COM n (port n - 1), else MX_COM; a setting that is not understood
+//      leaves the port without a connection;
 //   2. a descriptor the BBS handed over for it (function E0h below, from
 //      DOOR32.SYS): a socket speaks telnet, anything else is raw;
-//   3. standard input and output, when both are sockets (telnet).
+//   3. standard input and output, when both are sockets (telnet), or when
+//      the host machine found them to be the caller's otherwise (pipes, or a
+//      terminal a BBS started the door's session on; raw: SetStdioRaw).
 // With none of them the port has no connection, and with none for any port
 // no driver is loaded and no call answers the signature 1954h; a port whose
 // connection is missing or cannot be opened answers its initialise call
@@ -40,22 +43,30 @@
 // to do on a socket), 19h (block write;
 // AX = characters taken). Other functions leave the registers alone.
 //
-// Two functions of this driver's own, far above the FOSSIL set (00h-1Dh,
+// Functions of this driver's own, far above the FOSSIL set (00h-1Dh,
 // 7Eh-7Fh and the external-application range 80h-BFh). A real driver leaves
 // AX alone on them, so a kit that finds no 1954h in AX knows they are not
 // there:
 //   E0h  hand over a descriptor: DX = port, AL = its kind (1 a serial line
 //        or terminal, 2 a socket), CX:BX = the descriptor (CX the high
 //        word). AX = 1954h when the port takes it: the descriptor is open,
-//        inherited (not close-on-exec, so never one of the door's own) and,
-//        for kind 2, a socket. Call it before the port's initialise call;
-//        the port uses it only when no setting names the port.
+//        inherited (not close-on-exec, so never one of the door's own) and
+//        of its kind: a socket for kind 2, a terminal device for kind 1.
+//        Call it before the port's initialise call; the port uses it only
+//        when no setting names the port.
 //   E1h  is the caller there: DX = port, AL = 1 when the caller's terminal
 //        takes ANSI. AX = 1954h and BX = 1 when the port's caller is
 //        connected, BX = 0 while a listen: port still waits. The first yes
 //        settles the caller's character set, asking the terminal for a
 //        ",auto" port (below); every yes tells it in CX, SI, DI and BP as
 //        platform/fossil_charset.h says.
+//   E2h  has the port a connection of its own: DX = port. AX = 1954h and
+//        BX = 1 when one of the three choices above gives it one (a setting
+//        that names a connection counts even when it is not understood; a
+//        character set alone counts when a connection is found for it),
+//        BX = 0 when none does. Nothing is opened. The kit asks it for a
+//        drop file that says the call is local: a connection all the same
+//        takes the call.
 //
 // Waiting for the caller. A listen: port answers its initialise call as soon
 // as it listens, shows "Waiting for a caller on ADDRESS" on the sysop's
@@ -162,10 +173,20 @@ class HostFossil : public Fossil {
   // handed over, a socket on standard I/O), i.e. the driver is loaded.
   bool Loaded() const { return loaded_; }
   bool StdioSocket() const { return stdio_socket_; }
+  // Standard input and output are the caller's, raw (launch.h): the third
+  // choice as a socket there is with telnet.
+  void SetStdioRaw(bool raw) {
+    stdio_raw_ = raw;
+    if (raw) loaded_ = true;
+  }
+  // Some port without a setting or a handle falls back to standard I/O.
+  bool StdioCaller() const { return stdio_socket_ || stdio_raw_; }
   // The connection a port gets, as a setting (nullopt: none, or its setting
   // is not understood). A character set alone comes back as the connection
   // found without a setting, with that character set.
   std::optional<ConnectionSetting> SettingFor(int port) const;
+  // Whether the port has a connection of its own choosing (E2h).
+  bool HasConnection(int port) const;
 
   // A line for the sysop's screen (what a listen: port waits for).
   void SetShow(Log show) { show_ = std::move(show); }
@@ -265,6 +286,7 @@ class HostFossil : public Fossil {
   Log note_;
   std::function<void(int)> on_handed_over_;
   bool stdio_socket_ = false;
+  bool stdio_raw_ = false;
   bool loaded_ = false;
   std::map<int, Port> ports_;
   int last_port_ = -1;  // the port Opened found last (its node never moves)

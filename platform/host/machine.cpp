@@ -20,6 +20,7 @@
 #include "platform/host/console.h"
 #include "platform/host/dos.h"
 #include "platform/host/fossil.h"
+#include "platform/host/launch.h"
 #include "platform/host/multiplex.h"
 #include "platform/host/no_destructor.h"
 #include "platform/host/restore.h"
@@ -40,6 +41,7 @@ struct Host {
   bool stderr_is_caller = false;   // standard error is the caller's connection: nothing goes there
   bool stderr_on_console = false;  // standard error shows on the sysop's screen: lines wait
   std::string log_file;
+  StdioReading stdio;  // what standard input and output are (launch.h)
 };
 
 // The host machine, built on first use. It owns the services that
@@ -52,49 +54,6 @@ Host& TheHost() {
   return *host;
 }
 bool g_exit_handler = false;
-
-// Two descriptors on one open file, socket or terminal.
-bool SameFile(int a, int b) {
-  struct stat sa {
-  }, sb{};
-  if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) return false;
-  if (S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode)) return sa.st_rdev == sb.st_rdev;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-// The device number of the process's controlling terminal (0: none), from
-// /proc/self/stat's tty_nr.
-dev_t ControllingTerminal() {
-  char buf[1024];
-  int fd = ::open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
-  ssize_t n = ::read(fd, buf, sizeof buf - 1);
-  ::close(fd);
-  if (n <= 0) return 0;
-  buf[n] = '\0';
-  const char* p = std::strrchr(buf, ')');  // after the command name, which may hold anything
-  char state = 0;
-  long ppid = 0, pgrp = 0, session = 0;
-  unsigned long tty = 0;
-  if (!p || std::sscanf(p + 1, " %c %ld %ld %ld %lu", &state, &ppid, &pgrp, &session, &tty) != 5)
-    return 0;
-  return makedev((tty >> 8) & 0xFFF, (tty & 0xFF) | ((tty >> 12) & 0xFFF00));
-}
-
-// The device number of terminal descriptor fd (0: not a terminal). A
-// descriptor opened through /dev/tty shows /dev/tty itself to fstat; it is
-// the controlling terminal's.
-dev_t TerminalDevice(int fd) {
-  struct stat st {};
-  if (!::isatty(fd) || ::fstat(fd, &st) != 0) return 0;
-  if (st.st_rdev == makedev(5, 0)) return ControllingTerminal();
-  return st.st_rdev;
-}
-
-bool SameTerminal(int a, int b) {
-  const dev_t da = TerminalDevice(a);
-  return da != 0 && da == TerminalDevice(b);
-}
 
 // Calls `look` with the setting of every port the sysop's variables name.
 // SettingFor falls back to MX_COM for ports not named, so port 0 covers it.
@@ -112,9 +71,17 @@ void ForEachPortSetting(const HostFossil& fossil, Look look) {
   for (int p : ports) look(fossil.SettingFor(p));
 }
 
+// `fd` is a terminal and `device` names that same terminal.
+bool IsDevice(int fd, const std::string& device) {
+  struct stat sd {};
+  const dev_t d = TerminalDevice(fd);
+  return d != 0 && ::stat(device.c_str(), &sd) == 0 && S_ISCHR(sd.st_mode) && sd.st_rdev == d;
+}
+
 // Whether some port's caller is on standard input and output or on the
 // terminal standard output shows, and whether standard error is the caller's.
-// A socket on standard I/O counts whenever some port may fall back to it.
+// Standard I/O that is the caller's (launch.h) counts whenever some port may
+// fall back to it.
 void CallerPlace(const HostFossil& fossil, bool& on_stdio, bool& on_terminal,
                  bool& stderr_is_caller) {
   on_stdio = on_terminal = stderr_is_caller = false;
@@ -130,10 +97,13 @@ void CallerPlace(const HostFossil& fossil, bool& on_stdio, bool& on_terminal,
         on_terminal = true;
       if (s->fd == STDERR_FILENO || SameFile(STDERR_FILENO, s->fd)) stderr_is_caller = true;
     }
+    if (s->kind == ConnectionSetting::Kind::kSerial && IsDevice(STDERR_FILENO, s->device))
+      stderr_is_caller = true;  // a getty's line: the caller's, standard error too
   };
   ForEachPortSetting(fossil, look);
   // Without MX_COM, every port no MX_COM<n> names falls back to it.
-  if (fossil.StdioSocket() && !HostEnv(kAnyPortVariable)) look(ConnectionSetting{});
+  if (fossil.StdioCaller() && !SettingsEnv(kAnyPortVariable) && !SettingsEnv(kConnectionParam))
+    look(ConnectionSetting{});
 }
 
 // Standard error goes to MX_LOG or /dev/null, so that nothing can reach the
@@ -151,19 +121,15 @@ void KeepStderrOffCaller() {
   }
 }
 
-// `fd` is a terminal and `device` names that same terminal.
-bool IsDevice(int fd, const std::string& device) {
-  struct stat sd {};
-  const dev_t d = TerminalDevice(fd);
-  return d != 0 && ::stat(device.c_str(), &sd) == 0 && S_ISCHR(sd.st_mode) && sd.st_rdev == d;
-}
-
 // Whether terminal descriptor fd is the caller's: a port's standard I/O,
 // inherited descriptor or serial device, or the same terminal as one of
 // them. The settings are read again without their diagnostics (CallerPlace
 // has given those).
 bool CallersTerminal(int fd) {
-  HostFossil settings(HostEnv, nullptr);
+  const StdioReading& stdio = TheHost().stdio;
+  HostFossil settings(SettingsEnv, nullptr, stdio.caller == StdioCaller::kSocket);
+  settings.SetStdioRaw(stdio.caller == StdioCaller::kPipes ||
+                       stdio.caller == StdioCaller::kTerminal);
   bool theirs = false;
   auto look = [&](const std::optional<ConnectionSetting>& s) {
     if (!s) return;
@@ -174,6 +140,8 @@ bool CallersTerminal(int fd) {
     if (s->kind == ConnectionSetting::Kind::kSerial) theirs = theirs || IsDevice(fd, s->device);
   };
   ForEachPortSetting(settings, look);
+  if (settings.StdioCaller() && !SettingsEnv(kAnyPortVariable) && !SettingsEnv(kConnectionParam))
+    look(ConnectionSetting{});
   return theirs;
 }
 
@@ -199,6 +167,23 @@ void SysopTerminal(int& screen_fd, int& key_fd) {
     return;
   }
   screen_fd = key_fd = OwnTerminal();
+}
+
+// The controlling terminal, when the caller is not on it, is the sysop's
+// whether or not the console shows on it: its hang-up (the window that
+// started the door closed) must not end a call on a connection. Kept open
+// for the signal handler to look at.
+void WatchOwnTerminal() {
+  static int watched = -1;
+  if (watched >= 0) return;
+  const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  if (CallersTerminal(fd)) {
+    ::close(fd);
+    return;
+  }
+  watched = fd;
+  WatchControllingTerminal(fd);
 }
 
 void AppendToLogFile(const std::string& line) {
@@ -259,6 +244,7 @@ void ShutdownHost() {
 void InstallHost(int argc, char** argv) {
   ShutdownHost();
   ReadHostEnvironment();
+  SetLaunchCommandLine(argc, argv);
   InstallSignalHandlers();
   if (!g_exit_handler) {
     g_exit_handler = true;
@@ -269,7 +255,11 @@ void InstallHost(int argc, char** argv) {
   host.log_file = HostEnv("MX_LOG").value_or("");
   host.diagnostics_to_stderr = false;
 
-  auto fossil = std::make_unique<HostFossil>(HostEnv, Log, StdioIsSocket());
+  host.stdio = ReadStdio();
+  auto fossil =
+      std::make_unique<HostFossil>(SettingsEnv, Log, host.stdio.caller == StdioCaller::kSocket);
+  fossil->SetStdioRaw(host.stdio.caller == StdioCaller::kPipes ||
+                      host.stdio.caller == StdioCaller::kTerminal);
   bool on_stdio = false, on_terminal = false;
   CallerPlace(*fossil, on_stdio, on_terminal, host.stderr_is_caller);
   if (host.stderr_is_caller) {
@@ -295,6 +285,7 @@ void InstallHost(int argc, char** argv) {
     }
   });
 
+  WatchOwnTerminal();
   int screen_fd = -1, key_fd = -1;
   if (HostEnv("MX_CONSOLE") != "none") SysopTerminal(screen_fd, key_fd);
   host.stderr_on_console = screen_fd >= 0 && SameTerminal(STDERR_FILENO, screen_fd);

@@ -35,7 +35,9 @@ volatile sig_atomic_t g_end_asked = 0;  // kExitOnInterrupt or kExitOnTerminate,
 timer_t g_end_timer{};                  // the forced end after an asked one
 bool g_end_timer_made = false;
 volatile sig_atomic_t g_sysop_hangup = 0;
-volatile sig_atomic_t g_sysop_fds[2] = {-1, -1};
+volatile sig_atomic_t g_sysop_fds[3] = {-1, -1, -1};  // screen, keys, controlling terminal
+volatile sig_atomic_t g_sysop_gone = 0;               // a sysop's terminal has hung up
+volatile sig_atomic_t g_caller_on_port = 0;           // a port has opened the caller's connection
 bool g_installed = false;
 
 // The forced end's timer signal.
@@ -116,9 +118,17 @@ bool HungUp(int fd) {
   return ::poll(&p, 1, 0) == 1 && (p.revents & POLLHUP);
 }
 
+// With the caller on a connection of a port, a SIGHUP that comes with a
+// sysop's terminal hung up, or after one has (the shell that held the
+// window passes its own SIGHUP on to its jobs), is that window closing: the
+// call goes on. Any other is carrier loss, and so is every SIGHUP of a
+// local call: its terminal is the caller's.
 void OnHangup(int) {
-  for (int fd : g_sysop_fds) {
-    if (fd >= 0 && HungUp(fd)) {
+  if (g_caller_on_port) {
+    bool gone = g_sysop_gone != 0;
+    for (int fd : g_sysop_fds) gone = gone || (fd >= 0 && HungUp(fd));
+    if (gone) {
+      g_sysop_gone = 1;
       g_sysop_hangup = 1;
       return;
     }
@@ -222,6 +232,22 @@ int EndAsked() {
 void SetSysopTerminal(int screen_fd, int keys_fd) {
   g_sysop_fds[0] = screen_fd;
   g_sysop_fds[1] = keys_fd;
+}
+
+void WatchControllingTerminal(int fd) {
+  g_sysop_fds[2] = fd;
+}
+
+void SysopTerminalGone() {
+  g_sysop_gone = 1;
+}
+
+void CallerOnPort() {
+  g_caller_on_port = 1;
+}
+
+bool LocalCallLost() {
+  return !g_caller_on_port && (g_hangup || g_sysop_gone);
 }
 
 bool TakeSysopHangup() {

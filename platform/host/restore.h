@@ -10,14 +10,18 @@
 // codes no other door end uses), the console's waits stop, and the kit ends
 // the run through its own termination (error log entry included). A door
 // that does not end within kEndGraceSeconds is ended with that code after
-// restoring, from a timer of its own. SIGHUP is carrier loss: every port of the FOSSIL
-// reports its carrier gone, so the kit's watch ends the run with exit code 1
-// through its own termination; a door that does not notice within
-// kHangupGraceSeconds (one with no caller, which tests no carrier) is ended
-// with exit code 1 after restoring. Only a SIGHUP that comes with the
-// sysop's own terminal hung up (the window holding the door closed) is not:
-// the caller is never on that terminal, so the call goes on and the console
-// carries on without a screen. SIGPIPE is ignored (writes to a closed
+// restoring, from a timer of its own. SIGHUP is carrier loss: every port of
+// the FOSSIL reports its carrier gone, so the kit's watch ends the run with
+// exit code 1 through its own termination, and a local call (no port has a
+// connection) ends the same way, as its terminal is the caller's
+// (LocalCallLost, which the host's Dos answers as an asked end with code 1,
+// and which the console's terminal hanging up sets too). A door that does
+// not end within kHangupGraceSeconds is ended with exit code 1 after
+// restoring. Only while the caller is on a port's connection, a SIGHUP
+// that comes with a sysop's terminal hung up, or after one has, is not:
+// the window holding the door closed (the shell there passes its SIGHUP on
+// to its jobs as it goes), the caller is never on that terminal, so the
+// call goes on and the console carries on without a screen. SIGPIPE is ignored (writes to a closed
 // connection report an error instead). SIGWINCH asks the console to draw
 // the whole screen again.
 #pragma once
@@ -55,8 +59,20 @@ bool HangupSeen();  // SIGHUP arrived as carrier loss
 int EndAsked();     // the code SIGINT or SIGTERM asked to end with; 0 before either
 
 // The sysop's terminal: the console's screen and keys descriptors (-1: none).
-// Registered, a hang-up of either of them is no carrier loss.
+// Registered, a hang-up of either of them is no carrier loss while the
+// caller is on a port's connection.
 void SetSysopTerminal(int screen_fd, int keys_fd);
+// The controlling terminal, open on `fd`, when it is not the caller's: its
+// hang-up counts as the sysop's too, with or without a screen on it.
+void WatchControllingTerminal(int fd);
+// The console found its terminal gone (end of file, an error, a hang-up).
+void SysopTerminalGone();
+// A port has opened the caller's connection: from now on the caller is
+// there, not on the sysop's terminal.
+void CallerOnPort();
+// A local call's terminal has hung up (SIGHUP, or the console found its
+// terminal gone) and no port has a connection: nobody is left on the call.
+bool LocalCallLost();
 bool TakeSysopHangup();  // a SIGHUP of the sysop's terminal arrived since the last call
 bool TakeResize();       // SIGWINCH arrived since the last call
 

@@ -106,6 +106,7 @@ DiskStat MemoryDisk::StatOf(std::string_view path) const {
   st.size = n->dir ? 0 : n->data.size();
   st.read_only = n->read_only;
   st.mtime_ns = n->mtime_ns;
+  st.inode = reinterpret_cast<std::uintptr_t>(n.get());
   return st;
 }
 
@@ -159,6 +160,7 @@ DiskStat MemoryDisk::FileStat(int fd) {
   st.size = n.dir ? 0 : n.data.size();
   st.read_only = n.read_only;
   st.mtime_ns = n.mtime_ns;
+  st.inode = reinterpret_cast<std::uintptr_t>(&n);
   return st;
 }
 
@@ -238,6 +240,69 @@ std::uint16_t MemoryDisk::Truncate(int fd, std::uint64_t size) {
 
 std::uint16_t MemoryDisk::Close(int fd) {
   return open_.erase(fd) ? std::uint16_t{kDosOk} : std::uint16_t{kDosBadHandle};
+}
+
+std::uint16_t MemoryDisk::Sync(int fd) {
+  return open_.count(fd) ? std::uint16_t{kDosOk} : std::uint16_t{kDosBadHandle};
+}
+
+std::uint16_t MemoryDisk::Lock(int fd, bool lock) {
+  auto it = open_.find(fd);
+  if (it == open_.end()) return kDosBadHandle;
+  if (!lock) return kDosOk;
+  if (locked_elsewhere_.lock() == it->second.node) {
+    if (clock_.millis() < locked_until_ms_) return kDosLockViolation;
+    locked_elsewhere_.reset();
+    if (auto release = std::move(on_release_)) release(*this);
+  }
+  return kDosOk;
+}
+
+void MemoryDisk::LockElsewhere(std::string_view path, std::int64_t until_ms,
+                               std::function<void(MemoryDisk&)> release) {
+  locked_elsewhere_ = Lookup(path);
+  locked_until_ms_ = until_ms;
+  on_release_ = std::move(release);
+}
+
+std::uint16_t MemoryDisk::Rename(const std::string& from, const std::string& to) {
+  std::uint16_t e = 0;
+  std::string from_name, to_name;
+  NodePtr from_dir = Walk(from, true, &from_name, &e);
+  if (!from_dir) return e;
+  NodePtr to_dir = Walk(to, true, &to_name, &e);
+  if (!to_dir) return e;
+  auto it = from_dir->entries.find(from_name);
+  if (it == from_dir->entries.end()) return kDosFileNotFound;
+  NodePtr node = it->second;
+  auto old = to_dir->entries.find(to_name);
+  if (old != to_dir->entries.end()) {
+    if (old->second == node) return kDosOk;
+    if (old->second->dir || node->dir) return kDosAccessDenied;
+    Detach(old->second);  // what a reader of the old file still has open stays readable
+  }
+  from_dir->entries.erase(from_name);
+  node->name = to_name;
+  node->parent = to_dir;
+  to_dir->entries[to_name] = node;
+  return kDosOk;
+}
+
+std::uint16_t MemoryDisk::Unlink(const std::string& path) {
+  NodePtr n = Lookup(path);
+  if (!n) return kDosFileNotFound;
+  if (n->dir) return kDosAccessDenied;
+  return Remove(path);
+}
+
+std::uint16_t MemoryDisk::CreateStandIn(const std::string& of, const std::string& path, int& fd) {
+  fd = -1;
+  NodePtr model = Lookup(of);
+  if (!model) return kDosFileNotFound;
+  if (model->dir || refuse_stand_in_) return kDosAccessDenied;
+  if (std::uint16_t e = Open(path, kOpenWrite | kOpenCreate | kOpenExclusive, fd)) return e;
+  open_[fd].node->read_only = model->read_only;
+  return kDosOk;
 }
 
 std::uint16_t MemoryDisk::ChangeDir(const std::string& path) {

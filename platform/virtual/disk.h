@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -41,21 +42,39 @@ class MemoryDisk : public Disk {
   std::uint16_t Seek(int fd, std::int64_t offset, SeekFrom from, std::int64_t& pos) override;
   std::uint16_t Truncate(int fd, std::uint64_t size) override;
   std::uint16_t Close(int fd) override;
+  std::uint16_t Sync(int fd) override;
+  std::uint16_t Lock(int fd, bool lock) override;
+  std::uint16_t Rename(const std::string& from, const std::string& to) override;
+  std::uint16_t Unlink(const std::string& path) override;
+  std::uint16_t CreateStandIn(const std::string& of, const std::string& path, int& fd) override;
   std::uint16_t ChangeDir(const std::string& path) override;
   std::uint16_t CurrentDir(std::string& path) override;
   std::uint16_t HoldDir(int& hold) override;
   std::uint16_t ReturnToDir(int hold) override;
   void ReleaseDir(int hold) override { holds_.erase(hold); }
-  std::uint16_t Remove(const std::string& path) override;
 
   // --- direct use (absolute exact paths) --------------------------------
   // Creates the directories on the way, then the file (or empties it).
   void WriteFile(std::string_view path, std::string_view bytes);
   std::optional<std::string> ReadFile(std::string_view path) const;
   void MakeDirs(std::string_view path);
+  // Removes a file, or a directory with all it holds (something vanishing
+  // under the program; this path may also be relative). Open files stay
+  // readable.
+  std::uint16_t Remove(const std::string& path);
   bool SetReadOnly(std::string_view path, bool read_only);
   std::vector<std::string> ListDir(std::string_view path) const;  // sorted; empty when none
   DiskStat StatOf(std::string_view path) const;
+
+  // Another program holds the lock of the file at `path` until the clock
+  // reads `until_ms`; the first lock asked for after that runs `release`
+  // first (what that program did to the disk meanwhile: its lines, or a new
+  // file put in the old one's place). One such holder at a time.
+  void LockElsewhere(std::string_view path, std::int64_t until_ms,
+                     std::function<void(MemoryDisk&)> release = {});
+  // CreateStandIn fails with access denied, as on a host where no new file
+  // could stand in for the old one.
+  void set_refuse_stand_in(bool refuse) { refuse_stand_in_ = refuse; }
 
   // Bytes the disk holds at most (kDiskUnlimited by default); a write that
   // would need more puts what fits and fails with 101, as a full disk does.
@@ -89,6 +108,11 @@ class MemoryDisk : public Disk {
   int next_hold_ = 1;
   std::uint64_t capacity_ = kDiskUnlimited;
   std::uint64_t used_ = 0;
+  // The lock another program holds.
+  std::weak_ptr<Node> locked_elsewhere_;
+  std::int64_t locked_until_ms_ = 0;
+  std::function<void(MemoryDisk&)> on_release_;
+  bool refuse_stand_in_ = false;
 };
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 // DOS version and network/multitasker answers.
 #pragma once
 
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -60,6 +61,9 @@ class VirtualDos : public FileSystemDos {
   std::uint8_t EndRequested() override {
     return clock_.millis() >= end_asked_at_ ? end_asked_code_ : 0;
   }
+  // A local call's terminal hangs up at the clock millis `at`.
+  void HangUpLocalCallAt(std::int64_t at) { local_hangup_at_ = at; }
+  bool LocalCallHungUp() override { return clock_.millis() >= local_hangup_at_; }
 
  private:
   VirtualClock& clock_;
@@ -68,6 +72,7 @@ class VirtualDos : public FileSystemDos {
   std::uint64_t same_reads_ = 0;
   std::int64_t end_asked_at_ = 0;
   std::uint8_t end_asked_code_ = 0;
+  std::int64_t local_hangup_at_ = std::numeric_limits<std::int64_t>::max();
 };
 
 }  // namespace platform

@@ -168,6 +168,10 @@ void VirtualFossil::Int14(Regs& r, const std::uint8_t* block) {
       r.bx = clock_.millis() >= caller_at ? 1 : 0;
       if (r.bx == 1) PutCharsetAnswer(charset, r);
       break;
+    case kFnHasConnection:
+      r.ax = kSignature;
+      r.bx = port_connection ? 1 : 0;
+      break;
     default:
       break;
   }
@@ -279,6 +283,7 @@ std::string VirtualFossil::TraceLine(const Regs& in, const Regs& out, bool has_b
     case kFnHandOver:
       return head + " AL=" + Hex2(in.al()) + " BX=" + Hex4(in.bx) + " CX=" + Hex4(in.cx) + dx + ax;
     case kFnCallerThere:
+    case kFnHasConnection:
       return head + dx + ax + " BX=" + Hex4(out.bx);
     default:
       return head + " AL=" + Hex2(in.al()) + " BX=" + Hex4(in.bx) + " CX=" + Hex4(in.cx) + dx +

@@ -17,11 +17,12 @@
 // signature 1954h, the carrier (and a time it drops), refusing single
 // characters, short block writes and the output-buffer-empty bit.
 //
-// It also answers the host driver's own two functions (platform/host/fossil.h):
+// It also answers the host driver's own functions (platform/host/fossil.h):
 // E0h takes a handed-over descriptor (recorded in `handed`, refused with
-// refuse_handles) and E1h says whether the caller is there, which it is from
+// refuse_handles), E1h says whether the caller is there, which it is from
 // the clock time `caller_at` on (a listen: port whose caller comes then),
-// and with its yes the caller's character set, `charset`.
+// and with its yes the caller's character set, `charset`; E2h says whether
+// the port has a connection of its own (port_connection).
 //
 // Time: a call that does its work costs no virtual time (call_ms, 0 by
 // default), so a whole call of the door runs in microseconds. A call that
@@ -80,9 +81,10 @@ class VirtualFossil : public Fossil, public WakeSource {
   // Virtual milliseconds an ordinary call takes (0: none; a refused call
   // always takes kFossilCallMs at least).
   std::int64_t call_ms = 0;
-  bool refuse_handles = false;  // E0h takes no descriptor
-  std::int64_t caller_at = 0;   // E1h: the caller is there from this clock millis on
-  CharsetAnswer charset;        // E1h's yes tells this (platform/fossil_charset.h)
+  bool refuse_handles = false;   // E0h takes no descriptor
+  std::int64_t caller_at = 0;    // E1h: the caller is there from this clock millis on
+  CharsetAnswer charset;         // E1h's yes tells this (platform/fossil_charset.h)
+  bool port_connection = false;  // E2h: the port has a connection of its own
 
   // --- scripting the caller -------------------------------------------------
   void Type(std::string_view bytes);                              // readable now

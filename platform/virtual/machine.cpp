@@ -27,7 +27,7 @@ VirtualMachine::~VirtualMachine() {
 }
 
 void VirtualMachine::Install() {
-  platform::Install(Machine{&dos, &fossil, &video, &multiplex, &console});
+  platform::Install(Machine{&faults, &fossil, &video, &multiplex, &console});
 }
 
 void VirtualMachine::WriteFile(std::string_view rel, std::string_view bytes) {

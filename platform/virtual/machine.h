@@ -1,5 +1,7 @@
 // The whole virtual PC for tests: clock, DOS over a disk in memory, FOSSIL,
-// video, multiplex and console. Constructing one installs it.
+// video, multiplex and console. Constructing one installs it, with the disk's
+// faults (`faults`) over its DOS: every file call of the program goes through
+// the schedule a test sets there.
 //
 // Layout of its disk: drive C: is the disk's root; the door's executable is
 // C:\DOOR\TVTAG.EXE (so its own directory is /DOOR) and the current
@@ -14,6 +16,7 @@
 #include "platform/virtual/console.h"
 #include "platform/virtual/disk.h"
 #include "platform/virtual/dos.h"
+#include "platform/virtual/faulty_dos.h"
 #include "platform/virtual/fossil.h"
 #include "platform/virtual/multiplex.h"
 #include "platform/virtual/video.h"
@@ -51,6 +54,8 @@ class VirtualMachine {
   VirtualClock clock;
   VirtualConsole console;
   VirtualDos dos;
+  // Over dos: the DOS the machine installs.
+  FaultyDos faults{dos, [this](const std::string& path) { disk().Remove(path); }};
   VirtualFossil fossil;
   VirtualVideo video;
   VirtualMultiplex multiplex;

@@ -101,6 +101,54 @@ const Case kCases[] = {
       "Debug log      off (on with /DEBUG or MX_DEBUG=ON)\n",
       "Exit code      0 after the caller's answer: the door would run\n"},
      {"On standard error", "the run would add"}},
+    {"the DORINFO<x>.DEF of node 2, and none for node 3",
+     [](platform::VirtualMachine& vm) {
+       vm.WriteFile("NODE/MSGTMP", kMessage);
+       vm.WriteFile("NODE/dorinfo2.def", Dorinfo(1));
+       vm.WriteFile("DOOR/TAGLINES.TXT", tvtest::NumberedTaglines(40));
+     },
+     {"/N2"},
+     kTakeOne,
+     0,
+     {"Drop file      /NODE/dorinfo2.def\n", "  caller       Jane Caller, Testville\n",
+      "Exit code      0 after the caller's answer"}},
+    {"a drop file's path on the command line",
+     [](platform::VirtualMachine& vm) {
+       vm.WriteFile("DOOR/TAGLINES.TXT", tvtest::NumberedTaglines(40));
+       vm.WriteFile("DROP/NODE2/MSGTMP", kMessage);
+       vm.WriteFile("DROP/NODE2/DORINFO2.DEF", Dorinfo(1));
+     },
+     {"/P/DROP/NODE2/DORINFO2.DEF"},
+     kTakeOne,
+     0,
+     {"tvtag --check in /DROP/NODE2: ", "Node directory /DROP/NODE2 (/P/DROP/NODE2/DORINFO2.DEF)\n",
+      "Drop file      /DROP/NODE2/DORINFO2.DEF (named by /P)\n",
+      "Error log      /DROP/NODE2/DYRA-ERR.LOG: can be written\n",
+      "Exit code      0 after the caller's answer"}},
+    {"no drop file for node 3",
+     [](platform::VirtualMachine& vm) {
+       vm.WriteFile("NODE/MSGTMP", kMessage);
+       vm.WriteFile("NODE/dorinfo2.def", Dorinfo(1));
+       vm.WriteFile("DOOR/TAGLINES.TXT", tvtest::NumberedTaglines(40));
+     },
+     {"/N3"},
+     "",
+     1,
+     {"Drop file      none: no DORINFO1.DEF, DORINFO3.DEF, DOOR32.SYS or DOOR.SYS here\n",
+      "Exit code      1 at once (no drop file)"}},
+    {"a local drop file, and a connection for COM1 all the same",
+     [](platform::VirtualMachine& vm) {
+       Node(vm);
+       vm.WriteFile("NODE/DORINFO1.DEF", Dorinfo(0));
+       vm.fossil.port_connection = true;
+     },
+     {},
+     kTakeOne,
+     0,
+     {"  line         COM1 (the drop file says a local call; COM1's connection takes it), 38400 "
+      "BAUD,N,8,1\n",
+      "Connection     the test's line on port 0\n", "Exit code      0 after the caller's answer"},
+     {"none needed"}},
     {"no driver for the caller's port",
      [](platform::VirtualMachine& vm) {
        Node(vm);
@@ -120,11 +168,11 @@ const Case kCases[] = {
      },
      {},
      "",
-     5,
+     205,
      {"cannot be read (a run-time error: File access denied)\n",
       "Connection     not known without the drop file\n",
       "the run would add: Run-time error occurred: Exitcode = 5\n",
-      "Exit code      5 at once (a run-time error: File access denied)\n"}},
+      "Exit code      205 at once (a run-time error: File access denied)\n"}},
     {"a DOOR32.SYS without minutes, ending at the first watch",
      [](platform::VirtualMachine& vm) {
        vm.WriteFile("NODE/MSGTMP", kMessage);

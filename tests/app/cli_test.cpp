@@ -52,11 +52,13 @@ TEST(CommandLine, HelpVersionAndCheckAreFoundAnywhereAndTheFirstWins) {
 }
 
 TEST(CommandLine, UnknownAreWhatNeitherTheKitNorTheDoorReads) {
-  EXPECT_THAT(app::UnknownParams({"/N3", "/n12", "/N", "/Node2", "/DEBUG", "/debug", "--help", "-h",
-                                  "-?", "/?", "--version", "--check"}),
+  EXPECT_THAT(app::UnknownParams({"/N3", "/n12", "/N", "/N1234", "/DEBUG", "/debug", "--help", "-h",
+                                  "-?", "/?", "--version", "--check", "/P/bbs/node1", "/ptmp/1",
+                                  "/Cstdio", "/cconnect:127.0.0.1:4000"}),
               ::testing::IsEmpty());
   // Other letter cases of /DEBUG, options of other programs, plain words.
-  const Params unknown = {"/Debug", "/DEBUG1", "-N3", "-debug", "--check-this", "3", "", "/D"};
+  const Params unknown = {"/Debug", "/DEBUG1", "-N3", "-debug", "--check-this",
+                          "3",      "",        "/D",  "/N-7",   "/Node2"};
   Params mixed = {"/N3"};
   mixed.insert(mixed.end(), unknown.begin(), unknown.end());
   mixed.push_back("/DEBUG");
@@ -118,14 +120,15 @@ TEST(CommandLine, HelpThatCannotBeWrittenEndsWithOneAndSaysWhy) {
 
 TEST(CommandLine, HelpNamesTheOptionsVariablesDropFilesAndLogs) {
   const std::string help = app::UsageText();
-  for (const char* word :
-       {"/N<node>",     "/DEBUG",          "--help",       "--version",    "MX_COM<n>",
-        "MX_COM=",      "serial:",         "MX_LOG",       "MX_CONSOLE",   "MX_DEBUG",
-        "MX_DRIVE_",    "OUTBUFF",         "RASEM",        "DORINFO1.DEF", "DOOR32.SYS",
-        "DOOR.SYS",     "MSGTMP",          "TAGLINES.TXT", "FFILTER.TXT",  "PFILTER.TXT",
-        "DYRA-ERR.LOG", "DEBUG<node>.MXD", "F10",          "Alt-D",        "--check",
-        "MX_DOOR_DIR",  "/etc/tvtag",      ",local",       ",utf8",        ",cp437",
-        ",auto"}) {
+  for (const char* word : {"/N<node>",       "/DEBUG",          "--help",      "--version",
+                           "MX_COM<n>",      "MX_COM=",         "serial:",     "MX_LOG",
+                           "MX_CONSOLE",     "MX_DEBUG",        "MX_DRIVE_",   "OUTBUFF",
+                           "RASEM",          "DORINFO1.DEF",    "DOOR32.SYS",  "DOOR.SYS",
+                           "MSGTMP",         "TAGLINES.TXT",    "FFILTER.TXT", "PFILTER.TXT",
+                           "DYRA-ERR.LOG",   "DEBUG<node>.MXD", "F10",         "Alt-D",
+                           "--check",        "MX_DOOR_DIR",     "/etc/tvtag",  ",local",
+                           ",utf8",          ",cp437",          ",auto",       "/P<path>",
+                           "/C<connection>", "DORINFOx.DEF"}) {
     EXPECT_THAT(help, ::testing::HasSubstr(word));
   }
   // It fits an 80-column terminal.

@@ -1,6 +1,7 @@
 // Where the door finds its caller on the virtual machine: which drop file it
 // reads, how a short DOOR32.SYS ends, the sysop's line for a port with no
 // connection, and the wait for the caller of a port that listens for one.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -69,6 +70,163 @@ TEST_F(ConnectionTest, DorinfoThenDoor32ThenDoorSysAndExitOneWithoutAny) {
   // The caller of DORINFO1.DEF, the connection of DOOR32.SYS beside it.
   ASSERT_EQ(vm().fossil.handed.size(), 2u);
   EXPECT_EQ(vm().fossil.handed.back().handle, 7u);
+}
+
+// DORINFO<x>.DEF as RBBS-style BBSes name it for the node (/N, or 001):
+// 1-9, 0 for node 10, letters from A for 11 on, in either letter case;
+// only when DORINFO1.DEF is not there, and before DOOR32.SYS and DOOR.SYS.
+TEST_F(ConnectionTest, DorinfoNamedByTheNodeWhenDorinfo1IsNotThere) {
+  auto dorinfo = [](const std::string& caller) {
+    return std::vector<std::string>{"BBS", "SYS",    "OP",   "COM1", "38400 BAUD,N,8,1",
+                                    "",    "CALLER", caller, "Here", "1",
+                                    "10",  "60"};
+  };
+  const struct {
+    std::vector<std::string> params;
+    std::vector<const char*> files;  // each names its caller after itself
+    const char* read;                // the caller read, or "exit 1"
+  } cases[] = {
+      {{"/N2"}, {"DORINFO2.DEF"}, "Caller Dorinfo2.def"},
+      {{"/N9"}, {"dorinfo9.def"}, "Caller Dorinfo9.def"},
+      {{"/N10"}, {"DORINFO0.DEF"}, "Caller Dorinfo0.def"},
+      {{"/N11"}, {"DORINFOA.DEF"}, "Caller Dorinfoa.def"},
+      {{"/N12"}, {"dorinfob.def"}, "Caller Dorinfob.def"},
+      {{"/N036"}, {"DORINFOZ.DEF"}, "Caller Dorinfoz.def"},
+      {{"/N37"}, {"DORINFO[.DEF"}, "exit 1"},  // no letter for it
+      {{"/N2"}, {"DORINFO3.DEF"}, "exit 1"},
+      {{}, {"DORINFO2.DEF"}, "exit 1"},  // the default node is 1
+      {{"/N2"}, {"DORINFO2.DEF", "DORINFO1.DEF"}, "Caller Dorinfo1.def"},
+      {{"/N2"}, {"DOOR32.SYS", "DORINFO2.DEF"}, "Caller Dorinfo2.def"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.params) + " " + c.files.front());
+    ResetEverything();
+    for (const std::string& f : vm().ListDir("NODE")) vm().Remove("NODE/" + f);
+    WriteMessage(kMessage);
+    vm().dos.params = c.params;
+    for (const char* f : c.files) Write(f, std::string(f) == "DOOR32.SYS" ? Door32() : dorinfo(f));
+    EXPECT_EQ(CallerAfterSetup(), c.read);
+  }
+  // With none of them, the sysop hears which names were looked for.
+  ResetEverything();
+  for (const std::string& f : vm().ListDir("NODE")) vm().Remove("NODE/" + f);
+  WriteMessage(kMessage);
+  vm().dos.params = {"/N2"};
+  vm().dos.stderr_lines.clear();
+  EXPECT_EQ(CallerAfterSetup(), "exit 1");
+  EXPECT_EQ(vm().dos.stderr_lines,
+            (std::vector<std::string>{"no DORINFO1.DEF, DORINFO2.DEF, DOOR32.SYS or DOOR.SYS in "
+                                      "/NODE, ending with exit code 1"}));
+}
+
+// "/P" names the node directory, or the drop file in it (ENiGMA's
+// {dropFilePath}): the door runs there as if started there, and reads the
+// named file first.
+TEST_F(ConnectionTest, TheCommandLineNamesTheNodeDirectoryOrItsDropFile) {
+  auto dorinfo = [](const std::string& caller) {
+    return std::vector<std::string>{"BBS", "SYS",    "OP",   "COM1", "38400 BAUD,N,8,1",
+                                    "",    "CALLER", caller, "Here", "1",
+                                    "10",  "60"};
+  };
+  vm().WriteFile("DROP/NODE2/MSGTMP", kMessage);
+  vm().WriteFile("DROP/NODE2/DORINFO2.DEF", Lines(dorinfo("Two")));
+  vm().WriteFile("DROP/NODE2/door32.sys", Lines(Door32()));
+  vm().WriteFile("DROP/NODE2/CHAIN.TXT", "");
+  vm().WriteFile("DROP/NODE3/DORINFO1.DEF", Lines(dorinfo("One")));
+  vm().WriteFile("DROP/NODE3/MSGTMP", kMessage);
+  const struct {
+    std::vector<std::string> params;
+    std::string read;  // the caller, or the exit code
+    std::string notice;
+  } cases[] = {
+      {{"/P/DROP/NODE2/DORINFO2.DEF"}, "Caller Two", ""},
+      {{"/p\\drop\\node2\\dorinfo2.def"}, "Caller Two", ""},  // a DOS name, any case
+      {{"/P/DROP/NODE2/door32.sys"}, "Dora Thirtytwo", ""},
+      {{"/N2", "/P/DROP/NODE2"}, "Caller Two", ""},  // the directory: the node's file
+      {{"/P/DROP/NODE2/"}, "Dora Thirtytwo", ""},    // node 1 has none there
+      {{"/P/DROP/NODE3"}, "Caller One", ""},
+      {{"/P/DROP/NODE2/CHAIN.TXT"},
+       "Dora Thirtytwo",
+       "/P names /DROP/NODE2/CHAIN.TXT, which is no drop file the door reads (DORINFO1.DEF, "
+       "DORINFO<x>.DEF, DOOR32.SYS, DOOR.SYS); looking for one beside it"},
+      {{"/P/DROP/NODE9"},
+       "exit 6",
+       "/P/DROP/NODE9 names no node directory the door can enter; ending as a directory error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.params.back());
+    ResetEverything();
+    vm().dos.ChangeDir("\\NODE");
+    vm().dos.stderr_lines.clear();
+    vm().dos.params = c.params;
+    EXPECT_EQ(CallerAfterSetup(), c.read);
+    if (c.notice.empty()) {
+      EXPECT_TRUE(vm().dos.stderr_lines.empty()) << vm().dos.stderr_lines.front();
+    } else {
+      EXPECT_EQ(vm().dos.stderr_lines, std::vector<std::string>{c.notice});
+    }
+  }
+  // A whole run there: the message and the error log are the node's.
+  ResetEverything();
+  vm().dos.ChangeDir("\\NODE");
+  vm().dos.params = {"/P/DROP/NODE2/DORINFO2.DEF"};
+  vm().fossil.signature = platform::VirtualFossil::Signature::kNone;
+  EXPECT_EQ(Run(), 30);
+  EXPECT_TRUE(vm().FileExists("DROP/NODE2/DYRA-ERR.LOG"));
+  EXPECT_FALSE(vm().FileExists("NODE/DYRA-ERR.LOG"));
+}
+
+// A local drop file (COM0, comm type 0, COM0:) with a connection for COM1
+// all the same (a setting, or the BBS's caller on standard I/O): the call
+// runs on COM1, with the carrier and inactivity watches of a call on a port.
+TEST_F(ConnectionTest, ALocalDropFileWithAConnectionForCom1IsACallThere) {
+  const struct {
+    const char* file;
+    std::vector<std::string> lines;
+  } local[] = {
+      {"DORINFO1.DEF",
+       {"BBS", "SYS", "OP", "COM0", "38400 BAUD,N,8,1", "", "JANE", "CALLER", "Here", "0", "10",
+        "60"}},
+      {"DOOR32.SYS", {"0", "-1", "38400", "Some BBS", "1", "Jane Caller", "jc", "10", "60", "0"}},
+      {"DOOR.SYS", {"COM0", "38400", "", "", "",   "", "", "", "",   "JANE CALLER",
+                    "Here", "",      "", "", "10", "", "", "", "60", "NG"}},
+  };
+  const struct {
+    const char* keys;
+    bool hang_up;
+    int code;
+  } ends[] = {{"N", false, 0}, {"Y", true, 1}, {"", false, 3}};
+  for (const auto& f : local) {
+    for (const auto& e : ends) {
+      SCOPED_TRACE(std::string(f.file) + " keys \"" + e.keys + "\"");
+      ResetEverything();
+      for (const std::string& n : vm().ListDir("NODE")) vm().Remove("NODE/" + n);
+      WriteMessage(kMessage);
+      WriteDoorFile("TAGLINES.TXT", NumberedTaglines(20));
+      Write(f.file, f.lines);
+      vm().fossil.Forget();
+      vm().fossil.port_connection = true;
+      vm().fossil.Type(e.keys);
+      vm().fossil.carrier_drop_at =
+          e.hang_up ? vm().clock.millis() + 30 * 1000 : platform::kFossilNever;
+      EXPECT_EQ(Run(), e.code);
+      EXPECT_NE(vm().fossil.output.find("Add a TagLine to your Message?"), std::string::npos);
+      EXPECT_EQ(Message(), kMessage);
+      const char* logged = e.code == 1 ? "Carrier Lost" : e.code == 3 ? "User Inactivity" : "";
+      if (*logged) {
+        EXPECT_THAT(ErrorLog(), ::testing::HasSubstr(logged));
+      }
+      EXPECT_THAT(vm().fossil.TraceOf({0x1C}).back(), ::testing::HasSubstr("DX=0000 "));  // COM1
+      vm().Remove("NODE/DYRA-ERR.LOG");
+    }
+  }
+  // Without one, the local call stays local: nothing goes to a port.
+  ResetEverything();
+  vm().fossil.Forget();
+  vm().fossil.port_connection = false;
+  vm().console.PushKeys("N");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(vm().fossil.output, "");
 }
 
 // A short drop file reads on with empty lines: no minutes left, so the

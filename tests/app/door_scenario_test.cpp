@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/filters.h"
 #include "platform/virtual/fossil.h"
 #include "tests/app/door_fixture.h"
 
@@ -309,6 +310,49 @@ TEST_F(CallTest, ControlCodesTypedIntoAPersonalTaglineNeverReachTheMessage) {
   EXPECT_EQ(Message(), Appended("... Myown words "));
 }
 
+// Shared tagline packs carry escape sequences and bells. A line of the file
+// is text: its control codes are dropped (a tab is a blank) wherever the
+// line goes, the list, the search's matches and the message, so nothing of
+// it acts on the caller's terminal or on the message's readers.
+TEST_F(CallTest, ControlCodesInTheTaglineFileNeverReachTheCallerOrTheMessage) {
+  struct Case {
+    const char* name;
+    std::string line, keys, kept;
+  } cases[] = {
+      {"escapes, from the list", "\x1B]0;TITLE\x07\x1B[5m Blink\x1B[2J\x07", "Y0",
+       "]0;TITLE[5m Blink[2J"},
+      {"escapes, from the search", "\x1B]0;TITLE\x07\x1B[5m Blink\x1B[2J\x07", "YSblink\r0",
+       "]0;TITLE[5m Blink[2J"},
+      {"a tab, a bell and a delete", "Tabbed\tline\x07 and\x7F more\x0B", "Y0",
+       "Tabbed line and more"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetEverything();
+    RemoteCaller(false);  // no colours: nothing the door sends needs an ESC
+    WriteMessage(kMessage);
+    WriteDoorFile("TAGLINES.TXT", c.line + "\r\n");
+    vm().fossil.Type(c.keys);
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Message(), Appended("... " + c.kept + " "));
+    EXPECT_TRUE(Sent("[0] ... " + c.kept + "\r\n")) << vm().fossil.output;
+    EXPECT_EQ(vm().fossil.output.find_first_of("\x1B\x07\x7F\t\x0B"), std::string::npos);
+  }
+}
+
+// The sysop's bell is the sysop's: what the caller types shows on the local
+// screen as its glyph, a BEL rings nothing there and an LF moves nothing;
+// the caller's own terminal gets the echo as typed.
+TEST_F(CallTest, ControlCodesTheCallerTypesShowAsGlyphsOnTheSysopsScreen) {
+  const std::string bells(20, '\x07');
+  RemoteCaller(true);  // boxes placed: the input stands on row 8
+  vm().fossil.Type("ab" + bells + "\nc\rN");
+  EXPECT_EQ(RunAfterSetup([] { app::AskPersonalTag(); }), 0);
+  EXPECT_EQ(vm().console.bells(), 0);
+  EXPECT_EQ(Row(8).substr(3, 28), "... ab" + bells + "\nc");
+  EXPECT_EQ(std::count(vm().fossil.output.begin(), vm().fossil.output.end(), '\x07'), 20);
+}
+
 TEST_F(CallTest, SeventyCharacterPersonalTaglineKeepsSixtySixAfterThePrefix) {
   std::string typed;
   for (int i = 0; i < 8; ++i) typed += "0123456789";
@@ -399,13 +443,17 @@ TEST_F(CallTest, FilterFileThatCannotBeOpenedEndsTheRun) {
 
 // --- the append ------------------------------------------------------------
 
-TEST_F(CallTest, AppendCutsAtCtrlZAndContinuesAnUnendedLastLine) {
+// The tagline starts a line of its own: a last line without its line end
+// gets one first (the tagline used to be glued onto it).
+TEST_F(CallTest, AppendCutsAtCtrlZAndEndsAnUnendedLastLineFirst) {
   struct Case {
     std::string before, kept;
   } cases[] = {
       {"Text\r\n\x1A", "Text\r\n"},
       {"Text\r\n\x1A\x1A junk after", "Text\r\n"},
-      {"Text without end", "Text without end"},
+      {"Text without end", "Text without end\r\n"},
+      {"Text without end\x1A junk", "Text without end\r\n"},
+      {"Old Mac line end\r", "Old Mac line end\r"},
       {"", ""},
   };
   for (const Case& c : cases) {
@@ -439,13 +487,13 @@ TEST_F(CallTest, FullDiskDuringTheAppendEndsSilentlyWith101AndLeavesTheMessageAs
     WriteMessage(c.message);
     vm().fossil.Type("Y0");
     if (c.write_error) {
-      vm().dos.fs().set_write_error(platform::kIoDiskWriteError);
+      vm().faults.set_write_error(platform::kIoDiskWriteError);
     } else {
-      vm().dos.fs().set_write_limit(c.fits);
+      vm().faults.set_write_limit(c.fits);
     }
     EXPECT_EQ(Run(), 101);
-    vm().dos.fs().set_write_error(0);
-    vm().dos.fs().set_write_limit(platform::DosFs::kNoWriteLimit);
+    vm().faults.set_write_error(0);
+    vm().faults.set_write_limit(platform::FaultyDos::kNoWriteLimit);
     EXPECT_EQ(Message(), c.message);
     EXPECT_FALSE(HasErrorLog());
     for (const auto& r : Screen()) {
@@ -461,9 +509,9 @@ TEST_F(CallTest, AppendedLinesEndAsTheMessagesLinesEnd) {
   struct Case {
     std::string before, kept, eol;
   } cases[] = {
-      {"One\nTwo\n", "One\nTwo\n", "\n"},   {"One\nTwo\n\x1A", "One\nTwo\n", "\n"},
-      {"One\nno end", "One\nno end", "\n"}, {"One\r\nTwo\n", "One\r\nTwo\n", "\r\n"},
-      {"One\rTwo\n", "One\rTwo\n", "\r\n"}, {"No line end", "No line end", "\r\n"},
+      {"One\nTwo\n", "One\nTwo\n", "\n"},     {"One\nTwo\n\x1A", "One\nTwo\n", "\n"},
+      {"One\nno end", "One\nno end\n", "\n"}, {"One\r\nTwo\n", "One\r\nTwo\n", "\r\n"},
+      {"One\rTwo\n", "One\rTwo\n", "\r\n"},   {"No line end", "No line end\r\n", "\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.before);

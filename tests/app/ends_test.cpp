@@ -68,36 +68,57 @@ TEST_F(EndsTest, AnEndAskedFromOutsideEndsTheRunWithItsCodeThroughTheTermination
 // after the pause. An end asked during the pause ends the run with its code
 // and entry. Either way the message keeps its two lines.
 TEST_F(EndsTest, ThePauseAfterTheAppendStopsAtAHangUpOrAnAskedEnd) {
+  enum class How { kCarrier, kLocalTerminal, kAsked };
   struct Case {
-    bool hang_up;  // else an end is asked (SIGTERM)
+    How how;
     int code;
-  } cases[] = {{true, 0}, {false, 143}};
+  } cases[] = {{How::kCarrier, 0}, {How::kLocalTerminal, 0}, {How::kAsked, 143}};
   const std::string before = Message();
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.hang_up ? "hang-up" : "asked end");
+    SCOPED_TRACE(static_cast<int>(c.how));
     ResetEverything();
     WriteMessage(before);
+    if (c.how == How::kLocalTerminal) LocalCaller();
     const std::uint64_t delayed = vm().console.total_delay_ms();
     EXPECT_EQ(RunAfterSetup([&] {
                 app::App.ChosenTag = "... Tag ";
-                if (c.hang_up) {
-                  vm().fossil.DropCarrierAfter(1000);
-                } else {
-                  vm().dos.AskEndAfter(1000, 143);
-                }
+                if (c.how == How::kCarrier) vm().fossil.DropCarrierAfter(1000);
+                if (c.how == How::kLocalTerminal)
+                  vm().dos.HangUpLocalCallAt(vm().clock.millis() + 1000);
+                if (c.how == How::kAsked) vm().dos.AskEndAfter(1000, 143);
                 app::AppendTag();
                 kit::EndRun(0);
               }),
               c.code);
     EXPECT_EQ(Message(), before + "... Tag \r\n" + std::string(kSignatureLine));
     EXPECT_LT(vm().console.total_delay_ms() - delayed, 5000u);
-    if (c.hang_up) {
-      EXPECT_FALSE(HasErrorLog());
-    } else {
+    if (c.how == How::kAsked) {
       EXPECT_NE(ErrorLog().find(EntryOf("Terminated by SIGTERM")), std::string::npos);
+    } else {
+      EXPECT_FALSE(HasErrorLog());
     }
     vm().fossil.carrier_drop_at = platform::kFossilNever;
+    vm().dos.HangUpLocalCallAt(platform::kFossilNever);
     vm().dos.AskEndAt(0, 0);
+  }
+}
+
+// A local call's terminal is its caller's: when it hangs up (the host's
+// SIGHUP, or the console's terminal gone) the call ends as carrier lost,
+// with its entry, wherever the door waits.
+TEST_F(EndsTest, ALocalCallWhoseTerminalHangsUpEndsAsCarrierLost) {
+  LocalCaller();
+  const std::string before = Message();
+  for (const char* keys : {"", "Y"}) {  // at the question, in the menu
+    SCOPED_TRACE(keys);
+    ResetEverything();
+    vm().Remove("NODE/DYRA-ERR.LOG");
+    vm().console.PushKeys(keys);
+    vm().dos.HangUpLocalCallAt(vm().clock.millis() + 20 * 1000);
+    EXPECT_EQ(Run(), 1);
+    EXPECT_NE(ErrorLog().find(EntryOf("Carrier Lost")), std::string::npos) << ErrorLog();
+    EXPECT_EQ(Message(), before);
+    vm().dos.HangUpLocalCallAt(platform::kFossilNever);
   }
 }
 

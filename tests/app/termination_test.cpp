@@ -167,7 +167,7 @@ TEST_F(TerminationTest, AppEndShowsItsTextTwiceAndRaxitOnlyTheFourLines) {
 
 TEST_F(TerminationTest, RunTimeErrorEntryHasNineLinesAndNoHeader) {
   int code = Run([] { kit::RunTimeError(2); });
-  EXPECT_EQ(code, 2);
+  EXPECT_EQ(code, 202);  // the entry keeps the error's own code
   std::string log = Log();
   EXPECT_EQ(log.rfind("Date : 06-15-94 At 09:05:30\r\nRun-time error occurred\r\nNode : 001\r\n"
                       "Exitcode = 2\r\nDOS ERROR      :File not found\r\nAddress of error:\r\n"
@@ -210,15 +210,15 @@ TEST_F(TerminationTest, FailingLogWriteIsToldAndTheRunEndsWithItsOwnCode) {
   } cases[] = {
       {[] { kit::EndRun(2); }, 2, "Program Termination: Time Limit Exceeded",
        "Time limit exceeded"},
-      {[] { kit::RunTimeError(2); }, 2, "Run-time error occurred: Exitcode = 2", "  Offset:  "},
+      {[] { kit::RunTimeError(2); }, 202, "Run-time error occurred: Exitcode = 2", "  Offset:  "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lost);
     vm().console.ClrScr();
     vm().dos.stderr_lines.clear();
-    vm().dos.fs().set_write_error(platform::kDosAccessDenied);
+    vm().faults.set_write_error(platform::kDosAccessDenied);
     EXPECT_EQ(Run(c.end), c.code);
-    vm().dos.fs().set_write_error(0);
+    vm().faults.set_write_error(0);
     EXPECT_EQ(vm().dos.stderr_lines,
               std::vector<std::string>{"cannot write the error log " + vm().node_dir() +
                                        "/DYRA-ERR.LOG (access denied); lost entry: " + c.lost});
@@ -241,9 +241,9 @@ TEST_F(TerminationTest, AnEntryCutShortByAFullDiskIsTakenBack) {
     for (std::uint64_t fits : {1, 20, 60}) {
       SCOPED_TRACE(fits);
       if (!existing) vm().Remove("NODE/DYRA-ERR.LOG");
-      vm().dos.fs().set_write_limit(fits);
+      vm().faults.set_write_limit(fits);
       EXPECT_EQ(Run([] { kit::EndRun(2); }), 2);
-      vm().dos.fs().set_write_limit(platform::DosFs::kNoWriteLimit);
+      vm().faults.set_write_limit(platform::FaultyDos::kNoWriteLimit);
       EXPECT_EQ(vm().ReadFile("NODE/DYRA-ERR.LOG"), existing ? earlier : "");
     }
   }

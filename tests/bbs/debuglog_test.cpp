@@ -104,13 +104,13 @@ TEST_F(DebugLog, LineThatCannotBeWrittenIsToldOnceAndTheRunGoesOn) {
     DoorInfo.DebugLog = true;
     vm().dos.stderr_lines.clear();
     vm().WriteFile("DOOR/DEBUG001.MXD", " % the trail so far\r\n");
-    vm().dos.fs().set_write_error(c.write_error);
+    vm().faults.set_write_error(c.write_error);
     int code = kit::RunProgram([] {
       kit::LogDebug("lost");
       kit::SysopNotice("a notice");  // told, and lost from the log too
       kit::EndRun(3);
     });
-    vm().dos.fs().set_write_error(0);
+    vm().faults.set_write_error(0);
     EXPECT_EQ(code, 3);
     EXPECT_FALSE(kit::ErrorAddr.set);
     EXPECT_EQ(vm().dos.stderr_lines,

@@ -117,7 +117,8 @@ TEST_F(Door32, CommTypesAndHandlesDecideTheCallAndWhatIsHandedOver) {
       {"3", "7", false, {}, "DOOR32.SYS line 1 is \"3\", not a comm type"},
       {"telnet", "7", false, {}, "DOOR32.SYS line 1 is \"telnet\", not a comm type"},
       {"2", "", false, {}, "DOOR32.SYS line 2 is \"\", not the caller's handle"},
-      {"2", "-1", false, {}, "DOOR32.SYS line 2 is \"-1\", not the caller's handle"},
+      {"2", "-1", false, {}, ""},  // none: the BBS relays the caller to standard I/O
+      {"2", "-2", false, {}, "DOOR32.SYS line 2 is \"-2\", not the caller's handle"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.comm) + " / " + c.handle);
@@ -231,6 +232,23 @@ TEST_F(Door32, AHandleBesideAnotherDropFileIsHandedOverForItsPort) {
   ASSERT_EQ(run(), 0);
   EXPECT_EQ(Notices(), (std::vector<std::string>{"DOOR32.SYS gives the caller's handle 9, which "
                                                  "is not an open socket"}));
+}
+
+TEST_F(Door32, AHandleTheDriverRefusesIsToldAsWhatItShouldHaveBeen) {
+  const struct {
+    const char* comm;
+    const char* notice;
+  } cases[] = {
+      {"1", "DOOR32.SYS gives the caller's handle 9, which is not an open serial line or terminal"},
+      {"2", "DOOR32.SYS gives the caller's handle 9, which is not an open socket"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.comm);
+    Start();
+    vm().fossil.refuse_handles = true;
+    ASSERT_EQ(ReadAndHandOver(Door32Lines(c.comm, "9")), 0);
+    EXPECT_EQ(Notices(), (std::vector<std::string>{c.notice}));
+  }
 }
 
 }  // namespace

@@ -304,10 +304,12 @@ TEST_F(Dorinfo, ShortOrRefusedExitInfoIsARunTimeError) {
   DoorInfo.ReadExitInfo = true;
   EXPECT_EQ(Read(), platform::kIoReadPastEof);
   EXPECT_TRUE(kit::ErrorAddr.set);
+  EXPECT_EQ(kit::ExitCode, platform::kIoReadPastEof);
 
   vm().Remove("NODE/EXITINFO.BBS");
   vm().MakeDir("NODE/EXITINFO.BBS");  // found, cannot be opened
-  EXPECT_EQ(Read(), platform::kDosAccessDenied);
+  EXPECT_EQ(Read(), kit::RunTimeExitCode(platform::kDosAccessDenied));
+  EXPECT_EQ(kit::ExitCode, platform::kDosAccessDenied);
   EXPECT_TRUE(kit::ErrorAddr.set);
 }
 

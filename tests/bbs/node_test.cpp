@@ -12,7 +12,7 @@
 #include "kit/bbs/startup.h"
 #include "kit/core/door_info.h"
 #include "kit/core/run.h"
-#include "platform/dosfs.h"
+#include "platform/virtual/faulty_dos.h"
 #include "tests/support/bbs_support.h"
 #include "tests/support/vm_fixture.h"
 
@@ -84,8 +84,8 @@ TEST_F(Node, LocateDirFailureShowsTheDirectoryAndEndsWithCode6) {
 // do not depend on it still answer.
 TEST_F(Node, ACurrentDirectoryThatCannotBeToldEndsWithCode6) {
   vm().WriteFile("NODE/MSGTMP", "m");
-  auto& fs = vm().dos.fs();
-  fs.Schedule(platform::DosFault::UntoldDir(fs.calls() + 1));
+  auto& faults = vm().faults;
+  faults.Schedule(platform::DosFault::UntoldDir(faults.calls() + 1));
   EXPECT_EQ(kit::LocateDir(""), "\\");  // changes nothing, so asks nothing
   EXPECT_TRUE(kit::FileExists("MsgTmp."));
   EXPECT_FALSE(kit::FileExists("C:\\NODE\\NOSUCH"));

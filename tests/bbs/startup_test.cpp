@@ -73,8 +73,13 @@ TEST_F(Startup, CommandLineGivesNodeAndDebugSwitch) {
       {{"/n7"}, "007", false},
       {{"/N12"}, "012", false},
       {{"/N1234"}, "123", false},
-      {{"/Node2"}, "ode", false},
       {{"/N"}, "", false},
+      // A sign or other characters make no node number: ignored, the node
+      // stays as it was (the door notes the parameter as unknown).
+      {{"/Node2"}, "001", false},
+      {{"/N-7"}, "001", false},
+      {{"/n+3"}, "001", false},
+      {{"/N4", "/N 5"}, "004", false},
       {{"/debug"}, "001", true},
       {{"/Debug", "N4", "-N5"}, "001", false},
       {{"/N2", "/N9"}, "009", false},

@@ -201,7 +201,8 @@ void OnEveryKind(void (*call)(Kind)) {
 }
 
 // A serial line that is also the door's own terminal (a getty on the port
-// started the BBS) is the caller's: the sysop's screen is not drawn on it.
+// started the BBS) is the caller's: the sysop's screen is not drawn on it,
+// nor the door's lines for the sysop (standard error is that line too).
 TEST(CallersConnections, SerialLineThatIsTheDoorsTerminalGetsNoSysopScreen) {
   Site site(Taglines(), 1, /*ansi=*/false);
   int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -217,9 +218,9 @@ TEST(CallersConnections, SerialLineThatIsTheDoorsTerminalGetsNoSysopScreen) {
   ws.ws_col = kCols;
   ::ioctl(slave, TIOCSWINSZ, &ws);
   Child c;
-  c.in = c.out = slave;
+  c.in = c.out = c.err = slave;
   c.controlling_tty = true;
-  c.argv = {site.Door()};
+  c.argv = {site.Door(), "/X"};  // a line for the sysop: ignoring unknown option "/X"
   c.env = {"MX_COM1=serial:" + std::string(name) + ",local"};
   c.unset = {"MX_CONSOLE"};
   c.dir = site.node;
@@ -233,6 +234,7 @@ TEST(CallersConnections, SerialLineThatIsTheDoorsTerminalGetsNoSysopScreen) {
   // would have drawn them in UTF-8 (E2 95 xx) on the same line.
   EXPECT_NE(caller.received().find('\xD6'), std::string::npos);
   EXPECT_EQ(caller.received().find("\xE2\x95"), std::string::npos) << caller.received();
+  EXPECT_EQ(caller.received().find("tvtag:"), std::string::npos) << caller.received();
 }
 
 TEST(CallersConnections, WholeCallOnEveryKind) {

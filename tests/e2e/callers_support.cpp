@@ -204,9 +204,10 @@ Tmux::Tmux(const std::string& shell, const std::vector<std::string>& env, int co
   env_ = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8", "SHELL=/bin/sh"};
   env_.insert(env_.end(), env.begin(), env.end());
   int rc = -1;
-  // The command waits for one Enter, so that the log sees all it shows.
+  // The command waits for one Enter, so that the log sees all it shows, and
+  // runs with job control, as at a sysop's prompt: each command a job.
   RunProgram(Cmd({"new-session", "-d", "-s", "call", "-x", std::to_string(cols_), "-y",
-                  std::to_string(rows_), "read go; " + shell}),
+                  std::to_string(rows_), "read go; set -m; " + shell}),
              env_, &rc);
   if (rc != 0) return;
   socket_path_ = RunProgram(Cmd({"display-message", "-p", "#{socket_path}"}), env_);

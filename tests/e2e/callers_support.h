@@ -148,8 +148,8 @@ std::vector<std::pair<char, std::string>> ListOn(const Screen& s);
 bool MenuShown(const Screen& s);
 
 // A private tmux server running one shell command in an 80 x 25 window (or
-// another size). Everything the pane receives is also logged, so a test can
-// wait for the n-th appearance of a screen even when it looks like the one
+// another size), with job control as at a sysop's prompt. Everything the pane receives is also
+// logged, so a test can wait for the n-th appearance of a screen even when it looks like the one
 // before.
 class Tmux {
  public:

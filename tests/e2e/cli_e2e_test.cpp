@@ -200,8 +200,8 @@ TEST_F(CommandLineE2e, CheckEndsWithTheRunsCodeAndChangesNoFileNorConnection) {
        false,
        30,
        {"  line         COM1, 38400 BAUD,N,8,1\n",
-        "Connection     nothing (no MX_COM1 or MX_COM, no DOOR32.SYS handle, no socket on "
-        "standard I/O)\n",
+        "Connection     nothing (no /C, MX_COM1 or MX_COM, no DOOR32.SYS handle; standard input "
+        "and output: not one terminal, pipes or a socket)\n",
         "  DOOR32.SYS gives the caller's handle 5, which is not an open socket\n",
         "the run would add: Program Termination: FOSSIL not found!\n",
         "Exit code      30 at once (FOSSIL not found!)\n"}},
@@ -225,7 +225,7 @@ TEST_F(CommandLineE2e, CheckEndsWithTheRunsCodeAndChangesNoFileNorConnection) {
        false,
        0,
        {"Connection     " + connect +
-        ": connects to 127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + ", telnet (not tried)\n"}},
+        ": connects to 127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + ", raw (not tried)\n"}},
       {"a listen: setting, not opened",
        call_.node(),
        {"MX_COM1=listen:127.0.0.1:1"},

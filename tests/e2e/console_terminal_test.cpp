@@ -2,12 +2,15 @@
 // window of 80 x 24 (most emulators' default) and 100 x 40, resized during
 // the call and made too small; a locale without UTF-8 and TERM=vt100; a
 // caller on standard I/O with the sysop's screen on the controlling
-// terminal; and the sysop's window closed while a caller is on a socket.
+// terminal; and the sysop's window closed while a caller is on a socket,
+// with the door the window's own program or a job of its shell.
 // The exit code comes back through a file the window's shell writes.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 
 #include "tests/e2e/callers_support.h"
 
@@ -193,22 +196,51 @@ TEST(ConsoleTerminal, ACallerOnStandardIoLeavesTheSysopsScreenOnTheTerminal) {
   EXPECT_EQ(site.Message(), kMessage);
 }
 
-TEST(ConsoleTerminal, ClosingTheSysopsWindowLeavesTheCallGoing) {
+// The ways a sysop starts the door in a window: as the window's own
+// program (the session leader, as with "xterm -e tvtag"), which the
+// hang-up's SIGHUP reaches itself; and as a job of the shell at its prompt,
+// which the shell's SIGHUP reaches as the shell goes, after the door has
+// found its terminal gone; that with the sysop's screen off too.
+struct WindowCase {
+  const char* name;
+  bool job;
+  bool screen;
+};
+void PrintTo(const WindowCase& c, std::ostream* os) {
+  *os << c.name;
+}
+class ClosingTheWindow : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(ClosingTheWindow, LeavesTheCallGoing) {
   CALLERS_REQUIRE_TOOLS("tmux");
+  const bool job = GetParam().job;
   Site site(Taglines(), 1, /*ansi=*/false);
   SocketCaller caller;
-  // The door is the window's own program (the session leader, as with
-  // "xterm -e tvtag"), so the hang-up's SIGHUP comes to it.
-  Tmux t("cd " + Quoted(site.node) + " && exec env -u MX_CONSOLE -u MX_COM LC_ALL=C " +
-         "MX_COM1=connect:127.0.0.1:" + std::to_string(caller.port()) + " " + Quoted(site.Door()));
+  const fs::path pid_file = site.root / "pid";
+  const std::string door = std::string("env -u MX_CONSOLE -u MX_COM LC_ALL=C ") +
+                           (GetParam().screen ? "" : "MX_CONSOLE=none ") +
+                           "MX_COM1=connect:127.0.0.1:" + std::to_string(caller.port()) + " " +
+                           Quoted(site.Door());
+  Tmux t("cd " + Quoted(site.node) + " && " +
+         (job ? "sh -c 'echo $$ > " + pid_file.string() + "; exec " + door + "'" : "exec " + door));
   ASSERT_TRUE(t.ok());
   ASSERT_TRUE(caller.Accept());
   ASSERT_TRUE(caller.WaitFor("Add a TagLine to your Message?")) << caller.received();
   Screen s;
-  ASSERT_TRUE(
-      t.WaitFor([](const Screen& s) { return At(s, 4, 3, "Add a TagLine to your Message?"); }, &s))
-      << Dump(s);
+  if (GetParam().screen) {
+    ASSERT_TRUE(t.WaitFor(
+        [](const Screen& s) { return At(s, 4, 3, "Add a TagLine to your Message?"); }, &s))
+        << Dump(s);
+  }
   t.KillWindow();
+  if (job) {
+    // What an interactive shell sends its jobs on its way out.
+    const pid_t pid = std::stoi(ReadFile(pid_file));
+    std::this_thread::sleep_for(200ms);
+    ::kill(pid, SIGHUP);
+    std::this_thread::sleep_for(50ms);
+    ::kill(pid, SIGHUP);
+  }
 
   caller.Send("y");
   ASSERT_TRUE(caller.WaitFor("Main Menu")) << caller.received();
@@ -234,6 +266,42 @@ TEST(ConsoleTerminal, ClosingTheSysopsWindowLeavesTheCallGoing) {
   // The caller's bytes are code page 437 whatever the sysop's locale.
   EXPECT_NE(caller.received().find(BoxTop(34)), std::string::npos);
 }
+
+// A local call's terminal is its caller's: closing the window ends the call
+// as carrier lost, within a second, also when no SIGHUP comes (the shell of
+// the window passes none on).
+TEST(ConsoleTerminal, ClosingTheWindowOfALocalCallEndsItAsCarrierLost) {
+  CALLERS_REQUIRE_TOOLS("tmux");
+  Site site(Taglines(), 0);
+  const fs::path pid_file = site.root / "pid";
+  Tmux t("cd " + Quoted(site.node) + " && sh -c 'echo $$ > " + pid_file.string() +
+         "; exec env -u MX_CONSOLE -u MX_COM -u MX_COM1 " + Quoted(site.Door()) + "'");
+  ASSERT_TRUE(t.ok());
+  Screen s;
+  ASSERT_TRUE(t.WaitFor([](const Screen& s) { return QuestionBox(s); }, &s)) << Dump(s);
+  const pid_t pid = std::stoi(ReadFile(pid_file));
+  // Ended: gone, or a zombie that whoever took it over has not reaped yet.
+  auto running = [pid] {
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t paren = stat.rfind(')');
+    return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
+  };
+  t.KillWindow();
+  const auto closed = std::chrono::steady_clock::now();
+  while (running() && std::chrono::steady_clock::now() - closed < kStepTimeout)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - closed, 1s);
+  const std::string log = ReadFile(site.node / "DYRA-ERR.LOG");
+  EXPECT_NE(log.find("Program Termination\r\nNode : 001\r\nCarrier Lost\r\n"), std::string::npos)
+      << log;
+  EXPECT_EQ(site.Message(), kMessage);
+}
+
+INSTANTIATE_TEST_SUITE_P(ConsoleTerminal, ClosingTheWindow,
+                         ::testing::Values(WindowCase{"TheWindowsProgram", false, true},
+                                           WindowCase{"AJobOfTheShell", true, true},
+                                           WindowCase{"AJobOfTheShellWithoutAScreen", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace callers

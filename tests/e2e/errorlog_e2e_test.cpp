@@ -47,7 +47,7 @@ TEST(ErrorLogE2E, ProcessEndingByExitCodeLeavesItsEntry) {
       "Date : \\d\\d-\\d\\d-\\d\\d At \\d\\d:\\d\\d:\\d\\d\r\nProgram Termination\r\n"
       "Node : 007\r\nUser Inactivity Timeout\r\n\r\n");
   EXPECT_TRUE(std::regex_match(log, entry)) << log;
-  EXPECT_EQ(Wait(Start(dir.path(), {"rt:2", "007"})), 2);
+  EXPECT_EQ(Wait(Start(dir.path(), {"rt:2", "007"})), 202);
   EXPECT_NE(
       Read(dir.path() / "DYRA-ERR.LOG").find("Exitcode = 2\r\nDOS ERROR      :File not found"),
       std::string::npos);

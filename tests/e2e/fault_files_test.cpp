@@ -127,7 +127,7 @@ TEST(FaultFiles, DropFileThatCannotBeReadIsARunTimeErrorWithItsDosCode) {
     }
     Door door;
     door.Start(call);
-    EXPECT_EQ(door.WaitForExit(), 5);
+    EXPECT_EQ(door.WaitForExit(), 205);  // DOS error 5 in the run-time errors' range
     const std::string log = call.ErrorLog();
     EXPECT_NE(log.find("Run-time error occurred\r\nNode : 001\r\nExitcode = 5\r\n"
                        "DOS ERROR      :File access denied\r\nAddress of error:\r\n"),

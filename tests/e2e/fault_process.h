@@ -119,10 +119,12 @@ class Door {
   Door& operator=(const Door&) = delete;
 
   // Starts the door of `call`: with a caller on a socket pair, or (`on_pty`)
-  // with its standard I/O on a pseudo terminal as the sysop's console.
+  // with its standard I/O on a pseudo terminal as the sysop's console, the
+  // door a job of a shell there.
   void Start(const Call& call, const std::vector<std::string>& args = {}, bool on_pty = false) {
     tvtest::Child c;
-    c.argv = {(call.door() / "tvtag").string()};
+    c.argv = wrapper;
+    c.argv.push_back((call.door() / "tvtag").string());
     c.argv.insert(c.argv.end(), args.begin(), args.end());
     c.unset = {"MX_*", "TERM"};
     c.dir = call.node();
@@ -144,11 +146,13 @@ class Door {
       c.env = {"TERM=xterm"};
       c.in = c.out = c.err = slave;
       c.controlling_tty = true;
+      c.shell_job = true;  // the sysop's terminal: started at a shell's prompt
     } else {
       if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return;
       caller_ = sv[0];
       err = ::open(call.stderr_path().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
       c.env = {"MX_COM=fd:3,raw", "MX_CONSOLE=none"};  // whatever port the drop file names
+      c.env.insert(c.env.end(), env.begin(), env.end());
       c.err = err;
       c.fds = {{sv[1], 3}};
     }
@@ -156,6 +160,11 @@ class Door {
     for (int fd : {slave, sv[1], err})
       if (fd >= 0) ::close(fd);
   }
+
+  // A program the door runs under (strace ...), with its arguments; more
+  // NAME=value for a door with a caller.
+  std::vector<std::string> wrapper;
+  std::vector<std::string> env;
 
   bool Running() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }

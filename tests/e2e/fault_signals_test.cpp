@@ -1,5 +1,6 @@
 // Signals at random moments of a call: SIGHUP is carrier loss and ends with
-// 1 through the door's own termination, or with 0 once the tagline is in;
+// 1 through the door's own termination (a local call's too), or with 0 once
+// the tagline is in;
 // SIGINT and SIGTERM end through the door's termination too, with the
 // shell's codes 130 and 143 (the host's choice, platform/host/restore.h) and
 // an error log entry. The message is never part-written, and a sysop's
@@ -19,9 +20,10 @@ constexpr int kRemoteRunsPerSignal = 20;
 constexpr int kLocalRunsPerSignal = 3;
 
 // A hang-up after the append ends as the call did, with 0: the message has
-// its tagline. (A local call has no carrier to lose; the host ends it.)
-int ExpectedCode(int sig, bool appended, bool local) {
-  if (sig == SIGHUP) return appended && !local ? 0 : 1;
+// its tagline. A local call's terminal is its caller's: its SIGHUP is
+// carrier loss as a caller's is.
+int ExpectedCode(int sig, bool appended) {
+  if (sig == SIGHUP) return appended ? 0 : 1;
   return sig == SIGINT ? 130 : 143;
 }
 
@@ -86,11 +88,12 @@ TEST(FaultSignals, SignalsAtRandomMomentsEndWithTheirCodesAndNeverPartWriteTheMe
                  (r.local ? ", local" : ", caller") + ", stage " + std::to_string(r.stage) +
                  ", delay " + std::to_string(r.delay_ms) + " ms");
     const bool appended = r.message != kMessage;
-    EXPECT_EQ(r.code, ExpectedCode(r.sig, appended, r.local));
+    EXPECT_EQ(r.code, ExpectedCode(r.sig, appended));
     std::string why;
     EXPECT_TRUE(WholeOrUntouched(r.message, &why)) << why << ": " << r.message;
-    // The watch sees the hang-up and the door ends through its termination.
-    if (r.sig == SIGHUP && !r.local) {
+    // The watch sees the hang-up and the door ends through its termination,
+    // in a local call too.
+    if (r.sig == SIGHUP) {
       if (appended) {
         EXPECT_TRUE(r.log.empty()) << r.log;
       } else {

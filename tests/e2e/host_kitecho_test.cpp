@@ -130,18 +130,22 @@ TEST(HostKitEcho, InheritedSocket) {
   ::close(c.caller);
 }
 
-TEST(HostKitEcho, ConnectsToTheBbsSocket) {
-  int port = 0;
-  int lfd = tvtest::ListenLoopback(port);
-  Kitecho s;
-  s.env = {"MX_COM=connect:127.0.0.1:" + std::to_string(port)};
-  pid_t pid = Start(s);
-  int caller = tvtest::AcceptWithin(lfd, kTimeout);
-  ASSERT_GE(caller, 0);
-  Converse(caller, caller, true);
-  EXPECT_EQ(Finish(pid), 5);
-  ::close(caller);
-  ::close(lfd);
+TEST(HostKitEcho, ConnectsToTheBbsSocketRawUnlessTelnetIsAsked) {
+  // A BBS's bridge back to its caller is raw: no negotiation, 0xFF as it is.
+  for (const bool telnet : {false, true}) {
+    SCOPED_TRACE(telnet ? ",telnet" : "the default");
+    int port = 0;
+    int lfd = tvtest::ListenLoopback(port);
+    Kitecho s;
+    s.env = {"MX_COM=connect:127.0.0.1:" + std::to_string(port) + (telnet ? ",telnet" : "")};
+    pid_t pid = Start(s);
+    int caller = tvtest::AcceptWithin(lfd, kTimeout);
+    ASSERT_GE(caller, 0);
+    Converse(caller, caller, telnet);
+    EXPECT_EQ(Finish(pid), 5);
+    ::close(caller);
+    ::close(lfd);
+  }
 }
 
 TEST(HostKitEcho, ListensForOneCaller) {

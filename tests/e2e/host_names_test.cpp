@@ -130,6 +130,72 @@ TEST_F(HostNames, NodeDirectoryRemovedUnderTheDoorEndsAsADirectoryError) {
       << end.stderr_text;
 }
 
+// Entered but not listed (mode 0333, the door running as a user who does
+// not own it): the door has no answer about MSGTMP or the drop file, so
+// neither the 0 of "nothing to do" nor the 1 of "no drop file", but a
+// directory error with its reason on standard error.
+TEST_F(HostNames, NodeDirectoryThatCannotBeListedEndsAsADirectoryError) {
+  MakeDoorDirectory(root_ / "door");
+  const fs::path node = root_ / "node";
+  tvtest::MakeNode(node, kDorinfoLocal);
+  const auto open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                    fs::perms::others_read | fs::perms::others_exec;
+  for (const fs::path& p : {root_, root_ / "door", root_ / "door" / "tvtag"})
+    fs::permissions(p, open);
+  fs::permissions(root_ / "door" / "TAGLINES.TXT", fs::perms::others_read, fs::perm_options::add);
+  const auto enter_only = fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_write |
+                          fs::perms::group_exec | fs::perms::others_write |
+                          fs::perms::others_exec;  // 0333
+  fs::permissions(node, enter_only);
+  const bool root = ::geteuid() == 0;
+  constexpr uid_t kNobody = 65534;
+  Ended end = RunIn(root_ / "door", [&] {
+    return ::chdir(node.c_str()) == 0 &&
+           (!root || (::setgid(kNobody) == 0 && ::setuid(kNobody) == 0));
+  });
+  fs::permissions(node, fs::perms::owner_all);
+  EXPECT_EQ(end.code, 6) << end.stderr_text;
+  EXPECT_NE(end.stderr_text.find("cannot read the directory " + node.string() +
+                                 " (access denied); ending as a directory error"),
+            std::string::npos)
+      << end.stderr_text;
+  EXPECT_EQ(Read(node / "MSGTMP"), kMessage);
+}
+
+// DYRA-ERR.LOG and the debug log as symbolic links to nothing: no file is
+// made behind the link, nor anywhere else (the debug log's other place,
+// the door directory, included); standard error says why each is lost, and
+// the run ends as it would.
+TEST_F(HostNames, LogsThatAreLinksToNothingAreToldAndMadeNowhere) {
+  Call call;
+  const fs::path conf = call.door().parent_path() / "conf";
+  fs::create_directories(conf);
+  fs::rename(call.door() / "TAGLINES.TXT", conf / "TAGLINES.TXT");
+  Write(conf / "TAGLINES.TXT", "");  // no tagline: 31 once the caller says Y
+  const fs::path nowhere = call.door().parent_path() / "gone";
+  fs::create_symlink(nowhere / "error.log", call.node() / "DYRA-ERR.LOG");
+  fs::create_symlink(nowhere / "debug.log", call.door() / "DEBUG001.MXD");
+  fs::create_directories(nowhere);
+  Door door;
+  door.env = {"MX_DOOR_DIR=" + conf.string()};
+  door.Start(call, {"/DEBUG"});
+  ASSERT_TRUE(door.WaitFor("Add a TagLine to your Message?")) << door.caller_seen();
+  door.Send("Y");
+  EXPECT_EQ(door.WaitForExit(), 31);
+  EXPECT_FALSE(fs::exists(nowhere / "error.log"));
+  EXPECT_FALSE(fs::exists(nowhere / "debug.log"));
+  EXPECT_FALSE(fs::exists(conf / "DEBUG001.MXD"));
+  const std::string err = call.StdErr();
+  EXPECT_NE(err.find("cannot write the debug log " + (call.door() / "DEBUG001.MXD").string() +
+                     " (a symbolic link to nothing); its lines are lost"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("cannot write the error log " + (call.node() / "DYRA-ERR.LOG").string() +
+                     " (a symbolic link to nothing); lost entry: Program Termination: "),
+            std::string::npos)
+      << err;
+}
+
 // A name ending in a dot is a Linux name like any other: found as written,
 // and a directory left for RASEM's test is the one come back to.
 TEST_F(HostNames, DirectoriesNamedWithATrailingDotAreFoundAsNamed) {

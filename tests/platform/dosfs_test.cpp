@@ -1,6 +1,6 @@
 // DOS names over both disks (the Linux file system in a temporary directory
 // and the virtual machine's disk in memory, run through the same cases), the
-// faults DosFs can inject, bounded texts, the virtual clock.
+// faults tests inject over them, bounded texts, the virtual clock.
 #include "platform/dosfs.h"
 
 #include <fcntl.h>
@@ -18,6 +18,7 @@
 #include "platform/services.h"
 #include "platform/text.h"
 #include "platform/virtual/disk.h"
+#include "platform/virtual/faulty_dos.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -41,9 +42,22 @@ TEST(TextTest, AssignmentKeepsTheFirstCharacters) {
 
 enum class DiskKind { kHost, kMemory };
 
+// The file half of a DOS alone, for the faults to sit on.
+class FilesDos : public platform::FileSystemDos {
+ public:
+  using FileSystemDos::FileSystemDos;
+  void Int21(platform::Regs&) override {}
+  std::optional<std::string> GetEnv(std::string_view) override { return std::nullopt; }
+  std::string ProgramPath() override { return {}; }
+  std::vector<std::string> Params() override { return {}; }
+  void StdErrLine(std::string_view) override {}
+};
+
 // A DosFs over either disk with the virtual machine's layout: DOOR and NODE
-// below the root (drive C:), the current directory NODE. The host's root is a
-// temporary directory the test process works in, left again at the end.
+// below the root (drive C:), the current directory NODE, reached through the
+// faults as the virtual machine's program reaches its own (none unless a test
+// schedules them). The host's root is a temporary directory the test process
+// works in, left again at the end.
 class DosFsTest : public ::testing::TestWithParam<DiskKind> {
  protected:
   void SetUp() override {
@@ -55,19 +69,28 @@ class DosFsTest : public ::testing::TestWithParam<DiskKind> {
       fs::create_directories(root_ / "NODE");
       back_ = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
       ASSERT_EQ(::chdir((root_ / "NODE").c_str()), 0);
-      fs_ = std::make_unique<platform::DosFs>(std::make_unique<platform::PosixDisk>());
-      fs_->set_drive_root('C', root_.string());
+      files_ = std::make_unique<FilesDos>(std::make_unique<platform::PosixDisk>());
+      files_->fs().set_drive_root('C', root_.string());
     } else {
       auto disk = std::make_unique<platform::MemoryDisk>(clock_);
       memory_ = disk.get();
       memory_->MakeDirs("/DOOR");
       memory_->MakeDirs("/NODE");
       memory_->ChangeDir("/NODE");
-      fs_ = std::make_unique<platform::DosFs>(std::move(disk));
+      files_ = std::make_unique<FilesDos>(std::move(disk));
     }
+    faults_ = std::make_unique<platform::FaultyDos>(*files_, [this](const std::string& path) {
+      if (memory_) {
+        memory_->Remove(path);
+      } else {
+        std::error_code ec;
+        fs::remove_all(path.empty() ? "." : path, ec);
+      }
+    });
   }
   void TearDown() override {
-    fs_.reset();
+    faults_.reset();
+    files_.reset();
     if (back_ >= 0) {
       EXPECT_EQ(::fchdir(back_), 0);
       ::close(back_);
@@ -132,13 +155,14 @@ class DosFsTest : public ::testing::TestWithParam<DiskKind> {
     return e;
   }
 
-  platform::DosFs& dos() { return *fs_; }
+  platform::FaultyDos& dos() { return *faults_; }
 
   platform::VirtualClock clock_;
   platform::MemoryDisk* memory_ = nullptr;
   fs::path root_;
   int back_ = -1;
-  std::unique_ptr<platform::DosFs> fs_;
+  std::unique_ptr<FilesDos> files_;
+  std::unique_ptr<platform::FaultyDos> faults_;
 };
 
 INSTANTIATE_TEST_SUITE_P(BothDisks, DosFsTest,
@@ -315,7 +339,7 @@ TEST_P(DosFsTest, WriteLimitCutsTheCrossingWriteAndFailsTheRest) {
   EXPECT_EQ(dos().Write(h, "DEF", 3, put), platform::kIoDiskWriteError);
   EXPECT_EQ(put, 2u);
   ASSERT_EQ(dos().Seek(h, 0, platform::kSeekEnd, pos), 0);
-  dos().set_write_limit(platform::DosFs::kNoWriteLimit);  // lifted
+  dos().set_write_limit(platform::FaultyDos::kNoWriteLimit);  // lifted
   EXPECT_EQ(dos().Write(h, "i", 1, put), 0);
   dos().Close(h);
   EXPECT_EQ(Get("NODE/F"), "abcDEi");

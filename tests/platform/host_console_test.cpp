@@ -461,8 +461,11 @@ TEST_F(HostConsoleTest, ATerminalThatGoesAwayLeavesTheConsoleHeadless) {
   console_->Shutdown();  // puts nothing back on the terminal that is gone
 }
 
+// With the caller on a port's connection. (A local call's terminal is the
+// caller's: its hang-up ends the call, tests/e2e/fault_signals_test.cpp.)
 TEST_F(HostConsoleTest, TheSysopsTerminalHangingUpIsNoCarrierLoss) {
   platform::InstallSignalHandlers();
+  platform::CallerOnPort();
   Make("xterm");
   ::close(master_);  // the terminal hangs up ...
   master_ = -1;
@@ -470,6 +473,11 @@ TEST_F(HostConsoleTest, TheSysopsTerminalHangingUpIsNoCarrierLoss) {
   EXPECT_FALSE(platform::HangupSeen());
   console_->Render();
   EXPECT_TRUE(console_->headless());
+  // The shell of the closed window passes its own SIGHUP on to its jobs,
+  // after the console has let go of the terminal: still the window's.
+  ::raise(SIGHUP);
+  EXPECT_FALSE(platform::HangupSeen());
+  EXPECT_FALSE(platform::LocalCallLost());
 }
 
 TEST(HostConsoleHeadless, WritesNothingAndHasNoKeys) {

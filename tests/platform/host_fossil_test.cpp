@@ -16,6 +16,7 @@
 
 #include "platform/host/connection.h"
 #include "platform/host/fossil.h"
+#include "platform/host/launch.h"
 #include "tests/support/socket.h"
 
 namespace {
@@ -312,6 +313,37 @@ TEST_F(HostFossilTest, AHandedOverSocketIsThePortsConnectionUnlessASettingNamesT
   for (int fd : {handed[0], handed[1], named[1]}) ::close(fd);
 }
 
+TEST_F(HostFossilTest, APortHasAConnectionOfItsOwnBySettingHandleOrSocketOnStandardIo) {
+  auto has = [this](std::uint16_t port) {
+    Regs r = Call(0xE2, port);
+    EXPECT_EQ(r.ax, 0x1954);
+    return r.bx;
+  };
+  const struct {
+    std::map<std::string, std::string> env;
+    bool stdio_socket;
+    std::uint16_t com1, com2;
+  } cases[] = {
+      {{}, false, 0, 0},
+      {{{"MX_COM1", "stdio"}}, false, 1, 0},
+      {{{"MX_COM2", "nonsense"}}, false, 0, 1},  // a setting counts, understood or not
+      {{{"MX_COM", "fd:9"}}, false, 1, 1},
+      {{}, true, 1, 1},
+  };
+  for (const auto& c : cases) {
+    Make(c.env, c.stdio_socket);
+    EXPECT_EQ(has(0), c.com1);
+    EXPECT_EQ(has(1), c.com2);
+  }
+  Make({});
+  ::fcntl(door_, F_SETFD, 0);
+  ASSERT_TRUE(HandOver(door_, 2));
+  EXPECT_EQ(has(0), 1);
+  EXPECT_EQ(has(1), 0);
+  EXPECT_TRUE(log_.empty()) << log_;  // nothing opened, nothing said
+  ::close(door_);
+}
+
 TEST_F(HostFossilTest, OnlyOpenDescriptorsOfTheirKindAreTaken) {
   int p[2];
   ASSERT_EQ(::pipe2(p, O_CLOEXEC), 0);
@@ -323,16 +355,29 @@ TEST_F(HostFossilTest, OnlyOpenDescriptorsOfTheirKindAreTaken) {
   EXPECT_NE(Call(0x1C, 0x00FF).ax, 0x1954);
   EXPECT_NE(log_.find("COM1: handle 999 is not an open inherited descriptor"), std::string::npos)
       << log_;
-  EXPECT_FALSE(HandOver(p[0], 1));  // close-on-exec: one of the door's own
-  // A serial line's descriptor is any inherited one; a pipe is raw.
+  // A serial line's descriptor must be a terminal: an inherited pipe (or
+  // FIFO) is never written to or read from.
   ::fcntl(p[0], F_SETFD, 0);
-  EXPECT_TRUE(HandOver(p[0], 1));
+  EXPECT_FALSE(HandOver(p[0], 1));
+  EXPECT_NE(log_.find("COM1: handle " + std::to_string(p[0]) + " is not a serial line or terminal"),
+            std::string::npos)
+      << log_;
+  EXPECT_NE(Call(0x1C, 0x00FF).ax, 0x1954);
+  // An inherited terminal is taken, raw.
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const int line = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(line, 0);
+  EXPECT_FALSE(HandOver(line, 1));  // close-on-exec: one of the door's own
+  ::fcntl(line, F_SETFD, 0);
+  EXPECT_TRUE(HandOver(line, 1));
   ASSERT_TRUE(Init());
-  ASSERT_EQ(::write(p[1], "\xFF\xFB\x01", 3), 3);
+  ASSERT_EQ(::write(master, "\xFF\xFB\x01", 3), 3);
   EXPECT_EQ(Receive(), "\xFF\xFB\x01");
   fossil_.reset();
-  ::close(p[1]);
-  ::close(door_);
+  for (int fd : {p[0], p[1], master, line, door_}) ::close(fd);
 }
 
 TEST_F(HostFossilTest, WithoutSettingOrHandleASocketOnStandardIoIsTheConnection) {
@@ -449,13 +494,33 @@ struct ParseCase {
   bool telnet;
 };
 
+TEST(HostConnectionParse, TheCommandLinesConnectionWinsOverEveryVariable) {
+  std::map<std::string, std::string> env = {{"MX_COM1", "fd:7"}, {"MX_COM", "fd:8"}};
+  auto lookup = [&env](const std::string& n) -> std::optional<std::string> {
+    auto it = env.find(n);
+    return it == env.end() ? std::nullopt : std::optional<std::string>(it->second);
+  };
+  EXPECT_EQ(platform::FindPortSetting(0, lookup)->source(), "MX_COM1=fd:7");
+  EXPECT_EQ(platform::FindPortSetting(4, lookup)->source(), "MX_COM=fd:8");
+  env[platform::kConnectionParam] = "connect:127.0.0.1:4000";
+  for (int port : {0, 4})
+    EXPECT_EQ(platform::FindPortSetting(port, lookup)->source(), "/Cconnect:127.0.0.1:4000");
+
+  // The last /C (or /c) of the command line counts; others are no concern.
+  const char* argv[] = {"tvtag", "/N2", "/Cfd:5", "/DEBUG", "/cstdio,raw", "/Pnode"};
+  EXPECT_EQ(platform::ConnectionParam(6, const_cast<char**>(argv)), "stdio,raw");
+  EXPECT_EQ(platform::ConnectionParam(2, const_cast<char**>(argv)), std::nullopt);
+}
+
 TEST(HostConnectionParse, ReadsEveryFormAndRefusesTheRest) {
   using K = platform::ConnectionSetting::Kind;
   const ParseCase cases[] = {
       {"stdio", true, K::kStdio, "", "", false},
       {"stdio,telnet", true, K::kStdio, "", "", true},
-      {"connect:127.0.0.1:2323", true, K::kConnect, "127.0.0.1", "2323", true},
+      // A BBS's connect-back bridge is raw: telnet only when asked for.
+      {"connect:127.0.0.1:2323", true, K::kConnect, "127.0.0.1", "2323", false},
       {"connect:localhost:2323,raw", true, K::kConnect, "localhost", "2323", false},
+      {"connect:localhost:2323,telnet", true, K::kConnect, "localhost", "2323", true},
       {"listen:0.0.0.0:23", true, K::kListen, "0.0.0.0", "23", true},
       {"listen::2323", true, K::kListen, "", "2323", true},
       {"listen:2323", true, K::kListen, "", "2323", true},

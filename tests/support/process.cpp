@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <sstream>
 #include <thread>
@@ -26,6 +27,38 @@ bool NameMatches(const std::string& pattern, const std::string& name) {
   if (!pattern.empty() && pattern.back() == '*')
     return name.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
   return name == pattern;
+}
+
+// The shell of Child::shell_job, between fork and exec: only async-signal-
+// safe calls. The job's process returns; the shell waits for it and ends.
+volatile sig_atomic_t g_job = 0;
+
+void PassOn(int sig) {
+  if (g_job > 0) ::kill(static_cast<pid_t>(g_job), sig);
+}
+
+void ShellForJob(int tty) {
+  const pid_t job = ::fork();
+  if (job == 0) {
+    ::setpgid(0, 0);
+    return;
+  }
+  if (job < 0) ::_exit(126);
+  ::setpgid(job, job);
+  ::tcsetpgrp(tty, job);
+  g_job = job;
+  for (int sig : {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2}) ::signal(sig, PassOn);
+  // The shell outlives the fork, not an exec: it holds none of the test's
+  // descriptors (a caller's socket held here would hide its hang-up).
+  ::close_range(0, ~0U, 0);
+  int status = 0;
+  while (::waitpid(job, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFSIGNALED(status)) {
+    ::signal(WTERMSIG(status), SIG_DFL);
+    ::kill(::getpid(), WTERMSIG(status));
+  }
+  ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
 }
 
 }  // namespace
@@ -75,9 +108,11 @@ pid_t Spawn(const Child& c) {
   if (pid != 0) return pid;
   int null = ::open("/dev/null", O_RDWR);
   if (c.own_group) ::setpgid(0, 0);
+  if (c.new_session && !c.controlling_tty) ::setsid();
   if (c.controlling_tty) {
     ::setsid();
     ::ioctl(c.in, TIOCSCTTY, 0);
+    if (c.shell_job) ShellForJob(c.in);  // returns in the job's process
   }
   ::dup2(c.in >= 0 ? c.in : null, 0);
   ::dup2(c.out >= 0 ? c.out : null, 1);

@@ -40,8 +40,14 @@ struct Child {
   std::filesystem::path dir;             // working directory (empty: ours)
   int in = -1, out = -1, err = -1;       // -1: /dev/null
   std::vector<std::pair<int, int>> fds;  // (our descriptor, its number in the child), inherited
+  bool new_session = false;              // a session of its own, no controlling terminal
   bool controlling_tty = false;          // new session with `in` as its controlling terminal
-  bool own_group = false;                // a process group of its own (RunToEnd kills all of it)
+  // With controlling_tty: the program runs as a job of a shell on that
+  // terminal, as a sysop starts it at a prompt. The child leads the session
+  // and runs the program in a process group of its own in the foreground,
+  // passes the signals it gets on to it, and ends as the program ended.
+  bool shell_job = false;
+  bool own_group = false;  // a process group of its own (RunToEnd kills all of it)
 };
 
 pid_t Spawn(const Child& c);
