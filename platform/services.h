@@ -224,6 +224,9 @@ class Console {
   virtual std::uint8_t TextAttr() = 0;
   virtual void SetTextAttr(std::uint8_t attr) = 0;
   virtual void Delay(std::uint32_t ms) = 0;
+  // Someone can see the screen: the sysop on a terminal, or a test that
+  // reads the cells back. The kit spares a console nobody sees its drawing.
+  virtual bool Shown() const { return true; }
 };
 
 // The installed machine. Install() before the kit makes its first call.

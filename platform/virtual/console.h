@@ -35,8 +35,13 @@ class VirtualConsole : public CellConsole, public WakeSource {
 
   std::uint64_t total_delay_ms() const { return total_delay_ms_; }
 
+  // A screen nobody sees, as a headless host console is (the start: seen).
+  void set_shown(bool shown) { shown_ = shown; }
+  bool Shown() const override { return shown_; }
+
  private:
   VirtualClock& clock_;
+  bool shown_ = true;
   TimedBytes keys_;
   std::uint64_t total_delay_ms_ = 0;
   std::uint64_t taken_ = 0;
