@@ -1,27 +1,31 @@
 # The two commands a fresh machine needs: `make check` and `make demo`.
-# `make` alone builds the door into build/; `make install` and `make deb`
-# build an optimized one in build-release/ and install or package it.
+# `make` alone builds the door and its tests into build/; `make install`
+# builds an optimized door in build-release/ and installs it, `make deb` one
+# linked against Debian's shared libraries in build-package/ and packages it.
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 BENCH_BUILD ?= build-bench
 RELEASE_BUILD ?= build-release
+PACKAGE_BUILD ?= build-package
 DEB_DIR    ?= build-deb
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 FUZZ_SECONDS ?= 60
 FUZZ_CHECK_SECONDS ?= 4
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
-# What building the door needs (make install, make deb), and everything the
-# tests need besides.
-BUILD_PACKAGES = cmake ninja-build g++ pkg-config libtelnet-dev libtermkey-dev libncurses-dev \
-                 dpkg-dev
-DEB_PACKAGES = $(BUILD_PACKAGES) clang-format libgtest-dev libgmock-dev \
-               tmux telnet luit python3-pyte clang libclang-rt-14-dev man-db groff-base strace
+# The Debian packages each kind of target needs: building the door (make
+# install, make demo); making its package (make deb); building the tests
+# besides (make); running every check (make check).
+BUILD_PACKAGES = cmake ninja-build g++ pkg-config libtelnet-dev libtermkey-dev libncurses-dev
+PACKAGING_PACKAGES = dpkg-dev
+TEST_BUILD_PACKAGES = libgtest-dev libgmock-dev
+TEST_PACKAGES = clang-format tmux telnet luit python3-pyte clang libclang-rt-14-dev man-db \
+                groff-base lintian strace
 
-.PHONY: all deps deps-build configure check format-check test test-asan fuzz fuzz-build fuzz-check \
-        demo format clean bench release install deb install-check
+.PHONY: all deps deps-build deps-deb deps-test configure check format-check test test-asan fuzz \
+        fuzz-build fuzz-check demo format clean bench release install uninstall deb install-check
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -39,13 +43,21 @@ define apt_install
 	fi
 endef
 
-# Everything the build and the tests need.
+# What building the door and its tests needs (plain make).
 deps:
-	$(call apt_install,$(DEB_PACKAGES))
+	$(call apt_install,$(BUILD_PACKAGES) $(TEST_BUILD_PACKAGES))
 
-# Only what building and packaging the door needs.
+# Only what building the door needs.
 deps-build:
 	$(call apt_install,$(BUILD_PACKAGES))
+
+# The door and its package.
+deps-deb:
+	$(call apt_install,$(BUILD_PACKAGES) $(PACKAGING_PACKAGES))
+
+# Everything the build and every check need.
+deps-test:
+	$(call apt_install,$(BUILD_PACKAGES) $(PACKAGING_PACKAGES) $(TEST_BUILD_PACKAGES) $(TEST_PACKAGES))
 
 configure: deps
 	@test -f $(BUILD)/build.ninja || cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -53,10 +65,10 @@ configure: deps
 $(ASAN_BUILD)/build.ninja:
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTV_SANITIZE=ON
 
-test: all
+test: deps-test all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-test-asan: deps $(ASAN_BUILD)/build.ninja
+test-asan: deps-test $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
@@ -68,7 +80,7 @@ $(FUZZ_BUILD)/build.ninja:
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	  -DCMAKE_CXX_FLAGS_DEBUG="-O2 -g" -DTV_FUZZ=ON
 
-fuzz-build: deps $(FUZZ_BUILD)/build.ninja
+fuzz-build: deps-test $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
 
 # Each target FUZZ_SECONDS long; `make check` runs them FUZZ_CHECK_SECONDS each.
@@ -83,7 +95,7 @@ fuzz-check: fuzz-build
 # `make format` rewrites the same files.
 FIND_SOURCES = find app kit platform tests fuzz bench -name '*.cpp' -o -name '*.h'
 
-format-check: deps
+format-check: deps-test
 	$(FIND_SOURCES) | xargs clang-format --dry-run --Werror
 
 format:
@@ -92,9 +104,10 @@ format:
 check: format-check test test-asan fuzz-check install-check
 
 # The door in this terminal on a copy of the sample node in demo/, then the
-# message file it wrote.
-demo: all
-	demo/run-demo.sh $(BUILD)
+# message file it wrote: the door as make install builds it, without the
+# tests.
+demo: release
+	demo/run-demo.sh $(RELEASE_BUILD)
 
 # The figures (docs/performance.md), each beside a reference from the same
 # run; not part of `make check`. The benchmarks are a Release build of their
@@ -124,13 +137,17 @@ bench: deps release $(BENCH_BUILD)/build.ninja
 	BENCH_RESULTS=$(BENCH_BUILD)/results.txt $(BENCH_BUILD)/bench_crowd $(BENCH_DOOR)
 	$(BENCH_BUILD)/bench_summary $(BENCH_BUILD)/results.txt $(BENCH_BUILD)/results-before.txt
 
-# The door as installed: a Release build of its own without the tests; -O2
-# for the same reason as the benchmarks' build.
-$(RELEASE_BUILD)/build.ninja:
-	cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DTV_TESTS=OFF
+# The door as installed: a Release build of its own without the tests, with
+# the hardening flags; -O2 for the same reason as the benchmarks' build.
+# make install links the small libraries into the program, which halves its
+# start-up (docs/performance.md); the package links Debian's shared ones.
+RELEASE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+                -DTV_TESTS=OFF -DTV_HARDEN=ON
 
-release: deps-build $(RELEASE_BUILD)/build.ninja
+# Configured every time, so a build directory made by an older Makefile
+# gets these settings too.
+release: deps-build
+	cmake -S . -B $(RELEASE_BUILD) $(RELEASE_FLAGS) -DTV_STATIC_LIBS=ON >/dev/null
 	cmake --build $(RELEASE_BUILD) -j $(JOBS)
 
 # The stripped door into $(DESTDIR)$(PREFIX)/bin, tvtag(1) into
@@ -140,16 +157,26 @@ release: deps-build $(RELEASE_BUILD)/build.ninja
 install: release
 	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_BUILD) --prefix "$(PREFIX)" --strip
 
+# What make install put there with the same PREFIX and DESTDIR; in the
+# configuration directory only the samples the sysop has not changed.
+uninstall:
+	packaging/uninstall.sh "$(DESTDIR)" "$(PREFIX)"
+
 # The same files under /usr as a Debian package, the configuration in
 # /etc/tvtag as conffiles: $(DEB_DIR)/tvtag_<version>_<arch>.deb.
-deb: release
-	packaging/build-deb.sh $(RELEASE_BUILD) $(DEB_DIR)
+deb: deps-deb
+	cmake -S . -B $(PACKAGE_BUILD) $(RELEASE_FLAGS) -DTV_STATIC_LIBS=OFF >/dev/null
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	packaging/build-deb.sh $(PACKAGE_BUILD) $(DEB_DIR)
 
-# make install into a scratch DESTDIR and make deb, and what they made.
-install-check: deps release
+# make install and make uninstall into a scratch DESTDIR and make deb, and
+# what they made (lintian included).
+install-check: deps-test release
 	tests/install/install_test.sh
 
 # Every directory the targets above build into: the normal, sanitizer, fuzz
-# (with its working corpora), benchmark and release builds, and make deb's.
+# (with its working corpora), benchmark, release and package builds, and
+# make deb's.
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(RELEASE_BUILD) $(DEB_DIR)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(RELEASE_BUILD) $(PACKAGE_BUILD) \
+	  $(DEB_DIR)

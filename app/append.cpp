@@ -44,6 +44,7 @@ constexpr std::uint32_t kLockPollMs = 50;
 constexpr int kOpensMax = 16;  // new files put in MSGTMP's place while this door waited
 constexpr std::string_view kStandInName = "MSGTMP.$$$";  // the new message, beside the old
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kForAppending = " for appending";  // in the line of an exit 32
 
 constexpr std::uint8_t kNoticeCol = 23;
 constexpr std::uint8_t kNoticeWidth = 29;
@@ -119,10 +120,10 @@ void OpenLocked(MessageFile& m) {
   std::uint32_t waited = 0;
   for (int opened = 1;; ++opened) {
     int h = -1;
-    if (dos.Open(kMessageFileName, platform::kOpenReadWrite, h) != platform::kDosOk) {
+    if (const std::uint16_t oe = dos.Open(kMessageFileName, platform::kOpenReadWrite, h)) {
       // A node directory removed under the door is a directory error.
       if (!kit::CurrentDirKnown()) kit::UntoldCurrentDir(".");
-      ExitWithReason(kit::kExitMsgTmp);
+      ExitCannotOpen(kit::kExitMsgTmp, "MSGTMP", oe, kForAppending);
     }
     std::uint16_t e = dos.LockFile(h, true);
     for (; e == platform::kDosLockViolation && waited < kLockWaitMs; waited += kLockPollMs) {
@@ -131,10 +132,10 @@ void OpenLocked(MessageFile& m) {
     }
     if (e == platform::kDosLockViolation) {
       dos.Close(h);
-      kit::SysopNotice("MSGTMP in " + NodeDir() + " stayed locked by another program for " +
-                       std::to_string(kLockWaitMs / 1000) +
-                       " seconds (a second door on this node?); the message is left as it was");
-      ExitWithReason(kit::kExitMsgTmp);
+      ExitCannotOpen(kit::kExitMsgTmp, "MSGTMP",
+                     "locked by another program for " + std::to_string(kLockWaitMs / 1000) +
+                         " seconds, a second door on this node?",
+                     kForAppending);
     }
     if (e) {
       kit::SysopNotice("cannot lock MSGTMP in " + NodeDir() + " (" + kit::DosErrorWords(e) +
@@ -279,9 +280,9 @@ void OpenMessageFile() {
   if (App.Message.is_open()) return;
   MessageFile m;
   OpenLocked(m);
-  if (ReadFacts(m.handle, m) != platform::kDosOk) {
+  if (const std::uint16_t e = ReadFacts(m.handle, m)) {
     platform::dos().Close(m.handle);
-    ExitWithReason(kit::kExitMsgTmp);
+    ExitCannotOpen(kit::kExitMsgTmp, "MSGTMP", e, kForAppending);
   }
   App.Message = std::move(m);
 }

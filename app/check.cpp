@@ -50,7 +50,7 @@ kit::Hook g_chain = nullptr;
 bool g_fault = false;
 
 void NoteHowItEnds() {
-  g_fault = kit::ErrorAddr.set;
+  g_fault = kit::g_run.ErrorAddr.set;
   if (g_chain) g_chain();
 }
 
@@ -61,10 +61,10 @@ End RunPart(const std::function<void()>& part, bool* chained = nullptr) {
   g_chain = nullptr;
   const int code = kit::RunProgram([&] { part(); });
   End e;
-  e.fault = chained && *chained ? g_fault : kit::ErrorAddr.set;
-  kit::ErrorAddr = kit::FaultLocation{};
+  e.fault = chained && *chained ? g_fault : kit::g_run.ErrorAddr.set;
+  kit::g_run.ErrorAddr = kit::FaultLocation{};
   e.code = code;
-  e.error = kit::ExitCode;
+  e.error = kit::g_run.ExitCode;
   e.ends = code != 0 || e.fault;
   return e;
 }
@@ -137,10 +137,25 @@ void CountTaglines(TaglineCount& t) {
   if (t.lines == 0) ExitTaglinesEmpty();
 }
 
+struct MessageCheck {
+  bool reached = false;
+  End end;
+};
+
+// The append's opening of MSGTMP, which reads it and opens it for writing.
+void OpenMessage(MessageCheck& m) {
+  m.reached = true;
+  OpenMessageFile();
+}
+
 void CloseAll() {
   CloseTaglineFile();
   if (App.FFilterFile.is_open()) App.FFilterFile.Close();
   if (App.PFilterFile.is_open()) App.PFilterFile.Close();
+  if (App.Message.is_open()) {
+    platform::dos().Close(App.Message.handle);
+    App.Message.handle = -1;
+  }
 }
 
 // The lines each debug log would get, by its path.
@@ -238,6 +253,10 @@ std::string When(int part) {
 CheckResult CheckDoor(const CheckProbe& probe) {
   const platform::Machine machine = platform::Installed();
   platform::DryRunDos dry(*machine.dos);
+  if (probe.why_not_writable)
+    dry.set_write_check([&](const std::string& path) {
+      return probe.why_not_writable(path).empty() ? platform::kDosOk : platform::kDosAccessDenied;
+    });
   platform::Machine checked = machine;
   checked.dos = &dry;
   platform::Install(checked);
@@ -250,17 +269,18 @@ CheckResult CheckDoor(const CheckProbe& probe) {
   // The run as far as it goes without a caller, ending where it would end,
   // the termination hook and all: the start-up, the message test, the kit's
   // set-up and its first watch, then what the caller's Y opens (the tagline
-  // file) and what a chosen line opens (the filters).
+  // file) and what a chosen line opens (the filters, then MSGTMP).
   bool started = false, message = false, set_up = false;
   std::int16_t minutes = 0;
   TaglineCount tags;
   FilterCount ffilter, pfilter;
+  MessageCheck msg;
   std::vector<std::pair<std::string, std::uint32_t>> debug_at_message;
   End run = RunPart(
       [&] {
         StartupStages();
-        g_chain = kit::ExitProc;
-        kit::ExitProc = NoteHowItEnds;
+        g_chain = kit::g_run.ExitProc;
+        kit::g_run.ExitProc = NoteHowItEnds;
         started = true;
         ResetAppState();
         message = MessageFileThere();
@@ -272,9 +292,13 @@ CheckResult CheckDoor(const CheckProbe& probe) {
         CountTaglines(tags);
         CountFilter(ffilter, kFFilterName, App.FFilterFile, OpenFFilterFile);
         CountFilter(pfilter, kPFilterName, App.PFilterFile, OpenPFilterFile);
+        if (message) OpenMessage(msg);
       },
       &started);
   CloseAll();
+  // What the run says ends with its end; the parts looked at after it say
+  // nothing the run would.
+  const std::size_t run_said = dry.stderr_lines().size();
   const SetupStep step = SetupReached();
   if (!set_up) minutes = kit::DoorInfo.TimeLeft;
   if (!started) message = MessageFileThere();
@@ -284,7 +308,9 @@ CheckResult CheckDoor(const CheckProbe& probe) {
   // The end belongs to the last part the run reached; the parts after it
   // are looked at on their own, for the report.
   End setup;
-  if (pfilter.reached) {
+  if (msg.reached) {
+    msg.end = run;
+  } else if (pfilter.reached) {
     pfilter.end = run;
   } else if (ffilter.reached) {
     ffilter.end = run;
@@ -302,6 +328,7 @@ CheckResult CheckDoor(const CheckProbe& probe) {
   if (!pfilter.reached)
     pfilter.end =
         RunPart([&] { CountFilter(pfilter, kPFilterName, App.PFilterFile, OpenPFilterFile); });
+  if (!msg.reached && message) msg.end = RunPart([&] { OpenMessage(msg); });
   CloseAll();
 
   const auto& d = kit::DoorInfo;
@@ -311,8 +338,16 @@ CheckResult CheckDoor(const CheckProbe& probe) {
   r.Line("");
   if (kit::g_nodedir.Given)
     r.Field("Node directory", Path(".") + " (/P" + kit::g_nodedir.Path.str() + ")");
-  r.Field("MSGTMP",
-          message ? Path(kMessageFileName) : "none: the run would end at once, nothing to do");
+  const std::string msgpath = Path(kMessageFileName);
+  if (!message) {
+    r.Field("MSGTMP", "none: the run would end at once, nothing to do");
+  } else if (msg.end.ends) {
+    const std::string why = probe.why_not_writable ? probe.why_not_writable(msgpath) : "";
+    r.Field("MSGTMP", msgpath + ": cannot be opened for appending" +
+                          (why.empty() ? std::string() : " (" + why + ")"));
+  } else {
+    r.Field("MSGTMP", msgpath);
+  }
 
   if (!started) {
     r.Field("Drop file", "not looked for: the start-up ends first");
@@ -384,24 +419,17 @@ CheckResult CheckDoor(const CheckProbe& probe) {
               (message ? "the run would add: " : "with a MSGTMP, the run would add: ") + reason);
   }
 
-  const Text<255> debug_file = "DEBUG" + d.THISNODE + ".MXD";
-  const std::string debug = Path(d.ProgramDir + debug_file);
-  std::string debugline = debug + ": " + Writable(probe, debug);
-  const Text<255> fallback = kit::DebugLogFallback();
-  if (probe.why_not_writable && !probe.why_not_writable(debug).empty() && !fallback.empty()) {
-    const std::string other = Path(fallback + debug_file);
-    debugline += "; so to " + other + ": " + Writable(probe, other);
-  }
+  const std::string debug = Path(kit::DebugLogName());
   r.Field("Debug log", d.DebugLog ? "on" : "off (on with /DEBUG or MX_DEBUG=ON)");
-  r.Field("", debugline);
+  r.Field("", debug + ": " + Writable(probe, debug));
   for (const auto& [path, lines] : message ? DebugLines(dry) : debug_at_message)
     r.Field("", "the run would add " + Plural(lines, "line", "lines") + " to " + path);
 
-  if (!dry.stderr_lines().empty()) {
+  if (run_said > 0) {
     r.Line("");
     r.Line(message ? "On standard error the run would say:"
                    : "On standard error a run with a MSGTMP would say:");
-    for (const std::string& l : dry.stderr_lines()) r.Line("  " + l);
+    for (std::size_t i = 0; i < run_said; ++i) r.Line("  " + dry.stderr_lines()[i]);
   }
 
   // The first end the run would come to.
@@ -409,7 +437,8 @@ CheckResult CheckDoor(const CheckProbe& probe) {
     End end;
     int when;
   };
-  const Stage stages[] = {{setup, 0}, {tags.end, 1}, {ffilter.end, 2}, {pfilter.end, 2}};
+  const Stage stages[] = {
+      {setup, 0}, {tags.end, 1}, {ffilter.end, 2}, {pfilter.end, 2}, {msg.end, 2}};
   std::optional<Stage> first;
   for (const Stage& s : stages) {
     if (s.end.ends) {
@@ -420,6 +449,12 @@ CheckResult CheckDoor(const CheckProbe& probe) {
   std::string after_message =
       first ? std::to_string(first->end.code) + When(first->when) + " (" + EndText(first->end) + ")"
             : "0 after the caller's answer: the door would run";
+  // A port the run would connect, listen on or open itself: the code above
+  // holds only if that goes well.
+  if (step >= SetupStep::kPortStarted && !d.LocalMode && probe.not_tried) {
+    if (const std::string untried = probe.not_tried(d.ComPort); !untried.empty())
+      after_message += "; not tried: " + untried;
+  }
   r.Line("");
   CheckResult result;
   if (!started) {  // the start-up itself ends the run, before the message test

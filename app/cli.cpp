@@ -57,8 +57,9 @@ PREFIX/bin, /etc/tvtag for /usr/bin/tvtag):
   TAGLINES.TXT      the taglines, one per line (needed)
   FFILTER.TXT       words masked where they stand as whole words (optional)
   PFILTER.TXT       words masked wherever they occur (optional)
-  DEBUG<node>.MXD   the debug log, with /DEBUG or MX_DEBUG=ON; beside the
-                    program, or in the door directory when that fails
+  DEBUG<node>.MXD   the debug log, with /DEBUG or MX_DEBUG=ON: beside the
+                    program when its files are beside it, otherwise in the
+                    node directory (above)
 
 The caller's connection:
   MX_COM<n>=VALUE   the connection of COM n (MX_COM1 for COM1):

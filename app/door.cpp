@@ -263,7 +263,7 @@ void KitSetup() {
   TakeLocalCallToItsConnection();
   if (!kit::FossilStart()) {
     const std::string com = std::to_string(d.ComPort + 1);
-    kit::SysopNotice("COM" + com + " has no connection; set MX_COM" + com + " (see README)");
+    kit::SysopNotice("COM" + com + " has no connection; set MX_COM" + com + " (see tvtag(1))");
     ExitWithReason(kit::kExitNoFossil);
   }
   g_step = SetupStep::kPortStarted;
@@ -293,9 +293,12 @@ void RunDoor() {
 
 void StartupStages() {
   kit::KitBaseStartup();
-  // Before the first line of the debug log.
-  const DoorDir door = DoorDirectory();
-  kit::SetDebugLogFallback(door.from == DoorDirFrom::kProgram ? Text<255>() : door.dir);
+  // Before the first line of the debug log: a door in a directory of its
+  // own logs beside itself; an installed one logs in the node directory,
+  // beside its error log, and never in the system's program directory.
+  kit::SetDebugLogPlace(DoorDirectory().from == DoorDirFrom::kProgram
+                            ? kit::DebugLogPlace::kProgramDir
+                            : kit::DebugLogPlace::kCurrentDir);
   kit::AnsiStartup();
   kit::KitStartup();
   NoteUnknownParams();

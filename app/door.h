@@ -9,9 +9,8 @@
 // a TAGLINES.TXT beside the program, the door directory is MX_DOOR_DIR when
 // that is set, else the installation's configuration directory when the
 // program lies in a "bin" directory: PREFIX/etc/tvtag for PREFIX/bin, and
-// /etc/tvtag for /usr/bin (and /bin). The debug log stays beside the program
-// and goes to that door directory only when the program's own directory
-// cannot be written.
+// /etc/tvtag for /usr/bin (and /bin). The debug log lies beside a program
+// that is its own door directory, and otherwise in the node directory.
 #pragma once
 
 #include <string>

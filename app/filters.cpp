@@ -61,7 +61,8 @@ bool FilterPass(platform::TextFile& file, bool whole_word) {
 // Opens a filter file at its start, reading it as UTF-8 when it was saved so.
 void OpenFilter(platform::TextFile& file, const char* name, std::uint8_t reason) {
   if (file.is_open()) return;
-  if (file.Reset(App.AppDir + name) != platform::kDosOk) ExitWithReason(reason);
+  const Text<255> path = App.AppDir + name;
+  if (const std::uint16_t e = file.Reset(path)) ExitCannotOpen(reason, path, e);
   kit::CheckIo(file.DetectUtf8());
 }
 

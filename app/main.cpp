@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
     platform::InstallCheckHost(argc, argv);
     app::CheckProbe probe;
     probe.connection = [](std::uint8_t port) { return platform::CheckPort(port).what; };
+    probe.not_tried = platform::PortNotTried;
     probe.local_call = platform::StdioWords;
     probe.why_not_writable = platform::WhyNotWritable;
     return app::RunCheck(probe, stdout, stderr);

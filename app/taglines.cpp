@@ -352,8 +352,8 @@ void ReadTextLine(platform::TextFile& f, std::size_t keep, std::string& line) {
 
 void OpenTaglineFile() {
   if (App.TaglineFile.is_open()) return;
-  if (App.TaglineFile.Reset(App.AppDir + kTaglineFileName) != platform::kDosOk)
-    ExitWithReason(kit::kExitTaglines);
+  if (const std::uint16_t e = App.TaglineFile.Reset(App.AppDir + kTaglineFileName))
+    ExitCannotOpen(kit::kExitTaglines, App.AppDir + "TAGLINES.TXT", e);
   App.TaglineFile.set_utf8(App.TagLines.utf8);
   App.TagLines.line = 0;  // at the start
   App.TagLines.line_known = true;

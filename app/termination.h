@@ -20,8 +20,19 @@ inline constexpr std::string_view kErrorLogName = "DYRA-ERR.LOG";  // in the cur
 void ExitWithReason(std::uint8_t code);
 
 // Ends the run as code 31 does, with texts that say TAGLINES.TXT holds no
-// tagline.
+// tagline, and a line on standard error that names the file.
 void ExitTaglinesEmpty();
+
+// Ends the run with `code` (31, 32, 34, 35) for the file `dos_name` that
+// could not be opened (`how`: " for appending", or empty), after a line on
+// standard error with its Linux path and the reason (the DOS `error`). The
+// name as the sysop knows it ("TAGLINES.TXT"): a missing file's path shows
+// it as given.
+[[noreturn]] void ExitCannotOpen(std::uint8_t code, const Text<255>& dos_name, std::uint16_t error,
+                                 std::string_view how = "");
+// The same with the reason in words ("locked by another program ...").
+[[noreturn]] void ExitCannotOpen(std::uint8_t code, const Text<255>& dos_name,
+                                 const std::string& why, std::string_view how);
 
 // The log text of an exit code ("Carrier Lost"; the code in decimal when it
 // has no text).

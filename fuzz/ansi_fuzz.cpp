@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       auto& c = platform::console();
       tvfuzz::Require(c.WhereX() >= 1 && c.WhereX() <= 80, "cursor column on the screen");
       tvfuzz::Require(c.WhereY() >= 1 && c.WhereY() <= 25, "cursor row on the screen");
-      tvfuzz::Require(kit::AnsiForeground < 32 && kit::AnsiBackground < 8, "PC colours");
+      tvfuzz::Require(kit::g_ansi.AnsiForeground < 32 && kit::g_ansi.AnsiBackground < 8,
+                      "PC colours");
       at = esc + 1;
     }
   });

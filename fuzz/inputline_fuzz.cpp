@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     d.Ansi = data[3] & 2;
     d.InactivityMinutes = 2;
     d.TimeLeft = 3;  // a local call knows no inactivity limit: the time limit ends it
-    kit::AcceptSpecialChars = data[3] & 4;
+    kit::g_input.AcceptSpecialChars = data[3] & 4;
     kit::Text<255> line = kit::DoorInputLine(echo, kind, maxlen);
     tvfuzz::Require(line.size() <= static_cast<std::size_t>(maxlen), "at most maxlen characters");
     for (char c : line.view()) {

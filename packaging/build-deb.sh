@@ -1,20 +1,24 @@
 #!/usr/bin/env bash
-# Builds the door's Debian package from a built build directory: what
-# `make install` puts there, under /usr, with the man page compressed, every
-# file owned by root, the sample TAGLINES.TXT and filters in /etc/tvtag as
-# conffiles (dpkg keeps a sysop's edits, and a file the sysop removed stays
-# removed), and the shared libraries the program links as its dependencies.
-# Offline: only dpkg-shlibdeps and dpkg-deb.
+# Builds the door's Debian package from a built build directory (one linked
+# against Debian's shared libraries: make deb's): what `make install` puts
+# there, under /usr, with the man page compressed, every file owned by root,
+# the sample TAGLINES.TXT and filters in /etc/tvtag as conffiles (dpkg keeps
+# a sysop's edits, and a file the sysop removed stays removed), the shared
+# libraries the program links as its dependencies, and the changelog,
+# copyright and lintian overrides of packaging/. Offline: only
+# dpkg-parsechangelog, dpkg-shlibdeps and dpkg-deb.
 # Usage: packaging/build-deb.sh BUILD_DIR OUT_DIR
 #   writes OUT_DIR/tvtag_<version>_<architecture>.deb and prints its path.
-# The maintainer is $DEB_MAINTAINER, else DEBFULLNAME <DEBEMAIL>, else the
-# git author, else user@host.
+# The version is packaging/changelog's latest, whose upstream part must be
+# the door's own. The maintainer is $DEB_MAINTAINER, else DEBFULLNAME
+# <DEBEMAIL>, else the git author, else the changelog's latest signature.
 set -euo pipefail
 
 if [ $# -ne 2 ]; then
   echo "usage: $0 BUILD_DIR OUT_DIR" >&2
   exit 2
 fi
+here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "$1" && pwd)"
 mkdir -p "$2"
 out="$(cd "$2" && pwd)"
@@ -25,11 +29,23 @@ trap 'rm -rf "$work"' EXIT
 rm -rf "$work"
 mkdir -p "$pkg/DEBIAN"  # also how dpkg-shlibdeps tells the package's root
 DESTDIR="$pkg" cmake --install "$build" --prefix /usr --strip >/dev/null
+# What Debian strips besides the symbols: the compilers' notes.
+strip --remove-section=.comment --remove-section=.note "$pkg/usr/bin/tvtag"
 gzip -9n "$pkg/usr/share/man/man1/tvtag.1"
+doc="$pkg/usr/share/doc/tvtag"
+gzip -9nc "$here/changelog" >"$doc/changelog.Debian.gz"
+cp "$here/copyright" "$doc/copyright"
+mkdir -p "$pkg/usr/share/lintian/overrides"
+cp "$here/lintian-overrides" "$pkg/usr/share/lintian/overrides/tvtag"
 
-version="$("$pkg/usr/bin/tvtag" --version | sed -n '1s/^Tessaravolin Tag v\([0-9][0-9.]*\)$/\1/p')"
-if [ -z "$version" ]; then
+upstream="$("$pkg/usr/bin/tvtag" --version | sed -n '1s/^Tessaravolin Tag v\([0-9][0-9.]*\)$/\1/p')"
+if [ -z "$upstream" ]; then
   echo "$0: no version from $pkg/usr/bin/tvtag --version" >&2
+  exit 1
+fi
+version="$(dpkg-parsechangelog -l "$here/changelog" -S Version)"
+if [ "${version%-*}" != "$upstream" ]; then
+  echo "$0: packaging/changelog is at $version, the door at $upstream: add an entry" >&2
   exit 1
 fi
 arch="$(dpkg --print-architecture)"
@@ -53,7 +69,7 @@ if [ -z "$maintainer" ]; then
   mail="$(git config user.email 2>/dev/null || true)"
   if [ -n "$name" ] && [ -n "$mail" ]; then maintainer="$name <$mail>"; fi
 fi
-[ -n "$maintainer" ] || maintainer="$(id -un) <$(id -un)@$(hostname)>"
+[ -n "$maintainer" ] || maintainer="$(dpkg-parsechangelog -l "$here/changelog" -S Maintainer)"
 
 find "$pkg" -type d -exec chmod 0755 {} +
 find "$pkg" -type f -exec chmod 0644 {} +

@@ -36,7 +36,11 @@ std::uint16_t DryRunDos::Open(std::string_view name, std::uint32_t flags, int& h
   if (exists && (entry.attr & kAttrDirectory)) return kDosAccessDenied;
   if (exists && (flags & kOpenCreate) && (flags & kOpenExclusive)) return kDosFileExists;
   if (!exists && !(flags & kOpenCreate)) return kDosFileNotFound;
+  if (exists && (entry.attr & kAttrReadOnly)) return kDosAccessDenied;  // as DOS refuses it
   const std::string path = under().LinuxPath(name);
+  if (write_check_) {
+    if (const std::uint16_t e = write_check_(path)) return e;
+  }
   const bool written_before = std::any_of(written_.begin(), written_.end(),
                                           [&](const Written& w) { return w.path == path; });
   Written& file = FileFor(path, !exists && !written_before);
@@ -83,6 +87,17 @@ std::uint16_t DryRunDos::Close(int handle) {
 
 std::uint16_t DryRunDos::Commit(int handle) {
   if (!held_.count(handle)) return under().Commit(handle);
+  return kDosOk;
+}
+
+std::uint16_t DryRunDos::LockFile(int handle, bool lock) {
+  if (!held_.count(handle)) return under().LockFile(handle, lock);
+  return kDosOk;
+}
+
+std::uint16_t DryRunDos::SameFile(int handle, std::string_view name, bool& same) {
+  if (!held_.count(handle)) return under().SameFile(handle, name, same);
+  same = true;
   return kDosOk;
 }
 

@@ -1,6 +1,5 @@
-// The debug log's lines with their fallback directory, the sysop notices and
-// the date and time texts that stamp the lines; used throughout the kit and
-// the door.
+// The debug log's lines and its place, the sysop notices and the date and
+// time texts that stamp the lines; used throughout the kit and the door.
 #include "kit/bbs/debuglog.h"
 
 #include <string>
@@ -18,8 +17,7 @@ namespace {
 // The log's state for the run, set back as a whole by ResetDebugLogState.
 struct DebugLogState {
   bool failure_told = false;  // a failed line has been told this run
-  Text<255> fallback;         // SetDebugLogFallback's directory
-  bool on_fallback = false;   // the program's directory failed: lines go to the fallback
+  DebugLogPlace place = DebugLogPlace::kProgramDir;
 };
 DebugLogState g_log;
 
@@ -62,29 +60,18 @@ std::uint16_t AppendLine(const Text<255>& name, const Text<kLogLineMax>& line) {
 
 void LogDebug(const Text<255>& text) {
   if (!DoorInfo.DebugLog) return;
-  const Text<255> file = "DEBUG" + DoorInfo.THISNODE + ".MXD";
-  Text<kLogLineMax> line = " % " + DateText() + "  " + LogTimeText() + "   " + text;
-  Text<255> name = DoorInfo.ProgramDir + file;
-  if (!g_log.on_fallback) {
-    const std::uint16_t e = AppendLine(name, line);
-    if (!e) return;
-    if (g_log.fallback.empty() || g_log.fallback == DoorInfo.ProgramDir ||
-        IsLinkToNothing(name, e)) {
-      TellLostLine(name, e);
-      return;
-    }
-    g_log.on_fallback = true;
-  }
-  name = g_log.fallback + file;
+  const Text<255> name = DebugLogName();
+  const Text<kLogLineMax> line = " % " + DateText() + "  " + LogTimeText() + "   " + text;
   if (const std::uint16_t e = AppendLine(name, line)) TellLostLine(name, e);
 }
 
-void SetDebugLogFallback(const Text<255>& dir) {
-  g_log.fallback = dir;
+void SetDebugLogPlace(DebugLogPlace place) {
+  g_log.place = place;
 }
 
-Text<255> DebugLogFallback() {
-  return g_log.fallback;
+Text<255> DebugLogName() {
+  const Text<255> file = "DEBUG" + DoorInfo.THISNODE + ".MXD";
+  return g_log.place == DebugLogPlace::kProgramDir ? DoorInfo.ProgramDir + file : file;
 }
 
 std::string DosErrorWords(std::uint16_t code) {

@@ -1,8 +1,9 @@
-// The debug log DEBUGnnn.MXD beside the program, and the date and time texts
-// that stamp its lines. Each line is appended in one write and the file is
-// closed at once, so the trail is on disk before the kit goes on and the
-// lines of nodes sharing one program directory never interleave. Used
-// throughout the kit and the door.
+// The debug log DEBUGnnn.MXD beside the program (or, for a program
+// installed apart from its files, in the node's own directory), and the date
+// and time texts that stamp its lines. Each line is appended in one write
+// and the file is closed at once, so the trail is on disk before the kit
+// goes on and the lines of nodes sharing one program directory never
+// interleave. Used throughout the kit and the door.
 #pragma once
 
 #include <cstdint>
@@ -18,18 +19,23 @@ using platform::Text;
 inline constexpr std::size_t kLogLineMax = 255;  // a stamped line without its CR LF
 
 // When DebugLog is on, appends " % " + DateText + 2 blanks + LogTimeText +
-// 3 blanks + text (cut to 255) and CR LF to ProgramDir + "DEBUG" + THISNODE +
-// ".MXD", creating the file only when it does not exist. The log is best
-// effort: when the line cannot be written, the first such failure of the run
-// is told on standard error and the run goes on.
+// 3 blanks + text (cut to 255) and CR LF to DebugLogName(), creating the
+// file only when it does not exist. The log is best effort: when the line
+// cannot be written, the first such failure of the run is told on standard
+// error and the run goes on.
 void LogDebug(const Text<255>& text);
 
-// Where the debug log goes when the program's own directory cannot take it
-// (an installed program in a directory the door may not write): the same
-// file name in `dir`, for the rest of the run once a line has gone there.
-// Empty (the start value): nowhere else.
-void SetDebugLogFallback(const Text<255>& dir);
-Text<255> DebugLogFallback();
+// Where the debug log lies.
+enum class DebugLogPlace {
+  kProgramDir,  // beside the program: ProgramDir (the start value)
+  kCurrentDir,  // the current directory, which is the node's: for a program
+                // installed in a system directory, which it must not write
+};
+void SetDebugLogPlace(DebugLogPlace place);
+
+// The file the next line goes to: "DEBUG" + THISNODE + ".MXD" in the
+// directory of the log's place.
+Text<255> DebugLogName();
 
 // A line for the sysop that the door's screens have no room for (what a
 // silent end looked for, a setting it could not use): on standard error, and
@@ -45,7 +51,7 @@ std::string DosErrorWords(std::uint16_t code);
 std::string FileErrorWords(std::string_view name, std::uint16_t code);
 bool IsLinkToNothing(std::string_view name, std::uint16_t code);
 
-// Back to the start: no failure told yet, no fallback directory.
+// Back to the start: no failure told yet, the log beside the program.
 void ResetDebugLogState();
 
 // Today's date as MM-DD-YY, from INT 21h function 2Ah.

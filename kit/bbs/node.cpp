@@ -144,7 +144,7 @@ void ReadLayout(LineRecord& record, std::uint8_t line, bool counting, Layout lay
   Text<255> name = GetSysDir() + "useron.bbs";
   auto& dos = platform::dos();
   int h = -1;
-  if (dos.Open(name, FileMode, h) != platform::kDosOk) return;
+  if (dos.Open(name, g_startup.FileMode, h) != platform::kDosOk) return;
   std::int64_t end = 0, pos = 0;
   std::uint16_t e = dos.Seek(h, 0, platform::kSeekEnd, end);
   if (counting) {
@@ -235,13 +235,17 @@ Text<255> LocateDir(const Text<255>& dir) {
   if (HasDrive(d))
     dos.SelectDrive(
         static_cast<std::uint8_t>(std::toupper(static_cast<unsigned char>(d[0])) - 'A'));
-  const bool entered = dos.ChangeDir(d) == platform::kDosOk;
+  const std::uint16_t entered = dos.ChangeDir(d);
   dos.SelectDrive(drive);
   if (dos.ReturnToDir(hold) != platform::kDosOk) {
     SysopNotice(kLostDirNotice);
     DirectoryError(d);
   }
-  if (!entered) DirectoryError(d);
+  if (entered != platform::kDosOk) {
+    SysopNotice("cannot enter the directory " + dos.LinuxPath(d) + " (" + DosErrorWords(entered) +
+                "); ending as a directory error");
+    DirectoryError(d);
+  }
   return d + "\\";
 }
 

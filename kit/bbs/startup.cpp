@@ -99,7 +99,7 @@ void KitBaseStartup() {
 void KitStartup() {
   EnterNodeDirectory();  // before anything looks at the current directory
   ClearDetection();
-  FileMode = kSharedFileMode;
+  g_startup.FileMode = kSharedFileMode;
   DoorInfo.Node = "1";
   DoorInfo.THISNODE = "001";
   ParseCommandLine();
@@ -158,28 +158,28 @@ void GetEnvironment() {
 }
 
 void InitMubrix() {
-  IgnoreCarrier = false;
+  g_fossil.IgnoreCarrier = false;
   LogDebug("InitMubrix Begin");
 
-  CheckRaxit = false;
+  g_input.CheckRaxit = false;
   DoorInfo.MultiNode = false;
-  for (auto& t : StatusTop) t.clear();
-  for (auto& t : StatusBottom) t.clear();
+  for (auto& t : g_status.StatusTop) t.clear();
+  for (auto& t : g_status.StatusBottom) t.clear();
   DoorInfo.StatusPage = 1;
   DoorInfo.UseDorinfo1 = true;
 
   ClearBbsTypes();
-  KeepPortActive = true;
+  g_fossil.KeepPortActive = true;
   DoorInfo.ShowSysopWindow = true;
 
   DoorInfo.ExitInfoFileName.clear();
   DoorInfo.ExitPath.clear();
   DoorInfo.ProgramName.clear();
-  ExplodeDelay = kExplodeDelayDefault;
+  g_screen.ExplodeDelay = kExplodeDelayDefault;
 
   DoorInfo.TimeLeft = kDefaultTimeLeft;
-  LastMinute = 0;
-  LastSlot = 0;
+  g_input.LastMinute = 0;
+  g_input.LastSlot = 0;
 
   DoorInfo.Ansi = false;
   DoorInfo.LocalMode = true;
@@ -189,26 +189,26 @@ void InitMubrix() {
   DoorInfo.CheckOnlineMessages = false;
   DoorInfo.ScreenLines = kDefaultScreenLines;
 
-  CurrentBack = 0;
-  CurrentFore = 15;
-  CurrentBlink = 0;
-  FossilFound = false;
+  g_output.CurrentBack = 0;
+  g_output.CurrentFore = 15;
+  g_output.CurrentBlink = 0;
+  g_fossil.FossilFound = false;
   DoorInfo.ComPort = 0;
 
   DoorInfo.InactivityMinutes = kDefaultInactivity;
   DoorInfo.InactivityLeft = kDefaultInactivity;
   DoorInfo.Snoop = true;
 
-  AcceptSpecialChars = false;
-  PendingKey = 0;
-  OutputStopped = false;
-  OutputKeyCheck = false;
-  StopKeys = std::string(1, '\0');  // only character code 0
+  g_input.AcceptSpecialChars = false;
+  g_output.PendingKey = 0;
+  g_output.OutputStopped = false;
+  g_output.OutputKeyCheck = false;
+  g_output.StopKeys = std::string(1, '\0');  // only character code 0
 
   DoorInfo.StartDate = DateText();
   DoorInfo.StartTime = TimeText();
 
-  ExtendedKey = false;
+  g_input.ExtendedKey = false;
   DoorInfo.SysopKeys = false;
   DoorInfo.UserKeys = false;
 
@@ -218,8 +218,8 @@ void InitMubrix() {
   DoorInfo.OnTickHook = EmptyProcedure;
   DoorInfo.IdleHook = ReleaseTimeSlice;
 
-  SavedExitProc = ExitProc;
-  ExitProc = KitExitProc;
+  g_fossil.SavedExitProc = g_run.ExitProc;
+  g_run.ExitProc = KitExitProc;
 
   if (DosMajorVersion() > kShareDos) {
     DoorInfo.ShareLoaded = ShareInstalled();
@@ -238,12 +238,12 @@ bool ShareInstalled() {
   r.ax = platform::kMuxShareCheck;
   platform::multiplex().Int2F(r);
   if (r.al() == platform::kMuxShareLoaded) return true;
-  return !NetwareDescription.empty();
+  return !g_detect.NetwareDescription.empty();
 }
 
 void SetShareRetry(std::uint16_t pause_count, std::uint16_t retry_count) {
   if (!DoorInfo.ShareLoaded) return;
-  FileMode = kSharedFileMode;
+  g_startup.FileMode = kSharedFileMode;
   platform::Regs r;
   r.ax = platform::kDosSharingRetry;
   r.cx = pause_count;
@@ -253,7 +253,7 @@ void SetShareRetry(std::uint16_t pause_count, std::uint16_t retry_count) {
 
 void ReleaseTimeSlice() {
   platform::Regs r;
-  if (DesqviewPresent) {
+  if (g_detect.DesqviewPresent) {
     r.ax = platform::kSysDesqviewPause;
     platform::multiplex().Int15(r);
   } else if (DosMajorVersion() > kReleaseDos) {

@@ -26,15 +26,14 @@ inline constexpr std::uint32_t kDefaultFileMode = platform::kOpenReadWrite;
 inline constexpr std::uint32_t kSharedFileMode =
     platform::kOpenReadWrite | platform::kOpenShareDenyNone;  // 42h
 
-// The start-up's state: one record, set back as a whole by
-// ResetStartupState; FileMode is reached by its name below.
+// The start-up's state: one record, g_startup, set back as a whole by
+// ResetStartupState.
 struct StartupState {
   std::uint32_t FileMode = kDefaultFileMode;
   int DosMajor = -1;  // DosMajorVersion's answer; -1 until it asks
   bool operator==(const StartupState&) const = default;
 };
 extern StartupState g_startup;
-inline constexpr std::uint32_t& FileMode = g_startup.FileMode;
 
 // RA11, RA200, QBBS275, QBBS276 and QBBS280 off: no BBS type known.
 void ClearBbsTypes();

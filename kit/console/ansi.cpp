@@ -87,28 +87,31 @@ void AnsiRendition(std::span<const std::uint8_t> values) {
   for (const std::uint8_t v :
        values.first(std::min<std::size_t>(values.size(), kAnsiMaxColourFields))) {
     if (v >= 30 && v <= 37) {
-      AnsiForeground = static_cast<std::uint8_t>(kAnsiColourMap[v - 30] + (AnsiBold ? kBright : 0));
+      g_ansi.AnsiForeground =
+          static_cast<std::uint8_t>(kAnsiColourMap[v - 30] + (g_ansi.AnsiBold ? kBright : 0));
     } else if (v >= 40 && v <= 47) {
-      AnsiBackground = kAnsiColourMap[v - 40];
+      g_ansi.AnsiBackground = kAnsiColourMap[v - 40];
     } else if (v == 0) {
-      AnsiBold = false;
-      AnsiBlink = false;
-      AnsiForeground = kDefaultForeground;
-      AnsiBackground = 0;
+      g_ansi.AnsiBold = false;
+      g_ansi.AnsiBlink = false;
+      g_ansi.AnsiForeground = kDefaultForeground;
+      g_ansi.AnsiBackground = 0;
     } else if (v == 1) {
-      AnsiBold = true;
+      g_ansi.AnsiBold = true;
     } else if (v == 5) {
-      AnsiBlink = true;
+      g_ansi.AnsiBlink = true;
     }
   }
-  if (AnsiBold && AnsiForeground < kBright) AnsiForeground += kBright;
-  if (AnsiBlink && AnsiForeground < kBlinkColour) AnsiForeground += kBlinkColour;
+  if (g_ansi.AnsiBold && g_ansi.AnsiForeground < kBright) g_ansi.AnsiForeground += kBright;
+  if (g_ansi.AnsiBlink && g_ansi.AnsiForeground < kBlinkColour)
+    g_ansi.AnsiForeground += kBlinkColour;
 
   auto& con = platform::console();
   std::uint8_t attr = con.TextAttr();
-  attr = static_cast<std::uint8_t>((attr & ~kAttrBackground) | ((AnsiBackground & 7) << 4));
-  attr = static_cast<std::uint8_t>((attr & kAttrBackground) | (AnsiForeground & kAttrForeground) |
-                                   (AnsiForeground >= kBlinkColour ? kAttrBlink : 0));
+  attr = static_cast<std::uint8_t>((attr & ~kAttrBackground) | ((g_ansi.AnsiBackground & 7) << 4));
+  attr = static_cast<std::uint8_t>((attr & kAttrBackground) |
+                                   (g_ansi.AnsiForeground & kAttrForeground) |
+                                   (g_ansi.AnsiForeground >= kBlinkColour ? kAttrBlink : 0));
   con.SetTextAttr(attr);
 }
 
@@ -137,11 +140,11 @@ void AnsiInterpret(const Text<255>& sequence) {
       con.ClrEol();
       break;
     case 's':
-      AnsiSavedX = con.WhereX();
-      AnsiSavedY = con.WhereY();
+      g_ansi.AnsiSavedX = con.WhereX();
+      g_ansi.AnsiSavedY = con.WhereY();
       break;
     case 'u':
-      con.GotoXY(AnsiSavedX, AnsiSavedY);
+      con.GotoXY(g_ansi.AnsiSavedX, g_ansi.AnsiSavedY);
       break;
     default:
       break;

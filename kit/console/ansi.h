@@ -22,8 +22,8 @@ inline constexpr std::string_view kAnsiFinalLetters = "ABCDfHJKmus";
 inline constexpr int kAnsiMaxColourFields = 10;  // fields of an 'm' beyond these are ignored
 inline constexpr int kAnsiFieldWidth = 2;        // characters read of one parameter field
 
-// Interpreter state, kept for the whole run: one record, set back as a whole
-// by AnsiStartup and ResetAnsiState, its fields reached by their names below.
+// Interpreter state, kept for the whole run: one record, g_ansi, set back as
+// a whole by AnsiStartup and ResetAnsiState.
 struct AnsiState {
   std::uint8_t AnsiForeground = 0;  // PC colour 0-15, plus 16 when blinking
   std::uint8_t AnsiBackground = 0;  // PC colour 0-7
@@ -34,12 +34,6 @@ struct AnsiState {
   bool operator==(const AnsiState&) const = default;
 };
 extern AnsiState g_ansi;
-inline constexpr std::uint8_t& AnsiForeground = g_ansi.AnsiForeground;
-inline constexpr std::uint8_t& AnsiBackground = g_ansi.AnsiBackground;
-inline constexpr bool& AnsiBold = g_ansi.AnsiBold;
-inline constexpr bool& AnsiBlink = g_ansi.AnsiBlink;
-inline constexpr std::uint8_t& AnsiSavedX = g_ansi.AnsiSavedX;
-inline constexpr std::uint8_t& AnsiSavedY = g_ansi.AnsiSavedY;
 
 void AnsiInterpret(const Text<255>& sequence);
 // What an 'm' sequence with these parameter values does: the colour state

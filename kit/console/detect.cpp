@@ -66,16 +66,16 @@ bool EGAVGASystem() {
 void InitVideo() {
   LogDebug("InitVideo Begin");
   if (Get_Video_Mode() == platform::kMonoTextMode) {
-    VideoBaseSegment = platform::kMonoTextSegment;
-    SnowCheck = false;
+    g_screen.VideoBaseSegment = platform::kMonoTextSegment;
+    g_screen.SnowCheck = false;
     LogDebug("MonoChrome Video Detected");
   } else {
-    VideoBaseSegment = platform::kColourTextSegment;
-    SnowCheck = !EGAVGASystem();
+    g_screen.VideoBaseSegment = platform::kColourTextSegment;
+    g_screen.SnowCheck = !EGAVGASystem();
     LogDebug("Color Video Detected");
   }
-  VideoSegment = VideoBaseSegment;
-  VideoOffset = 0;
+  g_screen.VideoSegment = g_screen.VideoBaseSegment;
+  g_screen.VideoOffset = 0;
   LogDebug("InitVideo End");
 }
 
@@ -86,11 +86,11 @@ void DetectEnvironment() {
   std::uint8_t major = r.al(), minor = r.ah();
 
   if (major == kOs2Major) {
-    OsDescription = "OS/2 " + Num(major / 10) + "." + Num(minor) + " Dos Session";
-    LogDebug("Detected " + OsDescription);
-    Os2Session = true;
+    g_detect.OsDescription = "OS/2 " + Num(major / 10) + "." + Num(minor) + " Dos Session";
+    LogDebug("Detected " + g_detect.OsDescription);
+    g_detect.Os2Session = true;
   } else {
-    OsDescription = "DOS V" + Num(major) + "." + Num(minor);
+    g_detect.OsDescription = "DOS V" + Num(major) + "." + Num(minor);
     LogDebug("Detected DOS V" + Num(major) + "." + Num(minor));
     LogDebug("Checking For DesqView");
     r = platform::Regs{};
@@ -98,23 +98,23 @@ void DetectEnvironment() {
     r.cx = platform::kDosDesqviewCheckCx;
     r.dx = platform::kDosDesqviewCheckDx;
     platform::dos().Int21(r);
-    DesqviewPresent = r.al() != platform::kDosNoDesqview;
-    if (DesqviewPresent) {
-      DesqviewDescription = "DESQview " + Num(r.bh()) + "." + Num(r.bl());
+    g_detect.DesqviewPresent = r.al() != platform::kDosNoDesqview;
+    if (g_detect.DesqviewPresent) {
+      g_detect.DesqviewDescription = "DESQview " + Num(r.bh()) + "." + Num(r.bl());
       LogDebug(std::string(1, kBullet) + " Using DesqView video address ");
       r = platform::Regs{};
       r.ax = platform::kSysDesqviewWindow;
       platform::multiplex().Int15(r);
-      DesqviewDescription = DesqviewDescription + " [Window " + Num(r.ax) + "]";
+      g_detect.DesqviewDescription = g_detect.DesqviewDescription + " [Window " + Num(r.ax) + "]";
       r = platform::Regs{};
       r.set_ah(platform::kVidDesqviewBuffer);  // the window's video buffer
-      r.es = VideoSegment;
-      r.di = VideoOffset;
+      r.es = g_screen.VideoSegment;
+      r.di = g_screen.VideoOffset;
       platform::video().Int10(r);
-      VideoSegment = r.es;
-      VideoOffset = r.di;
-      LogDebug("Using DesqView video address " + HexWord(VideoSegment) + ":" +
-               HexWord(VideoOffset));
+      g_screen.VideoSegment = r.es;
+      g_screen.VideoOffset = r.di;
+      LogDebug("Using DesqView video address " + HexWord(g_screen.VideoSegment) + ":" +
+               HexWord(g_screen.VideoOffset));
     }
   }
 
@@ -123,8 +123,8 @@ void DetectEnvironment() {
   r.set_bh(0);
   platform::multiplex().Int2F(r);
   if (r.ax == platform::kMux4DosAnswer) {
-    FourDosDescription = "4Dos " + Num(r.bl()) + "." + (r.bh() < 10 ? "0" : "") + Num(r.bh()) +
-                         " [Shell " + Num(r.dl()) + "]";
+    g_detect.FourDosDescription = "4Dos " + Num(r.bl()) + "." + (r.bh() < 10 ? "0" : "") +
+                                  Num(r.bh()) + " [Shell " + Num(r.dl()) + "]";
   }
 
   r = platform::Regs{};
@@ -134,10 +134,10 @@ void DetectEnvironment() {
     r = platform::Regs{};
     r.ax = platform::kDosNetwareShellVersion;
     platform::dos().Int21(r);
-    NetwareDescription = "Novell Netware Shell v" + Num(r.bh()) + "." + Num(r.bl());
+    g_detect.NetwareDescription = "Novell Netware Shell v" + Num(r.bh()) + "." + Num(r.bl());
   }
 
-  WindowsDescription.clear();
+  g_detect.WindowsDescription.clear();
   r = platform::Regs{};
   r.ax = platform::kMuxWindowsCheck;
   platform::multiplex().Int2F(r);
@@ -145,17 +145,17 @@ void DetectEnvironment() {
     std::string w = "Windows " + Num(r.bh()) + "." + Num(r.bl());
     if (r.cx == kWindowsStandard) w += " Std. Mode";
     if (r.cx == kWindowsEnhanced) w += " Enhanced Mode";
-    WindowsDescription = w;
+    g_detect.WindowsDescription = w;
   }
 }
 
 void ClearDetection() {
-  OsDescription.clear();
-  Os2Session = false;
-  DesqviewDescription.clear();
-  FourDosDescription.clear();
-  NetwareDescription.clear();
-  WindowsDescription.clear();
+  g_detect.OsDescription.clear();
+  g_detect.Os2Session = false;
+  g_detect.DesqviewDescription.clear();
+  g_detect.FourDosDescription.clear();
+  g_detect.NetwareDescription.clear();
+  g_detect.WindowsDescription.clear();
 }
 
 void ResetDetectState() {

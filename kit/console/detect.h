@@ -19,8 +19,8 @@ using platform::Text;
 
 inline constexpr std::size_t kDescriptionMax = 30;
 
-// What the detection found: one record, set back as a whole by
-// ResetDetectState, its fields reached by their names below.
+// What the detection found: one record, g_detect, set back as a whole by
+// ResetDetectState.
 struct DetectState {
   Text<kDescriptionMax> OsDescription;        // "DOS V6.22", "OS/2 2.10 Dos Session"
   bool Os2Session = false;                    // running in an OS/2 DOS session
@@ -32,13 +32,6 @@ struct DetectState {
   bool operator==(const DetectState&) const = default;
 };
 extern DetectState g_detect;
-inline constexpr Text<kDescriptionMax>& OsDescription = g_detect.OsDescription;
-inline constexpr bool& Os2Session = g_detect.Os2Session;
-inline constexpr bool& DesqviewPresent = g_detect.DesqviewPresent;
-inline constexpr Text<kDescriptionMax>& DesqviewDescription = g_detect.DesqviewDescription;
-inline constexpr Text<kDescriptionMax>& FourDosDescription = g_detect.FourDosDescription;
-inline constexpr Text<kDescriptionMax>& NetwareDescription = g_detect.NetwareDescription;
-inline constexpr Text<kDescriptionMax>& WindowsDescription = g_detect.WindowsDescription;
 
 // The current BIOS video mode (INT 10h AH=0Fh).
 std::uint8_t Get_Video_Mode();

@@ -64,7 +64,7 @@ void WriteCell(VideoAddr a, std::uint8_t ch, std::uint8_t attr) {
     p[0] = ch;
     p[1] = attr;
   };
-  if (SnowCheck) {
+  if (g_screen.SnowCheck) {
     SyncedAccess(a, kCellBytes, put);
   } else if (std::uint8_t* p = platform::video().Memory(a.segment, a.offset, kCellBytes)) {
     put(p);
@@ -72,7 +72,7 @@ void WriteCell(VideoAddr a, std::uint8_t ch, std::uint8_t attr) {
 }
 
 void WriteChar(VideoAddr a, std::uint8_t ch) {
-  if (SnowCheck) {
+  if (g_screen.SnowCheck) {
     SyncedAccess(a, 1, [&](std::uint8_t* p) { p[0] = ch; });
   } else if (std::uint8_t* p = platform::video().Memory(a.segment, a.offset, 1)) {
     p[0] = ch;
@@ -88,7 +88,7 @@ bool ReadCell(VideoAddr a, std::uint8_t cell[kCellBytes]) {
     got[1] = p[1];
     found = true;
   };
-  if (SnowCheck) {
+  if (g_screen.SnowCheck) {
     SyncedAccess(a, kCellBytes, take);  // interrupts are back on before the store
   } else if (std::uint8_t* p = platform::video().Memory(a.segment, a.offset, kCellBytes)) {
     take(p);
@@ -163,14 +163,14 @@ Text<255> RepeatChar(std::uint8_t n, char ch) {
 }
 
 VideoAddr VideoAddress(std::uint8_t col, std::uint8_t row) {
-  int offset = VideoOffset + (row - 1) * kBytesPerRow + (col - 1) * kCellBytes;
-  return {VideoSegment, static_cast<std::uint16_t>(offset)};
+  int offset = g_screen.VideoOffset + (row - 1) * kBytesPerRow + (col - 1) * kCellBytes;
+  return {g_screen.VideoSegment, static_cast<std::uint16_t>(offset)};
 }
 
 void PutAttrText(std::uint8_t col, std::uint8_t row, std::uint8_t attr, const Text<255>& text) {
   if (text.empty()) return;
   VideoAddr a = VideoAddress(col, row);
-  if (!SnowCheck) {
+  if (!g_screen.SnowCheck) {
     if (std::uint8_t* p = Block(a, text.size() * kCellBytes)) {
       for (std::size_t i = 0; i < text.size(); ++i) {
         p[i * kCellBytes] = text.at(i);
@@ -185,7 +185,7 @@ void PutAttrText(std::uint8_t col, std::uint8_t row, std::uint8_t attr, const Te
 void PutText(std::uint8_t col, std::uint8_t row, const Text<255>& text) {
   if (text.empty()) return;
   VideoAddr a = VideoAddress(col, row);
-  if (!SnowCheck) {
+  if (!g_screen.SnowCheck) {
     if (std::uint8_t* p = Block(a, text.size() * kCellBytes)) {
       for (std::size_t i = 0; i < text.size(); ++i) p[i * kCellBytes] = text.at(i);
       return;
@@ -197,7 +197,7 @@ void PutText(std::uint8_t col, std::uint8_t row, const Text<255>& text) {
 void ReadScreenCells(VideoAddr from, std::uint8_t* to, std::uint16_t n) {
   if (n == 0) return;
   std::size_t len = static_cast<std::size_t>(n) * kCellBytes;
-  if (!SnowCheck) {
+  if (!g_screen.SnowCheck) {
     if (std::uint8_t* p = Block(from, len)) {
       std::memcpy(to, p, len);
       return;
@@ -209,7 +209,7 @@ void ReadScreenCells(VideoAddr from, std::uint8_t* to, std::uint16_t n) {
 void WriteScreenCells(const std::uint8_t* from, VideoAddr to, std::uint16_t n) {
   if (n == 0) return;
   std::size_t len = static_cast<std::size_t>(n) * kCellBytes;
-  if (!SnowCheck) {
+  if (!g_screen.SnowCheck) {
     if (std::uint8_t* p = Block(to, len)) {
       std::memmove(p, from, len);
       return;
@@ -241,7 +241,7 @@ void RestoreRect(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t
 
 void CopyRect(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2, std::uint8_t nx,
               std::uint8_t ny) {
-  ScreenError = 0;
+  g_screen.ScreenError = 0;
   std::size_t size = RectBytes(x1, y1, x2, y2);
   if (size == 0) return;
   if (size > kMaxCopyBuffer) {
@@ -256,7 +256,7 @@ void CopyRect(std::uint8_t x1, std::uint8_t y1, std::uint8_t x2, std::uint8_t y2
 
 void ScrollRegion(std::uint8_t direction, std::uint8_t x1, std::uint8_t y1, std::uint8_t x2,
                   std::uint8_t y2) {
-  ScreenError = 0;
+  g_screen.ScreenError = 0;
   auto u8 = [](int v) { return static_cast<std::uint8_t>(v); };
   switch (direction) {
     case kScrollUp:
@@ -325,7 +325,8 @@ void ExplodeWindow(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16
     top = y1 + (y2 - y1) / 2 - 1;
     bottom = top + kStartSpan;
   }
-  std::int32_t pause = std::clamp(ExplodeDelay / kExplodeDelayPerMs, 0, kMaxExplodePauseMs);
+  std::int32_t pause =
+      std::clamp(g_screen.ExplodeDelay / kExplodeDelayPerMs, 0, kMaxExplodePauseMs);
   auto s16 = [](int v) { return static_cast<std::int16_t>(v); };
   do {
     DrawFilledBox(s16(left), s16(top), s16(right), s16(bottom), fg, bg, frame);
@@ -371,8 +372,8 @@ Text<255> ScreenErrorMessage(std::uint8_t code) {
 }
 
 void ReportScreenError(std::uint8_t code) {
-  ScreenError = code;
-  if (!ReportScreenErrors) return;
+  g_screen.ScreenError = code;
+  if (!g_screen.ReportScreenErrors) return;
   auto& con = platform::console();
   con.Write("Fatal Error (Win -- " + ScreenErrorMessage(code) + "\r\n");
   ConsoleDelay(kFatalPauseMs);

@@ -45,8 +45,7 @@ inline constexpr std::int32_t kMaxExplodePauseMs = 100;
 inline constexpr std::uint8_t kErrCopyMemory = 9;
 
 // Screen state, set up by the video detection before the first drawing: one
-// record, set back as a whole by ResetScreenState, its fields reached by
-// their names below.
+// record, g_screen, set back as a whole by ResetScreenState.
 struct ScreenState {
   std::uint16_t VideoBaseSegment = platform::kColourTextSegment;  // B000h in mode 7
   std::uint16_t VideoSegment = platform::kColourTextSegment;      // where the primitives write
@@ -58,13 +57,6 @@ struct ScreenState {
   bool operator==(const ScreenState&) const = default;
 };
 extern ScreenState g_screen;
-inline constexpr std::uint16_t& VideoBaseSegment = g_screen.VideoBaseSegment;
-inline constexpr std::uint16_t& VideoSegment = g_screen.VideoSegment;
-inline constexpr std::uint16_t& VideoOffset = g_screen.VideoOffset;
-inline constexpr bool& SnowCheck = g_screen.SnowCheck;
-inline constexpr std::int32_t& ExplodeDelay = g_screen.ExplodeDelay;
-inline constexpr std::uint16_t& ScreenError = g_screen.ScreenError;
-inline constexpr bool& ReportScreenErrors = g_screen.ReportScreenErrors;
 
 struct VideoAddr {
   std::uint16_t segment = 0;

@@ -17,8 +17,8 @@ bool RunEnding() {
 }
 
 void EndRun(std::uint8_t code) {
-  ExitCode = code;
-  ErrorAddr = FaultLocation{};
+  g_run.ExitCode = code;
+  g_run.ErrorAddr = FaultLocation{};
   g_run.RunTime = false;
   throw RunEnded{};
 }
@@ -44,8 +44,8 @@ FaultLocation FaultAt(const std::source_location& where) {
 }
 
 void RunTimeError(std::uint16_t code, std::source_location where) {
-  ExitCode = static_cast<std::uint8_t>(code);
-  ErrorAddr = FaultAt(where);
+  g_run.ExitCode = static_cast<std::uint8_t>(code);
+  g_run.ErrorAddr = FaultAt(where);
   g_run.RunTime = true;
   throw RunEnded{};
 }
@@ -59,8 +59,8 @@ std::uint8_t RunTimeExitCode(std::uint16_t code) {
 }
 
 int RunProgram(const std::function<void()>& body) {
-  ExitCode = 0;
-  ErrorAddr = FaultLocation{};
+  g_run.ExitCode = 0;
+  g_run.ErrorAddr = FaultLocation{};
   g_run.RunTime = false;
   try {
     body();  // falling off the end is a normal end with code 0
@@ -68,17 +68,17 @@ int RunProgram(const std::function<void()>& body) {
   }
   g_run.Ending = true;
   try {
-    while (ExitProc) {
-      Hook p = ExitProc;
-      ExitProc = nullptr;
+    while (g_run.ExitProc) {
+      Hook p = g_run.ExitProc;
+      g_run.ExitProc = nullptr;
       p();
     }
   } catch (const RunEnded&) {
     // An end from inside the exit chain ends at once with its code.
   }
   g_run.Ending = false;
-  ExitProc = nullptr;
-  return g_run.RunTime ? RunTimeExitCode(ExitCode) : ExitCode;
+  g_run.ExitProc = nullptr;
+  return g_run.RunTime ? RunTimeExitCode(g_run.ExitCode) : g_run.ExitCode;
 }
 
 void ResetRunState() {

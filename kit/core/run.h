@@ -50,8 +50,7 @@ struct FaultLocation {
 };
 
 // The state of the ending run (the runtime's ExitCode, ErrorAddr, ExitProc),
-// one record that ResetRunState sets back as a whole; the kit reaches its
-// fields through the references below.
+// one record, g_run, that ResetRunState sets back as a whole.
 struct RunState {
   std::uint8_t ExitCode = 0;
   FaultLocation ErrorAddr;
@@ -61,9 +60,6 @@ struct RunState {
   bool operator==(const RunState&) const = default;
 };
 extern RunState g_run;
-inline constexpr std::uint8_t& ExitCode = g_run.ExitCode;
-inline constexpr FaultLocation& ErrorAddr = g_run.ErrorAddr;
-inline constexpr Hook& ExitProc = g_run.ExitProc;
 
 // Thrown by EndRun and run-time errors; caught only by RunProgram.
 struct RunEnded {};

@@ -24,28 +24,28 @@ namespace {
 using namespace platform::fossil_abi;
 
 void Call(const std::uint8_t* block = nullptr) {
-  platform::fossil().Int14(FossilRegs, block);
+  platform::fossil().Int14(g_fossil.FossilRegs, block);
 }
 
 void ClearRegs() {
-  FossilRegs = platform::Regs{};
+  g_fossil.FossilRegs = platform::Regs{};
 }
 
 // One initialise call with BX = 0; true when the driver answered 1954h.
 bool InitCall(std::uint8_t function, std::uint16_t dx) {
-  FossilRegs.set_ah(function);
-  FossilRegs.bx = 0;
-  FossilRegs.dx = dx;
+  g_fossil.FossilRegs.set_ah(function);
+  g_fossil.FossilRegs.bx = 0;
+  g_fossil.FossilRegs.dx = dx;
   Call();
-  return FossilRegs.ax == kSignature;
+  return g_fossil.FossilRegs.ax == kSignature;
 }
 
 std::uint16_t Status() {
   ClearRegs();
-  FossilRegs.set_ah(kFnStatus);
-  FossilRegs.dx = DoorInfo.ComPort;
+  g_fossil.FossilRegs.set_ah(kFnStatus);
+  g_fossil.FossilRegs.dx = DoorInfo.ComPort;
   Call();
-  return FossilRegs.ax;
+  return g_fossil.FossilRegs.ax;
 }
 
 // The clock's hours, minutes and seconds (INT 21h function 2Ch), packed:
@@ -75,35 +75,35 @@ struct SecondCounter {
 
 void FossilInit(std::uint8_t port) {
   if (DoorInfo.LocalMode) {
-    FossilFound = true;
+    g_fossil.FossilFound = true;
     return;
   }
-  FossilInitFunction = kFnInitExt;
-  FossilFound = InitCall(kFnInitExt, kPresenceDx);
-  if (!FossilFound) {
-    FossilInitFunction = kFnInit;
-    FossilFound = InitCall(kFnInit, kPresenceDx);
+  g_fossil.FossilInitFunction = kFnInitExt;
+  g_fossil.FossilFound = InitCall(kFnInitExt, kPresenceDx);
+  if (!g_fossil.FossilFound) {
+    g_fossil.FossilInitFunction = kFnInit;
+    g_fossil.FossilFound = InitCall(kFnInit, kPresenceDx);
   }
-  FossilFound = InitCall(FossilInitFunction, port);
+  g_fossil.FossilFound = InitCall(g_fossil.FossilInitFunction, port);
 }
 
 void FossilDeinit(std::uint8_t port) {
-  FossilFound = false;
+  g_fossil.FossilFound = false;
   // Without an initialise call there is no matching deinitialise one
   // (function 01h would transmit a character).
-  if (DoorInfo.LocalMode || FossilInitFunction == 0) return;
-  FossilRegs.set_ah(static_cast<std::uint8_t>(FossilInitFunction + 1));
-  FossilRegs.dx = port;
+  if (DoorInfo.LocalMode || g_fossil.FossilInitFunction == 0) return;
+  g_fossil.FossilRegs.set_ah(static_cast<std::uint8_t>(g_fossil.FossilInitFunction + 1));
+  g_fossil.FossilRegs.dx = port;
   Call();
 }
 
 std::uint8_t FossilReceive() {
   if (DoorInfo.LocalMode) return 0;
   ClearRegs();
-  FossilRegs.set_ah(kFnReceive);
-  FossilRegs.dx = DoorInfo.ComPort;
+  g_fossil.FossilRegs.set_ah(kFnReceive);
+  g_fossil.FossilRegs.dx = DoorInfo.ComPort;
   Call();
-  return FossilRegs.al();
+  return g_fossil.FossilRegs.al();
 }
 
 bool FossilCharReady() {
@@ -112,24 +112,24 @@ bool FossilCharReady() {
 }
 
 bool FossilCarrier() {
-  if (IgnoreCarrier || DoorInfo.LocalMode) return true;
+  if (g_fossil.IgnoreCarrier || DoorInfo.LocalMode) return true;
   return (platform::Regs::Lo(Status()) & kAlCarrier) != 0;
 }
 
 bool FossilOutputEmpty() {
   if (DoorInfo.LocalMode) return true;
-  FossilRegs.set_ah(kFnStatus);
-  FossilRegs.dx = DoorInfo.ComPort;
+  g_fossil.FossilRegs.set_ah(kFnStatus);
+  g_fossil.FossilRegs.dx = DoorInfo.ComPort;
   Call();
-  return (FossilRegs.ah() & kAhOutputEmpty) != 0;
+  return (g_fossil.FossilRegs.ah() & kAhOutputEmpty) != 0;
 }
 
 void FossilFlowControl() {
   if (DoorInfo.LocalMode) return;
   ClearRegs();
-  FossilRegs.set_ah(kFnFlowControl);
-  FossilRegs.set_al(kFlowCtsRts);
-  FossilRegs.dx = DoorInfo.ComPort;
+  g_fossil.FossilRegs.set_ah(kFnFlowControl);
+  g_fossil.FossilRegs.set_al(kFlowCtsRts);
+  g_fossil.FossilRegs.dx = DoorInfo.ComPort;
   Call();
 }
 
@@ -144,11 +144,11 @@ void FossilSendChar(std::uint8_t ch) {
   }
   SecondCounter tries;
   for (;;) {
-    FossilRegs.set_ah(kFnTransmitNoWait);
-    FossilRegs.set_al(ch);
-    FossilRegs.dx = DoorInfo.ComPort;
+    g_fossil.FossilRegs.set_ah(kFnTransmitNoWait);
+    g_fossil.FossilRegs.set_al(ch);
+    g_fossil.FossilRegs.dx = DoorInfo.ComPort;
     Call();
-    if (FossilRegs.ax == kCharTaken) return;
+    if (g_fossil.FossilRegs.ax == kCharTaken) return;
     tries.Tick();
     if (tries.Expired()) EndRun(kExitCtsTimeout);
   }
@@ -165,11 +165,11 @@ void FossilSendBlock(const Text<255>& text) {
     DoorWatch();
     ClearRegs();
     offered = text.size() - sent;
-    FossilRegs.set_ah(kFnWriteBlock);
-    FossilRegs.cx = static_cast<std::uint16_t>(offered);
-    FossilRegs.dx = DoorInfo.ComPort;
+    g_fossil.FossilRegs.set_ah(kFnWriteBlock);
+    g_fossil.FossilRegs.cx = static_cast<std::uint16_t>(offered);
+    g_fossil.FossilRegs.dx = DoorInfo.ComPort;
     Call(reinterpret_cast<const std::uint8_t*>(text.data()) + sent);
-    taken = std::min<std::size_t>(FossilRegs.ax, offered);
+    taken = std::min<std::size_t>(g_fossil.FossilRegs.ax, offered);
     sent += taken;
   } while (taken != offered);
 }
@@ -177,7 +177,7 @@ void FossilSendBlock(const Text<255>& text) {
 bool FossilStart() {
   FossilInit(DoorInfo.ComPort);
   if (!DoorInfo.OutputBuffering) FossilFlowControl();
-  return FossilFound;
+  return g_fossil.FossilFound;
 }
 
 void FossilStop() {
@@ -185,8 +185,8 @@ void FossilStop() {
 }
 
 void KitExitProc() {
-  ExitProc = SavedExitProc;
-  if (!KeepPortActive) FossilStop();
+  g_run.ExitProc = g_fossil.SavedExitProc;
+  if (!g_fossil.KeepPortActive) FossilStop();
   platform::console().SetTextAttr(kAttrLightGreyOnBlack);
   CallHook(DoorInfo.OnExitHook);
 }

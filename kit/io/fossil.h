@@ -28,8 +28,8 @@ inline bool operator==(const platform::Regs& a, const platform::Regs& b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// The port layer's state: one record, set back as a whole by
-// ResetFossilState, its fields reached by their names below.
+// The port layer's state: one record, g_fossil, set back as a whole by
+// ResetFossilState.
 struct FossilState {
   bool FossilFound = false;             // the driver answered 1954h; true in LocalMode
   std::uint8_t FossilInitFunction = 0;  // 1Ch, or 04h when 1Ch did not answer; 0 = none yet
@@ -40,12 +40,6 @@ struct FossilState {
   bool operator==(const FossilState&) const = default;
 };
 extern FossilState g_fossil;
-inline constexpr bool& FossilFound = g_fossil.FossilFound;
-inline constexpr std::uint8_t& FossilInitFunction = g_fossil.FossilInitFunction;
-inline constexpr bool& IgnoreCarrier = g_fossil.IgnoreCarrier;
-inline constexpr bool& KeepPortActive = g_fossil.KeepPortActive;
-inline constexpr Hook& SavedExitProc = g_fossil.SavedExitProc;
-inline constexpr platform::Regs& FossilRegs = g_fossil.FossilRegs;
 
 // Presence test (1Ch, then 04h, with DX = 00FFh), then the port's own
 // initialisation with the function that answered; its answer sets FossilFound.

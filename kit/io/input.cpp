@@ -36,13 +36,13 @@ bool RemoteCharWaiting() {
 }
 
 bool PendingKeyWaiting() {
-  return PendingKey != 0 && OutputKeyCheck;
+  return g_output.PendingKey != 0 && g_output.OutputKeyCheck;
 }
 
 char TakePendingKey() {
-  char k = PendingKey;
-  PendingKey = 0;
-  OutputStopped = false;
+  char k = g_output.PendingKey;
+  g_output.PendingKey = 0;
+  g_output.OutputStopped = false;
   return k;
 }
 
@@ -83,7 +83,7 @@ bool HotKeyHandled(const std::array<HotKey, kHotKeys>& table, const Text<2>& cod
 char ReadConsoleKey() {
   std::uint8_t k = platform::console().ReadKey();
   if (k == 0) {
-    ExtendedKey = true;
+    g_input.ExtendedKey = true;
     k = platform::console().ReadKey();
   }
   return static_cast<char>(k);
@@ -94,8 +94,8 @@ void DoorWatch() {
   const int hour = t.hour, minute = t.minute, second = t.second;
 
   const auto slot = static_cast<std::uint16_t>((minute * 60 + second) / kSlotSeconds);
-  if (slot != LastSlot) {
-    LastSlot = slot;
+  if (slot != g_input.LastSlot) {
+    g_input.LastSlot = slot;
     if (DoorInfo.CheckOnlineMessages) CheckOnlineMessage();
     CheckRaxitFile();
     CallHook(DoorInfo.OnTickHook);
@@ -103,8 +103,8 @@ void DoorWatch() {
   }
 
   const auto m = static_cast<std::uint16_t>(hour * 60 + minute);
-  if (m != LastMinute) {
-    LastMinute = m;
+  if (m != g_input.LastMinute) {
+    g_input.LastMinute = m;
     MinutePassed();
   }
 
@@ -128,7 +128,7 @@ std::uint16_t WatchIdleMs() {
   const int ms_in_minute = t.second * 1000 + t.hundredths * 10;
   // The slot duties that do something: a status line to redraw, a tick hook,
   // and the semaphore and message checks only for the BBS types they serve.
-  const bool raxit = CheckRaxit && (DoorInfo.RA200 || DoorInfo.RA11);
+  const bool raxit = g_input.CheckRaxit && (DoorInfo.RA200 || DoorInfo.RA11);
   const bool messages = DoorInfo.CheckOnlineMessages && DoorInfo.MultiNode &&
                         (DoorInfo.RA200 || DoorInfo.RA11 || DoorInfo.QBBS275 || DoorInfo.QBBS276);
   // The empty procedure, the tick hook's default, is no duty either.
@@ -158,7 +158,7 @@ void MinutePassed() {
 }
 
 void CheckRaxitFile() {
-  if (!(DoorInfo.RA200 || DoorInfo.RA11) || !CheckRaxit) return;
+  if (!(DoorInfo.RA200 || DoorInfo.RA11) || !g_input.CheckRaxit) return;
   // Node 001 looks for RAXIT0.*, node 012 for RAXIT1.*, node 123 for RAXIT123.*.
   const Text<3>& node = DoorInfo.THISNODE;
   std::string part = node.size() >= 2 && node[0] == '0' ? std::string(1, node[1]) : node.str();
@@ -208,7 +208,7 @@ char DoorReadKey() {
 }
 
 char DoorGetKey() {
-  ExtendedKey = false;
+  g_input.ExtendedKey = false;
   for (;;) {
     DoorWatch();
     Text<2> code;
@@ -224,18 +224,18 @@ char DoorGetKey() {
 
     if (PendingKeyWaiting()) return TakePendingKey();
 
-    KeyFromConsole = platform::console().KeyPressed();
+    g_input.KeyFromConsole = platform::console().KeyPressed();
     char key = 0;
-    if (KeyFromConsole) {
+    if (g_input.KeyFromConsole) {
       TimeMayHaveMoved();  // a key came
       key = static_cast<char>(platform::console().ReadKey());
       if (key == 0) {
         const auto scan = platform::console().ReadKey();
         code = std::string{'\0', static_cast<char>(scan)};
-        ExtendedKey = true;
+        g_input.ExtendedKey = true;
         SysopKey(scan);
         key = 0;
-        ExtendedKey = false;
+        g_input.ExtendedKey = false;
       } else if (DoorInfo.UserKeys && IsUserKey(key)) {
         code = std::string(1, key);
       } else {
@@ -245,20 +245,21 @@ char DoorGetKey() {
       key = DoorReadKey();
       if (DoorInfo.UserKeys && IsUserKey(key)) {
         code = std::string(1, key);
-        ExtendedKey = true;
+        g_input.ExtendedKey = true;
       } else if (key != 0) {
         return key;
       }
       // A NUL from the caller is no key: wait on.
     }
 
-    if (KeyFromConsole && DoorInfo.SysopKeys && HotKeyHandled(SysopKeyTable, code)) {
+    if (g_input.KeyFromConsole && DoorInfo.SysopKeys &&
+        HotKeyHandled(g_input.SysopKeyTable, code)) {
       key = 0;
-      ExtendedKey = false;
+      g_input.ExtendedKey = false;
     }
-    if (DoorInfo.UserKeys && HotKeyHandled(UserKeyTable, code)) {
+    if (DoorInfo.UserKeys && HotKeyHandled(g_input.UserKeyTable, code)) {
       key = 0;
-      ExtendedKey = false;
+      g_input.ExtendedKey = false;
     }
     if (key != 0) return key;
   }
@@ -266,49 +267,51 @@ char DoorGetKey() {
 
 bool IsUserKey(char ch) {
   const Text<2> one(std::string_view(&ch, 1));
-  for (const HotKey& e : UserKeyTable)
+  for (const HotKey& e : g_input.UserKeyTable)
     if (e.key == one) return true;
   return false;
 }
 
 Text<255> DoorInputLine(const Text<1>& echo, int kind, int maxlen) {
   maxlen = std::clamp(maxlen, 0, kInputLineMax);
-  InputBuffer.clear();
+  g_input.InputBuffer.clear();
   char ch = 0;
   do {
     ch = DoorGetKey();
-    if (ExtendedKey) ch = DoorGetKey();
+    if (g_input.ExtendedKey) ch = DoorGetKey();
     const auto c = static_cast<std::uint8_t>(ch);
 
     if (kind == kInputDigits && !(IsEraseKey(ch) || ch == kCr || (ch >= '0' && ch <= '9'))) ch = 0;
-    if (IsSpecialChar(c) && !AcceptSpecialChars) ch = 0;
+    if (IsSpecialChar(c) && !g_input.AcceptSpecialChars) ch = 0;
 
     if (ch == 0) continue;
     if (IsEraseKey(ch)) {
-      if (!InputBuffer.empty()) {
-        InputBuffer = std::string(InputBuffer.view().substr(0, InputBuffer.size() - 1));
+      if (!g_input.InputBuffer.empty()) {
+        g_input.InputBuffer =
+            std::string(g_input.InputBuffer.view().substr(0, g_input.InputBuffer.size() - 1));
         DoorBackspace(' ');
       }
     } else if (ch == kCr) {
-      InputBuffer += kCr;
+      g_input.InputBuffer += kCr;
     } else {
       if (kind == kInputUpper) ch = UpCaseAscii(ch);
-      if (static_cast<int>(InputBuffer.size()) >= maxlen) {
+      if (static_cast<int>(g_input.InputBuffer.size()) >= maxlen) {
         if (DoorInfo.LocalMode)
-          DoorPrint(CurrentBack, CurrentFore, CurrentBlink, std::string(1, kBel));
+          DoorPrint(g_output.CurrentBack, g_output.CurrentFore, g_output.CurrentBlink,
+                    std::string(1, kBel));
         else
           FossilSendChar(kBel);
       } else {
-        InputBuffer += ch;
+        g_input.InputBuffer += ch;
         if (echo.empty())
           DoorEchoTyped(std::string(1, ch));
         else
-          DoorPrint(CurrentBack, CurrentFore, CurrentBlink, echo.str());
+          DoorPrint(g_output.CurrentBack, g_output.CurrentFore, g_output.CurrentBlink, echo.str());
       }
     }
   } while (ch != kCr);
 
-  std::string_view line = InputBuffer.view();
+  std::string_view line = g_input.InputBuffer.view();
   Text<255> result = line.substr(0, line.find(kCr));
   DoorNewLine();
   if (DoorInfo.StatusLine) DrawStatusLine();

@@ -45,8 +45,8 @@ struct HotKey {
   bool operator==(const HotKey&) const = default;
 };
 
-// The input side's state: one record, set back as a whole by
-// ResetInputState, its fields reached by their names below.
+// The input side's state: one record, g_input, set back as a whole by
+// ResetInputState.
 struct InputState {
   std::uint16_t LastSlot = 0;       // last 5-second slot seen, (min * 60 + sec) div 5
   std::uint16_t LastMinute = 0;     // last clock minute seen, hour * 60 + minute
@@ -60,15 +60,6 @@ struct InputState {
   bool operator==(const InputState&) const = default;
 };
 extern InputState g_input;
-inline constexpr std::uint16_t& LastSlot = g_input.LastSlot;
-inline constexpr std::uint16_t& LastMinute = g_input.LastMinute;
-inline constexpr bool& CheckRaxit = g_input.CheckRaxit;
-inline constexpr bool& ExtendedKey = g_input.ExtendedKey;
-inline constexpr bool& KeyFromConsole = g_input.KeyFromConsole;
-inline constexpr bool& AcceptSpecialChars = g_input.AcceptSpecialChars;
-inline constexpr Text<255>& InputBuffer = g_input.InputBuffer;
-inline constexpr std::array<HotKey, kHotKeys>& SysopKeyTable = g_input.SysopKeyTable;
-inline constexpr std::array<HotKey, kHotKeys>& UserKeyTable = g_input.UserKeyTable;
 
 // One key from either side, handling sysop keys and hot keys; never 0.
 char DoorGetKey();

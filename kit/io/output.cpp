@@ -85,25 +85,25 @@ void ConsoleText(std::string_view text) {
 void CheckStopKey() {
   bool read = false;
   if (!DoorInfo.LocalMode && FossilCharReady()) {
-    PendingKey = 0;
-    PendingKey = UpCaseChar(DoorReadKey());
+    g_output.PendingKey = 0;
+    g_output.PendingKey = UpCaseChar(DoorReadKey());
     read = true;
   } else if (platform::console().KeyPressed()) {
-    PendingKey = UpCaseChar(ReadConsoleKey());
+    g_output.PendingKey = UpCaseChar(ReadConsoleKey());
     read = true;
   }
   if (!read) return;
-  if (StopKeys.find(PendingKey) != std::string::npos) {
-    OutputStopped = true;
-    if (DropStopKey) PendingKey = 0;
+  if (g_output.StopKeys.find(g_output.PendingKey) != std::string::npos) {
+    g_output.OutputStopped = true;
+    if (g_output.DropStopKey) g_output.PendingKey = 0;
   } else {
-    OutputStopped = false;
-    PendingKey = 0;
+    g_output.OutputStopped = false;
+    g_output.PendingKey = 0;
   }
 }
 
 bool Silenced() {
-  return OutputKeyCheck && OutputStopped;
+  return g_output.OutputKeyCheck && g_output.OutputStopped;
 }
 
 }  // namespace
@@ -149,10 +149,11 @@ namespace {
 void Write(const Text<255>& text, const Text<5>& mode, std::uint8_t back, std::uint8_t fore,
            std::uint8_t blink, bool typed) {
   DoorWatch();
-  if (fore != CurrentFore || back != CurrentBack || blink != CurrentBlink) {
-    CurrentFore = fore;
-    CurrentBack = back;
-    CurrentBlink = blink;
+  if (fore != g_output.CurrentFore || back != g_output.CurrentBack ||
+      blink != g_output.CurrentBlink) {
+    g_output.CurrentFore = fore;
+    g_output.CurrentBack = back;
+    g_output.CurrentBlink = blink;
     DoorWatch();
   }
   DoorSetColor(back, fore, blink);
@@ -181,7 +182,7 @@ void Write(const Text<255>& text, const Text<5>& mode, std::uint8_t back, std::u
     DoorNewLine();
     DoorPrint(back, fore, blink, "");
   }
-  if (OutputKeyCheck) CheckStopKey();
+  if (g_output.OutputKeyCheck) CheckStopKey();
   DoorWatch();
 }
 
@@ -194,7 +195,7 @@ void DoorWrite(const Text<255>& text, const Text<5>& mode, std::uint8_t back, st
 
 void DoorEchoTyped(const Text<255>& text) {
   if (Silenced()) return;
-  Write(text, kModeNoCrLf, CurrentBack, CurrentFore, CurrentBlink, true);
+  Write(text, kModeNoCrLf, g_output.CurrentBack, g_output.CurrentFore, g_output.CurrentBlink, true);
 }
 
 void DoorPrint(std::uint8_t back, std::uint8_t fore, std::uint8_t blink, const Text<255>& text) {
@@ -256,7 +257,7 @@ void DoorClearScreen() {
 
 void DoorGotoXY(std::uint8_t row, std::uint8_t col) {
   if (row > kScreenRows || col > kScreenColumns || !DoorInfo.Ansi) return;
-  DoorPrint(CurrentBack, CurrentFore, CurrentBlink,
+  DoorPrint(g_output.CurrentBack, g_output.CurrentFore, g_output.CurrentBlink,
             "\x1B[" + std::to_string(row) + ";" + std::to_string(col) + "H");
 }
 

@@ -24,8 +24,8 @@ using platform::Text;
 inline constexpr std::size_t kColorSequenceMax = 15;  // ESC [1;5;37;47m and the like
 inline constexpr std::uint8_t kTextRows = 23;         // the text area above the status line
 
-// The output side's state: one record, set back as a whole by
-// ResetOutputState, its fields reached by their names below.
+// The output side's state: one record, g_output, set back as a whole by
+// ResetOutputState.
 struct OutputState {
   std::uint8_t CurrentBack = 0;  // colours of the last DoorPrint/DoorPrintLn
   std::uint8_t CurrentFore = 15;
@@ -38,14 +38,6 @@ struct OutputState {
   bool operator==(const OutputState&) const = default;
 };
 extern OutputState g_output;
-inline constexpr std::uint8_t& CurrentBack = g_output.CurrentBack;
-inline constexpr std::uint8_t& CurrentFore = g_output.CurrentFore;
-inline constexpr std::uint8_t& CurrentBlink = g_output.CurrentBlink;
-inline constexpr bool& OutputKeyCheck = g_output.OutputKeyCheck;
-inline constexpr std::string& StopKeys = g_output.StopKeys;
-inline constexpr bool& OutputStopped = g_output.OutputStopped;
-inline constexpr char& PendingKey = g_output.PendingKey;
-inline constexpr bool& DropStopKey = g_output.DropStopKey;
 
 // The SGR sequence of a colour triple: ESC "[" (blink = 1 ? bold ";5" :
 // "0;" bold) ";3" fore ";4" back "m", with ANSI colour digits. A background

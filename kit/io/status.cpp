@@ -44,8 +44,9 @@ MacroFields ComposeFields() {
 
 void ComposeDetailsLayout() {
   const auto& d = DoorInfo;
-  StatusTop[kLayoutDetails - 1] = "Program started on: " + d.StartDate + " at " +
-                                  LeftStr(d.StartTime, 5) + "   Current Time : ~C   ~R Left";
+  g_status.StatusTop[kLayoutDetails - 1] = "Program started on: " + d.StartDate + " at " +
+                                           LeftStr(d.StartTime, 5) +
+                                           "   Current Time : ~C   ~R Left";
   std::string flags = "Flags:  ";
   if (d.ReadExitInfo) {
     flags +=
@@ -54,7 +55,7 @@ void ComposeDetailsLayout() {
     flags += "A:[        ]  B:[        ]  C:[        ]  D:[        ]";
   }
   flags += std::string("   [Snoop ") + (d.Snoop ? "ON" : "OFF") + "]";
-  StatusBottom[kLayoutDetails - 1] = flags;
+  g_status.StatusBottom[kLayoutDetails - 1] = flags;
 }
 
 // Replaces the two characters at p (a tilde and its letter) with the field.
@@ -91,13 +92,13 @@ void BuildStatusTexts() {
   const auto& d = DoorInfo;
   int gap =
       kStatusNameSpan - static_cast<int>(d.Location.size()) - static_cast<int>(d.UserName.size());
-  StatusTop[0] = ProperCase(d.UserName) + " of " + ProperCase(d.Location) + " at ~B" +
-                 Replicate(gap, ' ') + "[Line " + d.THISNODE + "]";
-  StatusBottom[0] =
+  g_status.StatusTop[0] = ProperCase(d.UserName) + " of " + ProperCase(d.Location) + " at ~B" +
+                          Replicate(gap, ' ') + "[Line " + d.THISNODE + "]";
+  g_status.StatusBottom[0] =
       "Security: ~S  Time : ~R     ~A              " +
       PadLeft(TrimRight(LeftStr(d.ProgramName, kProgramNameWidth)), kProgramNameWidth);
-  StatusTop[1] = "BBS Name:   " + ProperCase(d.BbsName);
-  StatusBottom[1] = "Sysop Name: " + ProperCase(d.SysopName);
+  g_status.StatusTop[1] = "BBS Name:   " + ProperCase(d.BbsName);
+  g_status.StatusBottom[1] = "Sysop Name: " + ProperCase(d.SysopName);
 }
 
 void DrawStatusLine() {
@@ -116,8 +117,8 @@ void DrawStatusLine() {
 
   Text<78> upper, lower;
   if (ValidPage(DoorInfo.StatusPage)) {
-    upper = StatusTop[DoorInfo.StatusPage - 1];
-    lower = StatusBottom[DoorInfo.StatusPage - 1];
+    upper = g_status.StatusTop[DoorInfo.StatusPage - 1];
+    lower = g_status.StatusBottom[DoorInfo.StatusPage - 1];
   }
   PutAttrText(2, kStatusTopRow, kStatusAttr, Expand(upper, fields));
   PutAttrText(2, kStatusBottomRow, kStatusAttr, Expand(lower, fields));

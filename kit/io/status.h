@@ -30,16 +30,14 @@ inline constexpr int kClockFieldWidth = 5;                  // ~C
 inline constexpr int kBaudFieldWidth = 10;                  // ~B
 inline constexpr int kProgramNameWidth = 20;                // right end of layout 1's lower row
 
-// Upper and lower rows of layouts 1 to 10, at [0] to [9]: one record, set
-// back as a whole by ResetStatusState, its fields reached by their names.
+// Upper and lower rows of layouts 1 to 10, at [0] to [9]: one record,
+// g_status, set back as a whole by ResetStatusState.
 struct StatusState {
   std::array<Text<78>, kStatusLayouts> StatusTop{};
   std::array<Text<78>, kStatusLayouts> StatusBottom{};
   bool operator==(const StatusState&) const = default;
 };
 extern StatusState g_status;
-inline constexpr std::array<Text<78>, kStatusLayouts>& StatusTop = g_status.StatusTop;
-inline constexpr std::array<Text<78>, kStatusLayouts>& StatusBottom = g_status.StatusBottom;
 
 // Draws the layout StatusPage on rows 24-25 (first keeping the cursor above
 // them, then putting it back).

@@ -286,6 +286,30 @@ PortCheck CheckPort(int port) {
   return c;
 }
 
+std::string PortNotTried(int port) {
+  using Kind = ConnectionSetting::Kind;
+  if (!CheckPort(port).connects) return {};  // the check has found it wanting
+  std::optional<PortVariableValue> v = FindPortSetting(port, SettingsEnv);  // as DescribePort
+  std::optional<ConnectionSetting> s = v ? ParseConnection(v->value, nullptr) : std::nullopt;
+  if (!s) return {};  // a handed-over descriptor: looked at, as the run takes it
+  switch (s->kind) {
+    case Kind::kConnect:
+      return "connecting to " + Address(*s) + " (30 at once if that fails)";
+    case Kind::kListen:
+      return "listening on " + Address(*s) +
+             " (30 at once if that address cannot be taken; 3 when no caller comes in 1 to 2 "
+             "minutes)";
+    case Kind::kSerial:
+      return "opening " + s->device + " and setting its line (30 at once if that fails" +
+             (s->serial.local ? "" : "; 1 at once without the caller's carrier, DCD") + ")";
+    case Kind::kStdio:
+    case Kind::kFd:
+    case Kind::kFound:  // a character set alone: the connection found without a setting
+      break;
+  }
+  return {};
+}
+
 std::string WhyNotWritable(const std::string& linux_path) {
   struct stat st {};
   if (::stat(linux_path.c_str(), &st) == 0) {

@@ -25,6 +25,10 @@ struct PortCheck {
 };
 PortCheck CheckPort(int port);
 
+// What the run would do with port `port`'s connection that the check does
+// not (connect, listen, open a serial line), with the ends it could bring;
+// empty when the check has looked at all of it.
+std::string PortNotTried(int port);
 // What standard input and output are to the door, and why that reading
 // (platform/host/launch.h): "standard input and output: a terminal, the
 // sysop's: the door runs on it as a job of a shell".

@@ -31,6 +31,20 @@ std::string Lines(const std::vector<std::string>& lines) {
   return s;
 }
 
+// The lines the check's report says the run would put on standard error.
+std::vector<std::string> PredictedStdErr(const std::string& report) {
+  std::vector<std::string> lines;
+  const std::size_t at = report.find("standard error the run would say:\n");
+  if (at == std::string::npos) return lines;
+  std::size_t from = report.find('\n', at) + 1;
+  for (std::size_t end; (end = report.find('\n', from)) != std::string::npos; from = end + 1) {
+    const std::string line = report.substr(from, end - from);
+    if (!line.starts_with("  ")) break;
+    lines.push_back(line.substr(2));
+  }
+  return lines;
+}
+
 std::string Dorinfo(int port) {
   return Lines({"TEST BBS", "SYSOP", "PERSON", "COM" + std::to_string(port), "38400 BAUD,N,8,1",
                 " 0", "JANE", "CALLER", "Testville", "1", "100", "60"});
@@ -79,6 +93,17 @@ const Case kCases[] = {
       "               with a MSGTMP: 1 at once (no drop file)",
       "On standard error a run with a MSGTMP would say:\n  no DORINFO1.DEF, DOOR32.SYS or "
       "DOOR.SYS in "}},
+    {"a node whose call would go through but for its MSGTMP",
+     [](platform::VirtualMachine& vm) {
+       Node(vm);
+       vm.Remove("NODE/MSGTMP");
+     },
+     {},
+     "",
+     0,
+     {"Exit code      0 at once: no MSGTMP, nothing to do\n"
+      "               with a MSGTMP: 0 after the caller's answer: the door would run\n"},
+     {"exit code 32", "On standard error"}},
     {"a message but no drop file",
      [](platform::VirtualMachine& vm) {
        vm.WriteFile("NODE/MSGTMP", kMessage);
@@ -158,7 +183,7 @@ const Case kCases[] = {
      "",
      30,
      {"the run would add: Program Termination: FOSSIL not found!\n",
-      "  COM1 has no connection; set MX_COM1 (see README)\n",
+      "  COM1 has no connection; set MX_COM1 (see tvtag(1))\n",
       "Exit code      30 at once (FOSSIL not found!)\n"}},
     {"a drop file that cannot be read",
      [](platform::VirtualMachine& vm) {
@@ -195,6 +220,18 @@ const Case kCases[] = {
      "Y",
      31,
      {"/DOOR/TAGLINES.TXT: cannot be opened (no such file)\n",
+      "/DOOR/TAGLINES.TXT (no such file), ending with exit code 31\n",
+      "Exit code      31 once the caller answers Y (TAGLINES.TXT not found!)\n"}},
+    {"a TAGLINES.TXT that cannot be opened",
+     [](platform::VirtualMachine& vm) {
+       Node(vm);
+       vm.Remove("DOOR/TAGLINES.TXT");
+       vm.WriteFile("DOOR/TAGLINES.TXT/inside", "");
+     },
+     {},
+     "Y",
+     31,
+     {"  cannot open /DOOR/TAGLINES.TXT (access denied), ending with exit code 31\n",
       "Exit code      31 once the caller answers Y (TAGLINES.TXT not found!)\n"}},
     {"a TAGLINES.TXT without a tagline",
      [](platform::VirtualMachine& vm) {
@@ -205,6 +242,7 @@ const Case kCases[] = {
      "Y",
      31,
      {"/DOOR/TAGLINES.TXT: holds no tagline\n",
+      "  /DOOR/TAGLINES.TXT holds no tagline, ending with exit code 31\n",
       "Exit code      31 once the caller answers Y (TAGLINES.TXT holds no taglines!)\n"}},
     {"an FFILTER.TXT that cannot be opened",
      [](platform::VirtualMachine& vm) {
@@ -215,7 +253,32 @@ const Case kCases[] = {
      kTakeOne,
      35,
      {"/DOOR/FFILTER.TXT: cannot be opened\n",
+      "  cannot open /DOOR/FFILTER.TXT (access denied), ending with exit code 35\n",
       "Exit code      35 once the caller has chosen a tagline (FFILTER.TXT is defective.)\n"}},
+    {"a read-only MSGTMP",
+     [](platform::VirtualMachine& vm) {
+       Node(vm);
+       vm.SetReadOnly("NODE/MSGTMP");
+     },
+     {},
+     kTakeOne,
+     32,
+     {"MSGTMP         /NODE/MSGTMP: cannot be opened for appending\n",
+      "the run would add: Program Termination: Error opening MSGTMP\n",
+      "  cannot open /NODE/MSGTMP for appending (access denied), ending with exit code 32\n",
+      "Exit code      32 once the caller has chosen a tagline (Error opening MSGTMP)\n"}},
+    {"a read-only MSGTMP and a filter that cannot be opened: the filter comes first",
+     [](platform::VirtualMachine& vm) {
+       Node(vm);
+       vm.SetReadOnly("NODE/MSGTMP");
+       vm.WriteFile("DOOR/PFILTER.TXT/inside", "");
+     },
+     {},
+     kTakeOne,
+     34,
+     {"MSGTMP         /NODE/MSGTMP: cannot be opened for appending\n",
+      "Exit code      34 once the caller has chosen a tagline (PFILTER.TXT is defective.)\n"},
+     {"exit code 32"}},
     {"a few taglines and a part-word filter",
      [](platform::VirtualMachine& vm) {
        Node(vm);
@@ -276,11 +339,15 @@ TEST(Check, ReportsWhatTheRunWouldDoWritesNothingAndPredictsItsCode) {
     }
 
     // The real run on the same machine ends with the code the check gave,
-    // and writes what it said the run would.
+    // says on standard error what it said the run would, and writes what
+    // it said the run would.
     tvtest::ResetEverything();
     vm.dos.params = c.params;
     vm.fossil.Type(c.keys);
     EXPECT_EQ(app::RunProgramMain(), c.code);
+    if (!message.empty()) {
+      EXPECT_EQ(vm.dos.stderr_lines, PredictedStdErr(checked.report));
+    }
     const bool entry = checked.report.find("the run would add: ") != std::string::npos;
     EXPECT_EQ(vm.FileExists("NODE/DYRA-ERR.LOG"), entry);
     const bool debug = checked.report.find("lines to ") != std::string::npos;
@@ -307,26 +374,64 @@ TEST(Check, ThePortsConnectionIsAskedOnlyForACallOnAPort) {
   EXPECT_EQ(asked.size(), 1u);
 }
 
-TEST(Check, LogsThatCannotBeWrittenAreSaidSoWithTheDebugLogsOtherPlace) {
+TEST(Check, AnInstalledDoorsDebugLogIsNamedInTheNodeDirectoryWhereTheRunWritesIt) {
   platform::VirtualMachine vm;
   tvtest::ResetEverything();
   Node(vm);
-  // An installed program whose own directory the door may not write.
   vm.dos.program_path = "C:\\USR\\BIN\\TVTAG";
   vm.WriteFile("ETC/TVTAG/TAGLINES.TXT", tvtest::NumberedTaglines(12));
   vm.WriteFile("USR/BIN/keep", "");
+  vm.dos.params = {"/DEBUG", "--check"};
+  const std::string report = app::CheckDoor(Probe()).report;
+  EXPECT_THAT(report, HasSubstr("               /NODE/DEBUG001.MXD: can be written\n"));
+  EXPECT_THAT(report, HasSubstr(" lines to /NODE/DEBUG001.MXD\n"));
+  EXPECT_THAT(report, Not(HasSubstr("/USR/BIN/DEBUG")));
+  EXPECT_THAT(report, Not(HasSubstr("/ETC/TVTAG/DEBUG")));
+
+  tvtest::ResetEverything();
+  vm.dos.params = {"/DEBUG"};
+  vm.fossil.Type(kTakeOne);
+  EXPECT_EQ(app::RunProgramMain(), 0);
+  EXPECT_THAT(vm.ReadFile("NODE/DEBUG001.MXD"), HasSubstr("GetEnvironment Begin\r\n"));
+  EXPECT_FALSE(vm.FileExists("USR/BIN/DEBUG001.MXD"));
+  EXPECT_FALSE(vm.FileExists("ETC/TVTAG/DEBUG001.MXD"));
+}
+
+TEST(Check, LogsTheRunCouldNotWriteAreSaidSoWithTheLinesTheRunWouldSay) {
+  platform::VirtualMachine vm;
+  tvtest::ResetEverything();
+  vm.WriteFile("NODE/MSGTMP", kMessage);
+  vm.WriteFile("NODE/DORINFO1.DEF", Dorinfo(1));  // and no TAGLINES.TXT: 31, with an entry
+  vm.WriteFile("NODE/DYRA-ERR.LOG", "");
+  vm.WriteFile("DOOR/DEBUG001.MXD", "");
+  vm.SetReadOnly("NODE/DYRA-ERR.LOG");
+  vm.SetReadOnly("DOOR/DEBUG001.MXD");
   app::CheckProbe probe = Probe();
   probe.why_not_writable = [](const std::string& path) {
-    return path.find("/USR/BIN/") != std::string::npos || path.ends_with("DYRA-ERR.LOG")
-               ? std::string("Permission denied")
+    return path.ends_with("/DYRA-ERR.LOG") || path.ends_with("/DEBUG001.MXD")
+               ? std::string("read-only")
                : std::string();
   };
-  const std::string report = app::CheckDoor(probe).report;
-  EXPECT_THAT(report, HasSubstr("/DYRA-ERR.LOG: cannot be written (Permission denied)\n"));
-  EXPECT_THAT(report, HasSubstr("/USR/BIN/DEBUG001.MXD: cannot be written (Permission denied); "
-                                "so to "));
-  EXPECT_THAT(report, HasSubstr("/ETC/TVTAG/DEBUG001.MXD: can be written\n"));
-  EXPECT_THAT(report, HasSubstr("/ETC/TVTAG (installed: no TAGLINES.TXT beside the program)\n"));
+  vm.dos.params = {"/DEBUG", "--check"};
+  const app::CheckResult checked = app::CheckDoor(probe);
+  EXPECT_EQ(checked.code, 31);
+  EXPECT_THAT(checked.report, HasSubstr("/NODE/DYRA-ERR.LOG: cannot be written (read-only)\n"));
+  EXPECT_THAT(checked.report, HasSubstr("/DOOR/DEBUG001.MXD: cannot be written (read-only)\n"));
+  EXPECT_THAT(checked.report, Not(HasSubstr("the run would add")));
+  const std::vector<std::string> said = PredictedStdErr(checked.report);
+  EXPECT_THAT(said, ::testing::Contains(HasSubstr(
+                        "cannot write the debug log /DOOR/DEBUG001.MXD (access denied)")));
+  EXPECT_THAT(said, ::testing::Contains(HasSubstr(
+                        "cannot write the error log /NODE/DYRA-ERR.LOG (access denied); lost "
+                        "entry: Program Termination: C:\\DOOR\\TAGLINES.TXT not found!")));
+
+  tvtest::ResetEverything();
+  vm.dos.params = {"/DEBUG"};
+  vm.fossil.Type("Y");
+  EXPECT_EQ(app::RunProgramMain(), 31);
+  EXPECT_EQ(vm.dos.stderr_lines, said);
+  EXPECT_EQ(vm.ReadFile("NODE/DYRA-ERR.LOG"), "");
+  EXPECT_EQ(vm.ReadFile("DOOR/DEBUG001.MXD"), "");
 }
 
 TEST(Check, LeavesTheMachineAsItFoundIt) {

@@ -261,7 +261,7 @@ TEST_F(ConnectionTest, APortWithNoConnectionTellsTheSysopWhatToSet) {
   vm().fossil.signature = platform::VirtualFossil::Signature::kNone;
   EXPECT_EQ(Run(), 30);
   EXPECT_EQ(vm().dos.stderr_lines,
-            (std::vector<std::string>{"COM2 has no connection; set MX_COM2 (see README)"}));
+            (std::vector<std::string>{"COM2 has no connection; set MX_COM2 (see tvtag(1))"}));
   EXPECT_EQ(Message(), kMessage);
 }
 

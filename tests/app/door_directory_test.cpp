@@ -1,7 +1,7 @@
 // The door directory of an installed program: beside the program when
 // TAGLINES.TXT is there, else MX_DOOR_DIR, else the installation's
 // configuration directory; the texts that name it, a whole call from it,
-// and the debug log's way there when the program's own directory fails.
+// and where the debug log lies for each.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -87,33 +87,48 @@ TEST_F(DoorDirectory, ItsMissingTaglinesAreNamedInTheTextsOfCode31) {
   EXPECT_THAT(Screen(), ::testing::Contains("C:\\etc\\tvtag\\TAGLINES.TXT not found."));
 }
 
-TEST_F(DoorDirectory, TheDebugLogGoesThereOnlyWhenTheProgramsOwnDirectoryFails) {
-  // The program's own directory is gone: the lines go to MX_DOOR_DIR, all of
-  // them, from the start-up's first on, and nothing is lost.
-  vm().dos.program_path = "C:\\GONE\\TVTAG";
-  vm().dos.env["MX_DOOR_DIR"] = "C:\\DOORFILES";
-  vm().WriteFile("DOORFILES/TAGLINES.TXT", tvtest::NumberedTaglines(12));
-  vm().dos.params = {"/DEBUG"};
-  LocalCaller();
-  vm().console.PushKeys("N");
-  ASSERT_EQ(Run(), 0);
-  const std::string log = vm().ReadFile("DOORFILES/DEBUG001.MXD");
-  EXPECT_THAT(log, HasSubstr("GetEnvironment Begin\r\n"));
-  EXPECT_THAT(log, HasSubstr("GetDorinfo completed successfully!\r\n"));
-  for (const std::string& l : vm().dos.stderr_lines)
-    EXPECT_THAT(l, Not(HasSubstr("debug log"))) << l;
-}
-
-TEST_F(DoorDirectory, TheDebugLogStaysBesideAProgramWhoseDirectoryTakesIt) {
-  vm().dos.program_path = "C:\\USR\\BIN\\TVTAG";
-  vm().WriteFile("USR/BIN/keep", "");
-  vm().WriteFile("ETC/TVTAG/TAGLINES.TXT", tvtest::NumberedTaglines(12));
-  vm().dos.params = {"/DEBUG"};
-  LocalCaller();
-  vm().console.PushKeys("N");
-  ASSERT_EQ(Run(), 0);
-  EXPECT_THAT(vm().ReadFile("USR/BIN/DEBUG001.MXD"), HasSubstr("GetEnvironment Begin\r\n"));
-  EXPECT_FALSE(vm().FileExists("ETC/TVTAG/DEBUG001.MXD"));
+TEST_F(DoorDirectory, TheDebugLogLiesBesideADoorInItsOwnDirectoryElseInTheNodeDirectory) {
+  struct Case {
+    const char* program;
+    const char* door_dir;     // MX_DOOR_DIR, nullptr: not set
+    const char* taglines_in;  // where the TAGLINES.TXT is
+    const char* log;          // where the whole log is
+  } cases[] = {
+      {"C:\\DOOR\\TVTAG.EXE", nullptr, "DOOR", "DOOR"},
+      {"C:\\USR\\BIN\\TVTAG", nullptr, "ETC/TVTAG", "NODE"},
+      {"C:\\USR\\LOCAL\\BIN\\TVTAG", "C:\\DOORFILES", "DOORFILES", "NODE"},
+      // A program's directory that is gone changes nothing.
+      {"C:\\GONE\\TVTAG", "C:\\DOORFILES", "DOORFILES", "NODE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    tvtest::ResetEverything();
+    for (const char* dir : {"DOOR", "USR/BIN", "USR/LOCAL/BIN", "ETC/TVTAG", "DOORFILES", "NODE"})
+      vm().Remove(dir + std::string("/DEBUG001.MXD"));
+    vm().dos.program_path = c.program;
+    vm().dos.env.clear();
+    if (c.door_dir) vm().dos.env["MX_DOOR_DIR"] = c.door_dir;
+    vm().WriteFile("USR/BIN/keep", "");  // the system's program directories can be written
+    vm().WriteFile("USR/LOCAL/BIN/keep", "");
+    vm().WriteFile(std::string(c.taglines_in) + "/TAGLINES.TXT", tvtest::NumberedTaglines(12));
+    vm().dos.params = {"/DEBUG"};
+    LocalCaller();
+    vm().console.PushKeys("N");
+    ASSERT_EQ(Run(), 0);
+    for (const char* dir : {"DOOR", "USR/BIN", "USR/LOCAL/BIN", "ETC/TVTAG", "DOORFILES", "NODE"}) {
+      const std::string file = dir + std::string("/DEBUG001.MXD");
+      if (std::string(dir) != c.log) {
+        EXPECT_FALSE(vm().FileExists(file)) << file;
+        continue;
+      }
+      const std::string log = vm().ReadFile(file);
+      EXPECT_THAT(log, HasSubstr("GetEnvironment Begin\r\n"));  // from the first line on
+      EXPECT_THAT(log, HasSubstr("GetDorinfo completed successfully!\r\n"));
+    }
+    for (const std::string& l : vm().dos.stderr_lines)
+      EXPECT_THAT(l, Not(HasSubstr("debug log"))) << l;
+    if (c.taglines_in != std::string("DOOR")) vm().Remove(std::string(c.taglines_in));
+  }
 }
 
 }  // namespace

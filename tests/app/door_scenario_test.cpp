@@ -198,6 +198,11 @@ TEST_F(CallTest, CallerWhoStopsAnsweringIsDisconnectedAfterTwoMinutes) {
   EXPECT_EQ(Run(), 3);
   EXPECT_EQ(Message(), kMessage);
   EXPECT_NE(ErrorLog().find("User Inactivity Timeout"), std::string::npos);
+  // The sysop, who may have no screen, is told on standard error.
+  EXPECT_EQ(vm().dos.stderr_lines,
+            std::vector<std::string>{
+                "no key from the caller within the inactivity limit of 2 minutes, ending with "
+                "exit code 3"});
 }
 
 // --- the search -------------------------------------------------------------

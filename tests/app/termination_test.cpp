@@ -107,8 +107,8 @@ class TerminationTest : public tvtest::VmTest {
   // kit's exit procedure.
   int Run(const std::function<void()>& body) {
     return kit::RunProgram([&] {
-      kit::SavedExitProc = kit::ExitProc;
-      kit::ExitProc = kit::KitExitProc;
+      kit::g_fossil.SavedExitProc = kit::g_run.ExitProc;
+      kit::g_run.ExitProc = kit::KitExitProc;
       DoorInfo.OnExitHook = app::TerminationHook;
       body();
     });
@@ -251,8 +251,8 @@ TEST_F(TerminationTest, AnEntryCutShortByAFullDiskIsTakenBack) {
 
 TEST_F(TerminationTest, EndsBeforeTheHookIsInstalledShowNothing) {
   EXPECT_EQ(kit::RunProgram([] {
-              kit::SavedExitProc = kit::ExitProc;
-              kit::ExitProc = kit::KitExitProc;
+              kit::g_fossil.SavedExitProc = kit::g_run.ExitProc;
+              kit::g_run.ExitProc = kit::KitExitProc;
               kit::EndRun(1);
             }),
             1);

@@ -112,7 +112,7 @@ TEST_F(DebugLog, LineThatCannotBeWrittenIsToldOnceAndTheRunGoesOn) {
     });
     vm().faults.set_write_error(0);
     EXPECT_EQ(code, 3);
-    EXPECT_FALSE(kit::ErrorAddr.set);
+    EXPECT_FALSE(kit::g_run.ErrorAddr.set);
     EXPECT_EQ(vm().dos.stderr_lines,
               (std::vector<std::string>{"cannot write the debug log " + vm().root() + c.told,
                                         "a notice"}));

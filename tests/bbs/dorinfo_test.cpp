@@ -292,7 +292,7 @@ TEST_F(Dorinfo, MissingFilesEndTheRunWithTheirCodes) {
   DoorInfo.ReadExitInfo = true;
   EXPECT_EQ(Read(), kit::kExitNoExitInfo);
   EXPECT_EQ(bbstest::LogTexts(vm()).back(), "Could not find .\\exitinfo.bbs");
-  EXPECT_FALSE(kit::ErrorAddr.set);
+  EXPECT_FALSE(kit::g_run.ErrorAddr.set);
 
   DoorInfo.LocalMode = true;
   EXPECT_EQ(Read("1", "C:\\NOWHERE\\"), kit::kExitDirectoryError);
@@ -303,14 +303,14 @@ TEST_F(Dorinfo, ShortOrRefusedExitInfoIsARunTimeError) {
   vm().WriteFile("NODE/EXITINFO.BBS", ExitInfo(0, 0, 0).substr(0, kit::kExitInfoSize - 1));
   DoorInfo.ReadExitInfo = true;
   EXPECT_EQ(Read(), platform::kIoReadPastEof);
-  EXPECT_TRUE(kit::ErrorAddr.set);
-  EXPECT_EQ(kit::ExitCode, platform::kIoReadPastEof);
+  EXPECT_TRUE(kit::g_run.ErrorAddr.set);
+  EXPECT_EQ(kit::g_run.ExitCode, platform::kIoReadPastEof);
 
   vm().Remove("NODE/EXITINFO.BBS");
   vm().MakeDir("NODE/EXITINFO.BBS");  // found, cannot be opened
   EXPECT_EQ(Read(), kit::RunTimeExitCode(platform::kDosAccessDenied));
-  EXPECT_EQ(kit::ExitCode, platform::kDosAccessDenied);
-  EXPECT_TRUE(kit::ErrorAddr.set);
+  EXPECT_EQ(kit::g_run.ExitCode, platform::kDosAccessDenied);
+  EXPECT_TRUE(kit::g_run.ErrorAddr.set);
 }
 
 TEST_F(Dorinfo, OnlineMessageNameForRemoteAccessAndQuickBbs) {

@@ -38,16 +38,16 @@ TEST(HostStartup, AnswersAsDos622WithAColourVgaAndNoMultitasker) {
   std::string dir = platform::DosFs::ToDosForm(own.parent_path().string()) + "\\";
   if (dir.size() > decltype(kit::DoorInfo.ProgramDir)::kMax) dir.clear();  // does not fit
   EXPECT_EQ(kit::DoorInfo.ProgramDir, dir);
-  EXPECT_EQ(kit::OsDescription, "DOS V6.22");
-  EXPECT_FALSE(kit::Os2Session);
-  EXPECT_FALSE(kit::DesqviewPresent);
-  EXPECT_TRUE(kit::DesqviewDescription.empty());
-  EXPECT_TRUE(kit::FourDosDescription.empty());
-  EXPECT_TRUE(kit::NetwareDescription.empty());
-  EXPECT_TRUE(kit::WindowsDescription.empty());
-  EXPECT_EQ(kit::VideoBaseSegment, 0xB800);
-  EXPECT_EQ(kit::VideoSegment, 0xB800);
-  EXPECT_FALSE(kit::SnowCheck);
+  EXPECT_EQ(kit::g_detect.OsDescription, "DOS V6.22");
+  EXPECT_FALSE(kit::g_detect.Os2Session);
+  EXPECT_FALSE(kit::g_detect.DesqviewPresent);
+  EXPECT_TRUE(kit::g_detect.DesqviewDescription.empty());
+  EXPECT_TRUE(kit::g_detect.FourDosDescription.empty());
+  EXPECT_TRUE(kit::g_detect.NetwareDescription.empty());
+  EXPECT_TRUE(kit::g_detect.WindowsDescription.empty());
+  EXPECT_EQ(kit::g_screen.VideoBaseSegment, 0xB800);
+  EXPECT_EQ(kit::g_screen.VideoSegment, 0xB800);
+  EXPECT_FALSE(kit::g_screen.SnowCheck);
   EXPECT_FALSE(kit::DoorInfo.ShareLoaded);
   kit::ResetKit();
   platform::Install(platform::Machine{});

@@ -151,6 +151,12 @@ TEST_F(Startup, SemaphoreDirectoryThatCannotBeEnteredEndsTheStartupWithCode6) {
   EXPECT_EQ(bbstest::ScreenLines(vm()),
             (std::vector<std::string>{"A Directory Change error has occured trying to locate",
                                       "C:\\RA\\NONE"}));
+  // The sysop, who may have no screen, is told which directory and why.
+  ASSERT_EQ(vm().dos.stderr_lines.size(), 1u);
+  const std::string& told = vm().dos.stderr_lines[0];
+  EXPECT_TRUE(told.starts_with("cannot enter the directory /") &&
+              told.ends_with("/RA/NONE (no such directory); ending as a directory error"))
+      << told;
   EXPECT_TRUE(vm().fossil.calls.empty());  // nobody's port was touched
 }
 
@@ -158,12 +164,12 @@ TEST_F(Startup, WholeStartupWithNodeAndDebugLeavesItsTrailBesideTheProgram) {
   vm().dos.params = {"/N3", "/DEBUG"};
   vm().clock.Set(2026, 12, 22, 2, 12, 0, 0);
   kit::Hook before = [] {};
-  kit::ExitProc = before;
+  kit::g_run.ExitProc = before;
   bool chained = false;
   int code = kit::RunProgram([&] {
     kit::KitBaseStartup();
     kit::KitStartup();
-    chained = kit::ExitProc == kit::KitExitProc && kit::SavedExitProc == before;
+    chained = kit::g_run.ExitProc == kit::KitExitProc && kit::g_fossil.SavedExitProc == before;
   });
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(chained);
@@ -198,12 +204,12 @@ TEST_F(Startup, InitMubrixSetsTheKitDefaults) {
   DoorInfo.Node = "7";
   DoorInfo.SemaphoreDir = "C:\\SEM\\";
   DoorInfo.OutputBuffering = true;
-  kit::StatusTop[3] = "old";
-  kit::StatusBottom[9] = "old";
-  kit::ExplodeDelay = 0;
-  kit::KeepPortActive = false;
-  kit::IgnoreCarrier = true;
-  kit::CurrentFore = 3;
+  kit::g_status.StatusTop[3] = "old";
+  kit::g_status.StatusBottom[9] = "old";
+  kit::g_screen.ExplodeDelay = 0;
+  kit::g_fossil.KeepPortActive = false;
+  kit::g_fossil.IgnoreCarrier = true;
+  kit::g_output.CurrentFore = 3;
   vm().clock.Set(1995, 3, 14, 9, 5, 3);
   kit::InitMubrix();
   EXPECT_TRUE(DoorInfo.LocalMode);
@@ -222,17 +228,17 @@ TEST_F(Startup, InitMubrixSetsTheKitDefaults) {
   EXPECT_EQ(DoorInfo.IdleHook, &kit::ReleaseTimeSlice);
   EXPECT_EQ(DoorInfo.OnExitHook, &kit::EmptyProcedure);
   EXPECT_EQ(DoorInfo.OnTickHook, &kit::EmptyProcedure);
-  EXPECT_EQ(kit::ExplodeDelay, 100);
-  EXPECT_TRUE(kit::KeepPortActive);
-  EXPECT_FALSE(kit::IgnoreCarrier);
-  EXPECT_EQ(kit::CurrentFore, 15);
-  EXPECT_TRUE(kit::StatusTop[3].empty());
-  EXPECT_TRUE(kit::StatusBottom[9].empty());
+  EXPECT_EQ(kit::g_screen.ExplodeDelay, 100);
+  EXPECT_TRUE(kit::g_fossil.KeepPortActive);
+  EXPECT_FALSE(kit::g_fossil.IgnoreCarrier);
+  EXPECT_EQ(kit::g_output.CurrentFore, 15);
+  EXPECT_TRUE(kit::g_status.StatusTop[3].empty());
+  EXPECT_TRUE(kit::g_status.StatusBottom[9].empty());
   // Left as the earlier stages gave them.
   EXPECT_EQ(DoorInfo.Node, "7");
   EXPECT_EQ(DoorInfo.SemaphoreDir, "C:\\SEM\\");
   EXPECT_TRUE(DoorInfo.OutputBuffering);
-  kit::ExitProc = nullptr;
+  kit::g_run.ExitProc = nullptr;
 }
 
 TEST_F(Startup, FileSharingIsSetWhenShareOrNetwareAnswers) {
@@ -257,7 +263,7 @@ TEST_F(Startup, FileSharingIsSetWhenShareOrNetwareAnswers) {
       EXPECT_EQ(r.cx, 10);  // pause count
       EXPECT_EQ(r.dx, 8);   // retry count
     }
-    EXPECT_EQ(kit::FileMode, kit::kSharedFileMode);
+    EXPECT_EQ(kit::g_startup.FileMode, kit::kSharedFileMode);
   }
 }
 
@@ -270,7 +276,7 @@ TEST_F(Startup, TimeSliceGoesToDesqviewOrWindowsAndOs2OrNowhere) {
   for (const auto& c : cases) {
     tvtest::ResetEverything();
     vm().dos.config.dos_major = c.dos_major;
-    kit::DesqviewPresent = c.desqview;
+    kit::g_detect.DesqviewPresent = c.desqview;
     vm().multiplex.int15_calls.clear();
     vm().multiplex.int2f_calls.clear();
     std::int64_t before = vm().clock.millis();

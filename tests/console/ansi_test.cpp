@@ -172,10 +172,10 @@ TEST_F(AnsiTest, StartupClearsTheColourState) {
   Cursor(5, 6);
   AnsiInterpret("[s");
   AnsiStartup();
-  EXPECT_FALSE(AnsiBold);
-  EXPECT_FALSE(AnsiBlink);
-  EXPECT_EQ(AnsiForeground, 0);
-  EXPECT_EQ(AnsiBackground, 0);
+  EXPECT_FALSE(g_ansi.AnsiBold);
+  EXPECT_FALSE(g_ansi.AnsiBlink);
+  EXPECT_EQ(g_ansi.AnsiForeground, 0);
+  EXPECT_EQ(g_ansi.AnsiBackground, 0);
   vm().console.SetTextAttr(0x07);
   EXPECT_EQ(After({"[32m"}), 0x02);  // neither bold nor blink carried over
 }

@@ -66,12 +66,12 @@ TEST_F(Detect, VideoAdaptersAndTheirTrails) {
     vm().Remove("DOOR/DEBUG001.MXD");
     vm().video.adapter = c.adapter;
     vm().video.mode = c.mode;
-    kit::VideoOffset = 0x1234;
+    kit::g_screen.VideoOffset = 0x1234;
     kit::InitVideo();
-    EXPECT_EQ(kit::VideoBaseSegment, c.segment);
-    EXPECT_EQ(kit::VideoSegment, c.segment);
-    EXPECT_EQ(kit::VideoOffset, 0);
-    EXPECT_EQ(kit::SnowCheck, c.snow);
+    EXPECT_EQ(kit::g_screen.VideoBaseSegment, c.segment);
+    EXPECT_EQ(kit::g_screen.VideoSegment, c.segment);
+    EXPECT_EQ(kit::g_screen.VideoOffset, 0);
+    EXPECT_EQ(kit::g_screen.SnowCheck, c.snow);
     EXPECT_EQ(bbstest::LogTexts(vm()), c.trail) << static_cast<int>(c.adapter);
   }
 }
@@ -97,18 +97,18 @@ TEST_F(Detect, DosVersionsAndOs2Sessions) {
     vm().dos.config.dos_minor = c.minor;
     vm().dos.int21_calls.clear();
     kit::DetectEnvironment();
-    EXPECT_EQ(kit::OsDescription, c.os);
-    EXPECT_EQ(kit::Os2Session, c.os2);
-    EXPECT_FALSE(kit::DesqviewPresent);
+    EXPECT_EQ(kit::g_detect.OsDescription, c.os);
+    EXPECT_EQ(kit::g_detect.Os2Session, c.os2);
+    EXPECT_FALSE(kit::g_detect.DesqviewPresent);
     EXPECT_EQ(bbstest::LogTexts(vm()), c.trail) << c.os;
     bool asked_desqview = false;
     for (const auto& r : vm().dos.int21_calls) asked_desqview |= r.ax == 0x2B01;
     EXPECT_EQ(asked_desqview, !c.os2) << c.os;  // an OS/2 session skips the check
     // Nothing else answers on a plain machine.
-    EXPECT_TRUE(kit::DesqviewDescription.empty());
-    EXPECT_TRUE(kit::FourDosDescription.empty());
-    EXPECT_TRUE(kit::NetwareDescription.empty());
-    EXPECT_TRUE(kit::WindowsDescription.empty());
+    EXPECT_TRUE(kit::g_detect.DesqviewDescription.empty());
+    EXPECT_TRUE(kit::g_detect.FourDosDescription.empty());
+    EXPECT_TRUE(kit::g_detect.NetwareDescription.empty());
+    EXPECT_TRUE(kit::g_detect.WindowsDescription.empty());
   }
 }
 
@@ -118,11 +118,11 @@ TEST_F(Detect, DesqviewWindowAndItsShadowBuffer) {
   vm().video.shadow_offset = 0x0010;
   kit::InitVideo();
   kit::DetectEnvironment();
-  EXPECT_TRUE(kit::DesqviewPresent);
-  EXPECT_EQ(kit::DesqviewDescription, "DESQview 2.42 [Window 3]");
-  EXPECT_EQ(kit::VideoBaseSegment, 0xB800);
-  EXPECT_EQ(kit::VideoSegment, 0x2C40);
-  EXPECT_EQ(kit::VideoOffset, 0x0010);
+  EXPECT_TRUE(kit::g_detect.DesqviewPresent);
+  EXPECT_EQ(kit::g_detect.DesqviewDescription, "DESQview 2.42 [Window 3]");
+  EXPECT_EQ(kit::g_screen.VideoBaseSegment, 0xB800);
+  EXPECT_EQ(kit::g_screen.VideoSegment, 0x2C40);
+  EXPECT_EQ(kit::g_screen.VideoOffset, 0x0010);
   auto trail = bbstest::LogTexts(vm());
   ASSERT_GE(trail.size(), 4u);
   EXPECT_EQ(std::vector<std::string>(trail.end() - 4, trail.end()),
@@ -135,7 +135,8 @@ TEST_F(Detect, DesqviewWindowAndItsShadowBuffer) {
   EXPECT_EQ(fe.es, 0xB800);
   EXPECT_EQ(fe.di, 0);
   // The buffer DESQview gave is where direct video now lands.
-  EXPECT_EQ(vm().video.Memory(kit::VideoSegment, kit::VideoOffset, 2), vm().video.shadow.data());
+  EXPECT_EQ(vm().video.Memory(kit::g_screen.VideoSegment, kit::g_screen.VideoOffset, 2),
+            vm().video.shadow.data());
 }
 
 TEST_F(Detect, FourDosNetwareAndWindowsTexts) {
@@ -162,9 +163,9 @@ TEST_F(Detect, FourDosNetwareAndWindowsTexts) {
     vm().multiplex.config.windows_mode = c.mode;
     vm().dos.config.netware = c.netware;
     kit::DetectEnvironment();
-    EXPECT_EQ(kit::FourDosDescription, c.fourdos_text);
-    EXPECT_EQ(kit::WindowsDescription, c.windows_text);
-    EXPECT_EQ(kit::NetwareDescription, c.netware_text);
+    EXPECT_EQ(kit::g_detect.FourDosDescription, c.fourdos_text);
+    EXPECT_EQ(kit::g_detect.WindowsDescription, c.windows_text);
+    EXPECT_EQ(kit::g_detect.NetwareDescription, c.netware_text);
   }
   // The Windows check starts from a cleared register block.
   for (const auto& r : vm().multiplex.int2f_calls) {
@@ -186,9 +187,9 @@ TEST_F(Detect, FourDosShellNumberAndDescriptionsCutAt30) {
   vm().dos.config.desqview_major = 255;
   vm().dos.config.desqview_minor = 255;
   kit::DetectEnvironment();
-  EXPECT_EQ(kit::FourDosDescription, "4Dos 4.01 [Shell 2]");
-  EXPECT_EQ(kit::NetwareDescription, "Novell Netware Shell v255.255");
-  EXPECT_EQ(kit::DesqviewDescription, "DESQview 255.255 [Window 65535");
+  EXPECT_EQ(kit::g_detect.FourDosDescription, "4Dos 4.01 [Shell 2]");
+  EXPECT_EQ(kit::g_detect.NetwareDescription, "Novell Netware Shell v255.255");
+  EXPECT_EQ(kit::g_detect.DesqviewDescription, "DESQview 255.255 [Window 65535");
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ TEST_F(ScreenTest, CellsGoWhereTheVideoFieldsPoint) {
   EXPECT_EQ(VideoAddress(80, 25).offset, 3998);
   EXPECT_EQ(VideoAddress(3, 2).segment, 0xB800);
 
-  VideoOffset = 2 * 160;  // a buffer that starts two rows down
+  g_screen.VideoOffset = 2 * 160;  // a buffer that starts two rows down
   PutAttrText(1, 1, 0x1F, "hi");
   EXPECT_EQ(Row(3, 1, 2), "hi");
   EXPECT_EQ(vm().console.AttrAt(1, 3), 0x1F);
@@ -85,7 +85,7 @@ TEST_F(ScreenTest, CellsGoWhereTheVideoFieldsPoint) {
   PutAttrText(79, 25, 0x1F, "abcd");
   EXPECT_EQ(Row(25, 79, 80), "ab");
   std::string before = Image();
-  VideoSegment = 0xA000;
+  g_screen.VideoSegment = 0xA000;
   PutAttrText(1, 1, 0x1F, "lost");
   std::array<std::uint8_t, 8> cells{};
   ReadScreenCells(VideoAddress(1, 1), cells.data(), 4);
@@ -117,9 +117,9 @@ TEST_F(ScreenTest, CopyRectOntoAnOverlappingPlace) {
     SCOPED_TRACE(testing::Message() << k.x1 << "," << k.y1 << " to " << k.nx << "," << k.ny);
     PatternScreen(vm().console);
     std::string before = Image();
-    ScreenError = 7;
+    g_screen.ScreenError = 7;
     CopyRect(k.x1, k.y1, k.x2, k.y2, k.nx, k.ny);
-    EXPECT_EQ(ScreenError, 0);
+    EXPECT_EQ(g_screen.ScreenError, 0);
     std::string after = Image();
     for (int y = 1; y <= 25; ++y)
       for (int x = 1; x <= 80; ++x) {
@@ -135,13 +135,13 @@ TEST_F(ScreenTest, CopyRectTooLargeForTheHeapReportsErrorNine) {
   PatternScreen(vm().console);
   std::string before = Image();
   CopyRect(1, 1, 255, 255, 1, 2);  // 130050 bytes
-  EXPECT_EQ(ScreenError, kErrCopyMemory);
+  EXPECT_EQ(g_screen.ScreenError, kErrCopyMemory);
   EXPECT_EQ(Image(), before);
 
   // A failed scroll still blanks its vacated line: one blank, since a run
   // of more than 80 is a single character.
   ScrollRegion(kScrollDown, 1, 3, 255, 255);
-  EXPECT_EQ(ScreenError, kErrCopyMemory);
+  EXPECT_EQ(g_screen.ScreenError, kErrCopyMemory);
   std::string expected = before;
   SetCell(expected, 1, 3, ' ', Cell(before, 1, 3).second);
   EXPECT_EQ(Image(), expected);
@@ -277,7 +277,7 @@ TEST_F(ScreenTest, FilledBoxPaintsTheStatusRows) {
 }
 
 TEST_F(ScreenTest, ExplodeWindowGrowsFromTheCentreOfTheSysopWindow) {
-  ExplodeDelay = kExplodeDelayStart;
+  g_screen.ExplodeDelay = kExplodeDelayStart;
   tvtest::PauseRecorder rec(vm());
   ExplodeWindow(1, 2, 79, 14, 15, 0, 2);
 
@@ -301,7 +301,7 @@ TEST_F(ScreenTest, ExplodeWindowGrowsFromTheCentreOfTheSysopWindow) {
 }
 
 TEST_F(ScreenTest, ExplodeWindowOnSmallRectangles) {
-  ExplodeDelay = kExplodeDelayStart;
+  g_screen.ExplodeDelay = kExplodeDelayStart;
   {
     // At most 4 by 4: the full box twice and nothing else.
     tvtest::PauseRecorder rec(vm());
@@ -340,11 +340,11 @@ TEST_F(ScreenTest, ExplodeWindowOnSmallRectangles) {
 }
 
 TEST_F(ScreenTest, ExplodeWithoutDelayMakesNoPause) {
-  ExplodeDelay = 0;
+  g_screen.ExplodeDelay = 0;
   tvtest::PauseRecorder rec(vm());
   ExplodeWindow(1, 2, 79, 14, 15, 0, 2);
   EXPECT_TRUE(rec.frames.empty());
-  ExplodeDelay = 1000000;  // capped
+  g_screen.ExplodeDelay = 1000000;  // capped
   ExplodeWindow(1, 2, 79, 14, 15, 0, 2);
   ASSERT_EQ(rec.pauses.size(), 38u);
   EXPECT_EQ(rec.pauses[0], static_cast<std::uint32_t>(kMaxExplodePauseMs));
@@ -370,7 +370,7 @@ void DrawEverything() {
 
 TEST_F(ScreenTest, SnowCheckGivesTheSameScreenAndSyncsEveryAccess) {
   PatternScreen(vm().console);
-  SnowCheck = false;
+  g_screen.SnowCheck = false;
   DrawEverything();
   std::string plain = Image();
   EXPECT_EQ(vm().video.interrupt_disables, 0);
@@ -378,7 +378,7 @@ TEST_F(ScreenTest, SnowCheckGivesTheSameScreenAndSyncsEveryAccess) {
 
   vm().console.ResetScreen();
   PatternScreen(vm().console);
-  SnowCheck = true;
+  g_screen.SnowCheck = true;
   vm().video.memory_calls = vm().video.memory_calls_interrupts_on = 0;
   DrawEverything();
   EXPECT_EQ(Image(), plain);
@@ -406,14 +406,14 @@ TEST_F(ScreenTest, ReportScreenErrorWithReportingOffOnlyStoresTheCode) {
   std::string before = Image();
   int rc = RunProgram([] { ReportScreenError(9); });
   EXPECT_EQ(rc, 0);
-  EXPECT_EQ(ScreenError, 9);
+  EXPECT_EQ(g_screen.ScreenError, 9);
   EXPECT_EQ(Image(), before);
   EXPECT_EQ(vm().console.WhereX(), 7);
   EXPECT_EQ(vm().console.total_delay_ms(), 0u);
 }
 
 TEST_F(ScreenTest, ReportScreenErrorWithReportingOnEndsTheRun) {
-  ReportScreenErrors = true;
+  g_screen.ReportScreenErrors = true;
   bool returned = false;
   int rc = RunProgram([&] {
     ReportScreenError(9);
@@ -421,7 +421,7 @@ TEST_F(ScreenTest, ReportScreenErrorWithReportingOnEndsTheRun) {
   });
   EXPECT_EQ(rc, 0);
   EXPECT_FALSE(returned);
-  EXPECT_EQ(ScreenError, 9);
+  EXPECT_EQ(g_screen.ScreenError, 9);
   EXPECT_EQ(vm().console.RowText(1).substr(0, 60),
             "Fatal Error (Win -- Insufficient memory for Screen Copy/Move");
   EXPECT_EQ(vm().console.WhereY(), 2);

@@ -36,7 +36,7 @@ class SysopWindowTest : public tvtest::VmTest {
     d.StartTime = "14:03:10";
     d.StartDate = "12-22-26";
     d.Node = "1";
-    ExplodeDelay = kExplodeDelayStart;
+    g_screen.ExplodeDelay = kExplodeDelayStart;
   }
 
   // Draws the window and returns the screen as it stood at the pause of
@@ -178,7 +178,7 @@ TEST_F(SysopWindowTest, TheLaterBbsTypeIsWrittenOverTheEarlier) {
 }
 
 TEST_F(SysopWindowTest, StaysLongerWithTheDebugLog) {
-  ExplodeDelay = 0;
+  g_screen.ExplodeDelay = 0;
   DrawSysopWindow();
   EXPECT_EQ(vm().console.total_delay_ms(), 500u);
   DoorInfo.DebugLog = true;

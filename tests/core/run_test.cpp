@@ -15,7 +15,7 @@ void Second() {
 }
 void First() {
   g_trace += "first;";
-  kit::ExitProc = Second;  // puts back the procedure it saved
+  kit::g_run.ExitProc = Second;  // puts back the procedure it saved
 }
 void EndsAgain() {
   g_trace += "again;";
@@ -33,19 +33,19 @@ class RunTest : public ::testing::Test {
 
 TEST_F(RunTest, ExitChainRunsOnceAfterTheBodyInOrder) {
   int code = kit::RunProgram([] {
-    kit::ExitProc = First;
+    kit::g_run.ExitProc = First;
     g_trace += "body;";
     kit::EndRun(3);
     g_trace += "not reached;";
   });
   EXPECT_EQ(code, 3);
   EXPECT_EQ(g_trace, "body;first;second;");
-  EXPECT_EQ(kit::ExitProc, nullptr);
+  EXPECT_EQ(kit::g_run.ExitProc, nullptr);
 }
 
 TEST_F(RunTest, EndRunInsideTheChainEndsAtOnceWithTheNewCode) {
   int code = kit::RunProgram([] {
-    kit::ExitProc = EndsAgain;
+    kit::g_run.ExitProc = EndsAgain;
     kit::EndRun(1);
   });
   EXPECT_EQ(code, 9);
@@ -54,8 +54,9 @@ TEST_F(RunTest, EndRunInsideTheChainEndsAtOnceWithTheNewCode) {
 
 TEST_F(RunTest, RunTimeErrorCarriesCodeAndFaultLocation) {
   int code = kit::RunProgram([] {
-    kit::ExitProc = [] {
-      g_trace = (kit::ErrorAddr.set ? "fault " : "none ") + std::to_string(kit::ExitCode);
+    kit::g_run.ExitProc = [] {
+      g_trace =
+          (kit::g_run.ErrorAddr.set ? "fault " : "none ") + std::to_string(kit::g_run.ExitCode);
     };
     kit::CheckIo(0);
     kit::CheckIo(5);
@@ -86,13 +87,13 @@ TEST_F(RunTest, RunTimeErrorsEndWithCodesOfTheirOwn) {
     EXPECT_FALSE(code <= 8 || (code >= 30 && code <= 35)) << e << " ends with " << code;
   }
   // An end by exit code from inside the chain is no run-time error any more.
-  kit::ExitProc = [] { kit::EndRun(31); };
+  kit::g_run.ExitProc = [] { kit::EndRun(31); };
   EXPECT_EQ(kit::RunProgram([] { kit::RunTimeError(2); }), 31);
 }
 
 TEST_F(RunTest, FallingOffTheEndIsANormalEnd) {
   EXPECT_EQ(kit::RunProgram([] {}), 0);
-  EXPECT_FALSE(kit::ErrorAddr.set);
+  EXPECT_FALSE(kit::g_run.ErrorAddr.set);
 }
 
 }  // namespace

@@ -242,7 +242,7 @@ TEST(CallersBbsLaunch, APortWithNothingBehindItSaysWhatToSet) {
   Site site(Taglines(), 2);
   Launch door(site);
   EXPECT_EQ(WaitExit(door.pid), 30);
-  EXPECT_EQ(door.Stderr(), "tvtag: COM2 has no connection; set MX_COM2 (see README)\n");
+  EXPECT_EQ(door.Stderr(), "tvtag: COM2 has no connection; set MX_COM2 (see tvtag(1))\n");
   const std::string log = ReadFile(site.node / "DYRA-ERR.LOG");
   EXPECT_NE(log.find("FOSSIL not found!"), std::string::npos) << log;
 }

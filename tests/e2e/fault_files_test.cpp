@@ -37,16 +37,18 @@ TEST(FaultFiles, MessageFileGoneOrUnwritableAtTheAppendEndsWith32) {
     const char* name;
     std::function<void(const fs::path&)> fault;
     bool needs_non_root;
+    const char* why;  // on standard error
   } cases[] = {
-      {"removed", [](const fs::path& m) { fs::remove(m); }, false},
+      {"removed", [](const fs::path& m) { fs::remove(m); }, false, "no such file"},
       {"a directory",
        [](const fs::path& m) {
          fs::remove(m);
          fs::create_directory(m);
        },
-       false},
+       false, "access denied"},
       // Read-only for root too, as DOS has it.
-      {"read-only", [](const fs::path& m) { fs::permissions(m, fs::perms::owner_read); }, false},
+      {"read-only", [](const fs::path& m) { fs::permissions(m, fs::perms::owner_read); }, false,
+       "access denied"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -61,6 +63,9 @@ TEST(FaultFiles, MessageFileGoneOrUnwritableAtTheAppendEndsWith32) {
     EXPECT_EQ(door.WaitForExit(), 32);
     EXPECT_NE(call.ErrorLog().find(Entry("Error opening MSGTMP")), std::string::npos)
         << call.ErrorLog();
+    const std::string told = "tvtag: cannot open " + msg.string() + " for appending (" + c.why +
+                             "), ending with exit code 32\n";
+    EXPECT_NE(call.StdErr().find(told), std::string::npos) << call.StdErr();
     const std::string name = c.name;
     if (name == "removed") {
       EXPECT_FALSE(fs::exists(msg));
@@ -109,6 +114,10 @@ TEST(FaultFiles, SysopFilesThatCannotBeOpenedEndWithTheirCodes) {
     EXPECT_EQ(door.WaitForExit(), c.code);
     EXPECT_NE(call.ErrorLog().find(std::string(c.log) + "\r\n\r\n"), std::string::npos)
         << call.ErrorLog();
+    const std::string told = "tvtag: cannot open " + f.string() +
+                             " (access denied), ending with exit code " + std::to_string(c.code) +
+                             "\n";
+    EXPECT_NE(call.StdErr().find(told), std::string::npos) << call.StdErr();
     EXPECT_EQ(call.Message(), kMessage);
   }
 }

@@ -161,7 +161,7 @@ class Door {
       if (fd >= 0) ::close(fd);
   }
 
-  // A program the door runs under (strace ...), with its arguments; more
+  // A program the door runs under (strace, setpriv ...), with its arguments; more
   // NAME=value for a door with a caller.
   std::vector<std::string> wrapper;
   std::vector<std::string> env;

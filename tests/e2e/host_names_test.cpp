@@ -163,9 +163,10 @@ TEST_F(HostNames, NodeDirectoryThatCannotBeListedEndsAsADirectoryError) {
 }
 
 // DYRA-ERR.LOG and the debug log as symbolic links to nothing: no file is
-// made behind the link, nor anywhere else (the debug log's other place,
-// the door directory, included); standard error says why each is lost, and
-// the run ends as it would.
+// made behind the link, nor anywhere else (beside the program or in the
+// door directory); standard error says why each is lost, and the run ends
+// as it would. The door's files are elsewhere (MX_DOOR_DIR), so its debug
+// log is the node directory's.
 TEST_F(HostNames, LogsThatAreLinksToNothingAreToldAndMadeNowhere) {
   Call call;
   const fs::path conf = call.door().parent_path() / "conf";
@@ -174,7 +175,7 @@ TEST_F(HostNames, LogsThatAreLinksToNothingAreToldAndMadeNowhere) {
   Write(conf / "TAGLINES.TXT", "");  // no tagline: 31 once the caller says Y
   const fs::path nowhere = call.door().parent_path() / "gone";
   fs::create_symlink(nowhere / "error.log", call.node() / "DYRA-ERR.LOG");
-  fs::create_symlink(nowhere / "debug.log", call.door() / "DEBUG001.MXD");
+  fs::create_symlink(nowhere / "debug.log", call.node() / "DEBUG001.MXD");
   fs::create_directories(nowhere);
   Door door;
   door.env = {"MX_DOOR_DIR=" + conf.string()};
@@ -185,8 +186,9 @@ TEST_F(HostNames, LogsThatAreLinksToNothingAreToldAndMadeNowhere) {
   EXPECT_FALSE(fs::exists(nowhere / "error.log"));
   EXPECT_FALSE(fs::exists(nowhere / "debug.log"));
   EXPECT_FALSE(fs::exists(conf / "DEBUG001.MXD"));
+  EXPECT_FALSE(fs::exists(call.door() / "DEBUG001.MXD"));
   const std::string err = call.StdErr();
-  EXPECT_NE(err.find("cannot write the debug log " + (call.door() / "DEBUG001.MXD").string() +
+  EXPECT_NE(err.find("cannot write the debug log " + (call.node() / "DEBUG001.MXD").string() +
                      " (a symbolic link to nothing); its lines are lost"),
             std::string::npos)
       << err;

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# `make install` into a scratch DESTDIR (default PREFIX and another one) and
-# `make deb`, then what they made: the files and their modes, a stripped
-# program that runs, samples equal to demo/door (also in the configuration
-# directory, where a second install keeps what the sysop changed), a man page
-# that renders with `man -l` without a warning and has its sections, the
-# installed program's --check from the DESTDIR tree finding its files there
-# and changing nothing, and a package with the same files owned by root, the
-# configuration files as conffiles, its version and architecture, and a
-# dependency for every shared library the program links.
+# `make install` into a scratch DESTDIR (default PREFIX and another one),
+# `make uninstall` and `make deb`, then what they made: the files and their
+# modes, a stripped and hardened program that runs, samples equal to
+# demo/door (also in the configuration directory, where a second install
+# keeps what the sysop changed), a man page that renders with `man -l`
+# without a warning and has its sections, the installed program's --check
+# from the DESTDIR tree finding its files there and changing nothing, an
+# uninstall that leaves only the samples the sysop changed, and a package
+# with the same files owned by root, its changelog, copyright and lintian
+# overrides, the configuration files as conffiles, its version and
+# architecture, a dependency for every shared library the program links,
+# and nothing lintian reports.
 # Usage: tests/install/install_test.sh   (from `make install-check`)
 set -euo pipefail
 src="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -37,6 +40,19 @@ expect_program() {
   local v
   v="$("$1" --version | head -n 1)"
   [ "$v" = "Tessaravolin Tag v1.01" ] || fail "$1 --version says '$v'"
+}
+
+# expect_hardened FILE: a position-independent program, its relocations
+# read-only after start-up and bound at once, with checked functions.
+expect_hardened() {
+  local header segments dynamic symbols
+  header="$(readelf -h "$1")" segments="$(readelf -l "$1")" dynamic="$(readelf -d "$1")"
+  symbols="$(readelf --dyn-syms -W "$1")"
+  grep -qE 'Type: +DYN' <<<"$header" || fail "$1 is not position independent"
+  grep -q GNU_RELRO <<<"$segments" || fail "$1 has no read-only relocations (RELRO)"
+  grep -qE '\((FLAGS|FLAGS_1)\).*\bNOW\b' <<<"$dynamic" || fail "$1 is not bound at once (BIND_NOW)"
+  [ "$(grep -E '__[a-z]+_chk@' <<<"$symbols" | grep -vc __stack_chk_fail)" -gt 0 ] ||
+    fail "$1 has no checked functions (FORTIFY)"
 }
 
 # expect_man_page FILE: renders without a warning, with every section.
@@ -96,6 +112,18 @@ run_make() {
   }
 }
 
+# --- what plain make and make demo would install and build ----------------
+# Plain make installs what building the door and its tests needs, not the
+# test tools; make demo builds the door alone, without the tests.
+plan_all="$(make -C "$src" -n --no-print-directory all)"
+plan_demo="$(make -C "$src" -n --no-print-directory demo)"
+for tool in tmux luit telnet clang-format lintian man-db python3-pyte; do
+  grep -qw -- "$tool" <<<"$plan_all" && fail "plain make would install $tool"
+  grep -qw -- "$tool" <<<"$plan_demo" && fail "make demo would install $tool"
+done
+grep -qw libgtest-dev <<<"$plan_demo" && fail "make demo would install GoogleTest"
+grep -q 'cmake --build build ' <<<"$plan_demo" && fail "make demo would build build/ with its tests"
+
 # --- make install, default PREFIX ---------------------------------------
 run_make install DESTDIR="$tmp/root"
 prefix="$tmp/root/usr/local"
@@ -118,6 +146,7 @@ done
 bad_dirs="$(find "$tmp/root" -mindepth 1 -type d ! -perm 755)"
 [ -z "$bad_dirs" ] || fail "directories without mode 755: $bad_dirs"
 expect_program "$prefix/bin/tvtag"
+expect_hardened "$prefix/bin/tvtag"
 for f in TAGLINES.TXT FFILTER.TXT PFILTER.TXT; do
   cmp -s "$src/demo/door/$f" "$prefix/share/doc/tvtag/$f" || fail "$f differs from demo/door"
   cmp -s "$src/demo/door/$f" "$prefix/etc/tvtag/$f" || fail "etc/tvtag/$f differs from demo/door"
@@ -151,15 +180,25 @@ run_make install DESTDIR="$tmp/root"
 cmp -s "$src/demo/door/TAGLINES.TXT" "$prefix/share/doc/tvtag/TAGLINES.TXT" ||
   fail "a second make install left share/doc/tvtag/TAGLINES.TXT changed"
 
-# --- make install, another PREFIX ---------------------------------------
+# --- make uninstall: only the sample the sysop changed stays --------------
+run_make uninstall DESTDIR="$tmp/root"
+left="$(cd "$tmp/root" && find . -type f | sed 's|^\./usr/local/||' | sort)"
+[ "$left" = etc/tvtag/TAGLINES.TXT ] || fail "make uninstall left: $(echo $left)"
+[ ! -e "$prefix/share/doc/tvtag" ] || fail "make uninstall left share/doc/tvtag"
+
+# --- make install, another PREFIX, and its uninstall ----------------------
 run_make install DESTDIR="$tmp/opt" PREFIX=/opt/tvtag
 expect_mode "$tmp/opt/opt/tvtag/bin/tvtag" 755
 expect_mode "$tmp/opt/opt/tvtag/share/man/man1/tvtag.1" 644
 expect_mode "$tmp/opt/opt/tvtag/etc/tvtag/TAGLINES.TXT" 644
+run_make uninstall DESTDIR="$tmp/opt" PREFIX=/opt/tvtag
+left="$(cd "$tmp/opt" && find . ! -type d)"
+[ -z "$left" ] || fail "make uninstall PREFIX=/opt/tvtag left: $(echo $left)"
+[ ! -e "$tmp/opt/opt/tvtag/etc/tvtag" ] || fail "make uninstall left an empty etc/tvtag"
 
 # --- make deb ------------------------------------------------------------
 arch="$(dpkg --print-architecture)"
-deb="$tmp/deb/tvtag_1.01_${arch}.deb"
+deb="$tmp/deb/tvtag_1.01-1_${arch}.deb"
 run_make deb DEB_DIR="$tmp/deb"
 if [ ! -f "$deb" ]; then
   fail "make deb made no $deb"
@@ -167,21 +206,9 @@ else
   info="$(dpkg-deb -I "$deb")"
   field() { sed -n "s/^ $1: //p" <<<"$info"; }
   [ "$(field Package)" = tvtag ] || fail "Package: $(field Package)"
-  [ "$(field Version)" = 1.01 ] || fail "Version: $(field Version)"
+  [ "$(field Version)" = 1.01-1 ] || fail "Version: $(field Version)"
   [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
   [ -n "$(field Maintainer)" ] || fail "no Maintainer"
-  # A dependency on the package of each shared library the program links.
-  depends="$(field Depends)"
-  # One package name a line, versions and alternatives' bars dropped.
-  depends_names="$(sed 's/ *([^)]*)//g; s/ *[,|] */\n/g' <<<"$depends")"
-  for lib in $(readelf -d "$prefix/bin/tvtag" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p'); do
-    if ! owner="$(owner_of "$lib")"; then
-      fail "no package holds $lib"
-      continue
-    fi
-    grep -qxF "$owner" <<<"$depends_names" || fail "Depends lacks $owner ($lib): $depends"
-  done
-
   listing="$(dpkg-deb -c "$deb")"
   for entry in "-rwxr-xr-x root/root ./usr/bin/tvtag" \
     "-rw-r--r-- root/root ./usr/share/man/man1/tvtag.1.gz" \
@@ -189,6 +216,9 @@ else
     "-rw-r--r-- root/root ./usr/share/doc/tvtag/FFILTER.TXT" \
     "-rw-r--r-- root/root ./usr/share/doc/tvtag/PFILTER.TXT" \
     "-rw-r--r-- root/root ./usr/share/doc/tvtag/README.md" \
+    "-rw-r--r-- root/root ./usr/share/doc/tvtag/changelog.Debian.gz" \
+    "-rw-r--r-- root/root ./usr/share/doc/tvtag/copyright" \
+    "-rw-r--r-- root/root ./usr/share/lintian/overrides/tvtag" \
     "-rw-r--r-- root/root ./etc/tvtag/TAGLINES.TXT" \
     "-rw-r--r-- root/root ./etc/tvtag/FFILTER.TXT" \
     "-rw-r--r-- root/root ./etc/tvtag/PFILTER.TXT"; do
@@ -197,13 +227,29 @@ else
       <<<"$listing" || fail "package lacks $entry"
   done
   files="$(awk '$1 !~ /^d/ { print $6 }' <<<"$listing" | wc -l)"
-  [ "$files" = 9 ] || fail "package holds $files files, not 9"
+  [ "$files" = 12 ] || fail "package holds $files files, not 12"
   others="$(awk '$2 != "root/root"' <<<"$listing")"
   [ -z "$others" ] || fail "package entries not owned by root: $others"
 
   dpkg-deb -x "$deb" "$tmp/x"
   dpkg-deb -e "$deb" "$tmp/x/DEBIAN"
   expect_program "$tmp/x/usr/bin/tvtag"
+  expect_hardened "$tmp/x/usr/bin/tvtag"
+  # A dependency on the package of each shared library the program links.
+  depends="$(field Depends)"
+  # One package name a line, versions and alternatives' bars dropped.
+  depends_names="$(sed 's/ *([^)]*)//g; s/ *[,|] */\n/g' <<<"$depends")"
+  for lib in $(readelf -d "$tmp/x/usr/bin/tvtag" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p'); do
+    if ! owner="$(owner_of "$lib")"; then
+      fail "no package holds $lib"
+      continue
+    fi
+    grep -qxF "$owner" <<<"$depends_names" || fail "Depends lacks $owner ($lib): $depends"
+  done
+  # Debian's own checker: no error, warning or information it does not
+  # know the reason for (the package's overrides give theirs).
+  lint="$(lintian --display-info "$deb" 2>&1 | grep -v '^running with root privileges' || true)"
+  [ -z "$lint" ] || fail "lintian reports: $lint"
   expect_man_page "$tmp/x/usr/share/man/man1/tvtag.1.gz"
   (cd "$tmp/x" && md5sum --quiet -c DEBIAN/md5sums) || fail "md5sums do not match the files"
   conffiles="$(cat "$tmp/x/DEBIAN/conffiles")"

@@ -19,7 +19,7 @@ class FossilTest : public IoTest {};
 TEST_F(FossilTest, StartFindsDriverOn1CAndTurnsOnFlowControl) {
   kit::DoorInfo.ComPort = 1;
   EXPECT_TRUE(kit::FossilStart());
-  EXPECT_EQ(kit::FossilInitFunction, 0x1C);
+  EXPECT_EQ(kit::g_fossil.FossilInitFunction, 0x1C);
   EXPECT_EQ(vm().fossil.trace, (Trace{
                                    "INT14 AH=1C BX=0000 DX=00FF -> AX=1954",
                                    "INT14 AH=1C BX=0000 DX=0001 -> AX=1954",
@@ -31,9 +31,9 @@ TEST_F(FossilTest, DriverAnsweringOnlyFunction04IsDeinitialisedWith05) {
   vm().fossil.signature = VirtualFossil::Signature::kOnly04;
   kit::DoorInfo.ComPort = 2;
   EXPECT_TRUE(kit::FossilStart());
-  EXPECT_EQ(kit::FossilInitFunction, 0x04);
+  EXPECT_EQ(kit::g_fossil.FossilInitFunction, 0x04);
   kit::FossilStop();
-  EXPECT_FALSE(kit::FossilFound);
+  EXPECT_FALSE(kit::g_fossil.FossilFound);
   EXPECT_EQ(vm().fossil.trace, (Trace{
                                    "INT14 AH=1C BX=0000 DX=00FF -> AX=1C00",
                                    "INT14 AH=04 BX=0000 DX=00FF -> AX=1954",
@@ -46,7 +46,7 @@ TEST_F(FossilTest, DriverAnsweringOnlyFunction04IsDeinitialisedWith05) {
 TEST_F(FossilTest, NoDriverMeansStartFails) {
   vm().fossil.signature = VirtualFossil::Signature::kNone;
   EXPECT_FALSE(kit::FossilStart());
-  EXPECT_FALSE(kit::FossilFound);
+  EXPECT_FALSE(kit::g_fossil.FossilFound);
   EXPECT_EQ(vm().fossil.TraceOf({0x1C, 0x04}).size(), 3u);
 }
 
@@ -61,7 +61,7 @@ TEST_F(FossilTest, LocalModeAnswersWithoutAnyCall) {
   vm().fossil.Type("x");
   vm().fossil.carrier = false;
   EXPECT_TRUE(kit::FossilStart());
-  EXPECT_TRUE(kit::FossilFound);
+  EXPECT_TRUE(kit::g_fossil.FossilFound);
   EXPECT_TRUE(kit::FossilCarrier());
   EXPECT_FALSE(kit::FossilCharReady());
   EXPECT_EQ(kit::FossilReceive(), 0);
@@ -87,7 +87,7 @@ TEST_F(FossilTest, StatusQuestionsReadTheirBits) {
 }
 
 TEST_F(FossilTest, IgnoreCarrierNeverSeesTheCarrierGo) {
-  kit::IgnoreCarrier = true;
+  kit::g_fossil.IgnoreCarrier = true;
   vm().fossil.carrier = false;
   EXPECT_TRUE(kit::FossilCarrier());
   EXPECT_TRUE(vm().fossil.calls.empty());
@@ -172,12 +172,12 @@ std::vector<std::string> g_order;
 TEST_F(FossilTest, ExitProcKeepsPortByDefaultAndResetsColour) {
   g_order.clear();
   kit::DoorInfo.OnExitHook = [] { g_order.push_back("hook"); };
-  kit::SavedExitProc = [] { g_order.push_back("earlier"); };
+  kit::g_fossil.SavedExitProc = [] { g_order.push_back("earlier"); };
   kit::FossilStart();
   vm().fossil.Forget();
   vm().console.SetTextAttr(0x1E);
   EXPECT_EQ(Run([] {
-              kit::ExitProc = kit::KitExitProc;
+              kit::g_run.ExitProc = kit::KitExitProc;
               kit::EndRun(3);
             }),
             3);
@@ -187,10 +187,10 @@ TEST_F(FossilTest, ExitProcKeepsPortByDefaultAndResetsColour) {
 }
 
 TEST_F(FossilTest, ExitProcReleasesPortWhenAsked) {
-  kit::KeepPortActive = false;
+  kit::g_fossil.KeepPortActive = false;
   kit::FossilStart();
   vm().fossil.Forget();
-  Run([] { kit::ExitProc = kit::KitExitProc; });
+  Run([] { kit::g_run.ExitProc = kit::KitExitProc; });
   EXPECT_EQ(vm().fossil.trace, (Trace{"INT14 AH=1D DX=0000"}));
 }
 

@@ -63,7 +63,7 @@ TEST_F(InputTest, TickHookRunsOncePerFiveSecondSlot) {
 TEST_F(InputTest, TimeLimitEndsWithCode2AlsoInLocalMode) {
   kit::DoorInfo.LocalMode = true;
   kit::DoorInfo.TimeLeft = 1;
-  kit::LastMinute = 12 * 60;  // 12:00 already counted
+  kit::g_input.LastMinute = 12 * 60;  // 12:00 already counted
   vm().clock.SetTime(12, 0, 59);
   kit::DoorInfo.OnLowTimeHook = [] { ++g_calls; };
   EXPECT_EQ(Run([] { kit::DoorGetKey(); }), kit::kExitTimeLimit);
@@ -192,7 +192,7 @@ TEST_F(InputTest, CarrierLossSetsLocalModeThenEndsWithCode1) {
   vm().fossil.DropCarrierAfter(7'000);
   kit::DoorInfo.OnExitHook = [] { kit::DoorPrint(0, 7, 0, "bye"); };
   EXPECT_EQ(Run([] {
-              kit::ExitProc = kit::KitExitProc;
+              kit::g_run.ExitProc = kit::KitExitProc;
               kit::DoorGetKey();
             }),
             kit::kExitCarrierLost);
@@ -224,8 +224,8 @@ TEST_F(InputTest, ExitSemaphoreNameFollowsTheNode) {
     kit::DoorInfo.SemaphoreDir = "C:\\" + dir + "\\";
     kit::DoorInfo.THISNODE = c.node;
     kit::DoorInfo.RA200 = c.ra200;
-    kit::CheckRaxit = c.check;
-    kit::LastSlot = 0;
+    kit::g_input.CheckRaxit = c.check;
+    kit::g_input.LastSlot = 0;
     EXPECT_EQ(Run([] { kit::DoorWatch(); }), c.code) << c.node << " " << c.file;
   }
 }
@@ -255,7 +255,7 @@ TEST_F(InputTest, SysopFunctionKeysChooseStatusLayoutAndAreSwallowed) {
   vm().fossil.TypeAfter(3'000, "k");
   EXPECT_EQ(kit::DoorGetKey(), 'k');
   EXPECT_FALSE(kit::DoorInfo.StatusLine);
-  EXPECT_FALSE(kit::ExtendedKey);
+  EXPECT_FALSE(kit::g_input.ExtendedKey);
 
   vm().console.PushExtended(kit::kScanF1);
   vm().console.PushKeys("y");
@@ -278,9 +278,9 @@ TEST_F(InputTest, AltDTogglesSnoopButKeepsItOnInLocalMode) {
 
 TEST_F(InputTest, HotKeysCallTheirHandlerAndTheWaitGoesOn) {
   kit::DoorInfo.UserKeys = true;
-  kit::UserKeyTable[0] = {"H", [] { ++g_calls; }};
+  kit::g_input.UserKeyTable[0] = {"H", [] { ++g_calls; }};
   kit::DoorInfo.SysopKeys = true;
-  kit::SysopKeyTable[4] = {std::string("\0\x85", 2), [] { g_calls += 10; }};  // F11
+  kit::g_input.SysopKeyTable[4] = {std::string("\0\x85", 2), [] { g_calls += 10; }};  // F11
   vm().fossil.Type("H");
   vm().fossil.TypeAfter(1'000, "k");
   vm().console.PushExtended(0x85);
@@ -298,7 +298,7 @@ TEST_F(InputTest, NulFromTheCallerIsNoKey) {
 TEST_F(InputTest, ReadKeyGivesScanCodeOfLocalExtendedKey) {
   vm().console.PushExtended(0x48);
   EXPECT_EQ(kit::DoorReadKey(), 0x48);
-  EXPECT_TRUE(kit::ExtendedKey);
+  EXPECT_TRUE(kit::g_input.ExtendedKey);
 }
 
 TEST_F(InputTest, ReadKeyWaitGivesTimeAwayInLocalMode) {
@@ -345,7 +345,7 @@ TEST_F(InputTest, InputLineKindsAndEditing) {
   };
   for (const Case& c : cases) {
     vm().fossil.Type(c.keys);
-    kit::AcceptSpecialChars = c.special;
+    kit::g_input.AcceptSpecialChars = c.special;
     EXPECT_EQ(kit::DoorInputLine("", c.kind, c.maxlen).str(), c.line) << c.keys;
     EXPECT_EQ(vm().fossil.Pending(), 0u);
   }
@@ -410,11 +410,11 @@ TEST_F(InputTest, IdleTimeReachesTheWatchsNextDuty) {
   kit::DoorInfo.StatusLine = false;
   // The semaphore is looked for only on RemoteAccess: elsewhere it is no duty.
   vm().clock.Set(1995, 3, 14, 9, 5, 3, 42);
-  kit::CheckRaxit = true;
+  kit::g_input.CheckRaxit = true;
   EXPECT_EQ(kit::WatchIdleMs(), 56'580);
   kit::DoorInfo.RA200 = true;
   EXPECT_EQ(kit::WatchIdleMs(), 1'580);
-  kit::CheckRaxit = kit::DoorInfo.RA200 = false;
+  kit::g_input.CheckRaxit = kit::DoorInfo.RA200 = false;
   vm().clock.Set(1995, 3, 14, 9, 5, 30, 0);
   vm().multiplex.int2f_calls.clear();
   kit::ReleaseTimeSlice();

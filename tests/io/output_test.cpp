@@ -82,7 +82,7 @@ TEST_F(OutputTest, PlainModeSendsNoSequenceButConsoleStillColours) {
 TEST_F(OutputTest, PrintLnEndsLineInBlackAndGivesColourBack) {
   kit::DoorPrintLn(0, 7, 0, "x");
   EXPECT_EQ(caller(), Sgr("0;0;37;40") + "x" + Sgr("0;0;30;40") + "\r\n" + Sgr("0;0;37;40"));
-  EXPECT_EQ(kit::CurrentFore, 7);
+  EXPECT_EQ(kit::g_output.CurrentFore, 7);
   EXPECT_EQ(vm().console.WhereY(), 2);
   EXPECT_EQ(vm().console.WhereX(), 1);
 
@@ -124,8 +124,8 @@ TEST_F(OutputTest, InlineColourCodes) {
 
 TEST_F(OutputTest, InlineCodeChangesOnlyWhatIsSent) {
   kit::DoorPrint(0, 7, 0, "\x0B[1Fz");
-  EXPECT_EQ(kit::CurrentBack, 0);
-  EXPECT_EQ(kit::CurrentFore, 7);
+  EXPECT_EQ(kit::g_output.CurrentBack, 0);
+  EXPECT_EQ(kit::g_output.CurrentFore, 7);
   EXPECT_EQ(vm().console.AttrAt(1, 1), 0x1F);  // the console follows the code
 }
 
@@ -257,7 +257,7 @@ TEST_F(OutputTest, BackspaceErasesOnBothSides) {
 TEST_F(OutputTest, LocalModeSendsNothingToTheDriver) {
   kit::DoorInfo.LocalMode = true;
   vm().fossil.Type("s");
-  kit::OutputKeyCheck = true;
+  kit::g_output.OutputKeyCheck = true;
   kit::DoorPrintLn(1, 14, 0, "local");
   kit::DoorBackspace(' ');
   kit::DoorClearScreen();
@@ -273,7 +273,7 @@ TEST_F(OutputTest, LocalPrintGoesToConsoleOnly) {
   EXPECT_EQ(Row(1), "notice");
   EXPECT_EQ(vm().console.AttrAt(1, 1), 0x0C);
   EXPECT_EQ(vm().console.WhereY(), 2);
-  EXPECT_EQ(kit::CurrentFore, 15);  // the current colours stay
+  EXPECT_EQ(kit::g_output.CurrentFore, 15);  // the current colours stay
 }
 
 TEST_F(OutputTest, EscapeSequencesInTextGoToTheInterpreter) {
@@ -302,29 +302,29 @@ TEST_F(OutputTest, LineEndBelowTextAreaScrollsRowsAbove) {
 }
 
 TEST_F(OutputTest, StopKeySilencesOutputUntilItIsRead) {
-  kit::OutputKeyCheck = true;
-  kit::StopKeys = "S";
+  kit::g_output.OutputKeyCheck = true;
+  kit::g_output.StopKeys = "S";
   vm().fossil.Type("s");
   kit::DoorPrint(0, 7, 0, "one");
-  EXPECT_TRUE(kit::OutputStopped);
-  EXPECT_EQ(kit::PendingKey, 'S');
+  EXPECT_TRUE(kit::g_output.OutputStopped);
+  EXPECT_EQ(kit::g_output.PendingKey, 'S');
   ForgetCaller();
   kit::DoorPrint(0, 7, 0, "two");
   kit::DoorPrintLn(0, 7, 0, "three");
   EXPECT_EQ(caller(), "");
   EXPECT_EQ(kit::DoorGetKey(), 'S');
-  EXPECT_FALSE(kit::OutputStopped);
+  EXPECT_FALSE(kit::g_output.OutputStopped);
   kit::DoorPrint(0, 7, 0, "four");
   EXPECT_EQ(caller(), Sgr("0;0;37;40") + "four");
 }
 
 TEST_F(OutputTest, KeyThatIsNoStopKeyIsDropped) {
-  kit::OutputKeyCheck = true;
-  kit::StopKeys = "S";
+  kit::g_output.OutputKeyCheck = true;
+  kit::g_output.StopKeys = "S";
   vm().console.PushKeys("q");
   kit::DoorPrint(0, 7, 0, "one");
-  EXPECT_FALSE(kit::OutputStopped);
-  EXPECT_EQ(kit::PendingKey, 0);
+  EXPECT_FALSE(kit::g_output.OutputStopped);
+  EXPECT_EQ(kit::g_output.PendingKey, 0);
   EXPECT_FALSE(vm().console.KeyPressed());
 }
 

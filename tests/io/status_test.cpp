@@ -310,7 +310,7 @@ TEST_F(StatusTest, SemaphoreChecksComeBeforeTheDrawing) {
   EXPECT_TRUE(DoorInfo.OnlineMessageWaiting);
 
   vm().console.ResetScreen();
-  CheckRaxit = true;
+  g_input.CheckRaxit = true;
   vm().WriteFile("NODE/RAXIT0.SEM", "");
   EXPECT_EQ(RunProgram([] { DrawStatusLine(); }), kExitRaxit);
   EXPECT_EQ(vm().console.AttrAt(1, 24), 0x07);  // the run ended before the bar was drawn

@@ -27,8 +27,8 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_until(at);
   }
   return kit::RunProgram([&] {
-    kit::SavedExitProc = kit::ExitProc;
-    kit::ExitProc = kit::KitExitProc;
+    kit::g_fossil.SavedExitProc = kit::g_run.ExitProc;
+    kit::g_run.ExitProc = kit::KitExitProc;
     kit::DoorInfo.THISNODE = node;
     kit::DoorInfo.ProgramName = "Tessaravolin Tag1.01";
     kit::DoorInfo.OnExitHook = app::TerminationHook;

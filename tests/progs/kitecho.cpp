@@ -39,8 +39,8 @@ int main(int argc, char** argv) {
   const int code = argc > 1 ? std::atoi(argv[1]) : 0;
   kit::ResetKit();
   return kit::RunProgram([code] {
-    kit::SavedExitProc = kit::ExitProc;
-    kit::ExitProc = kit::KitExitProc;
+    kit::g_fossil.SavedExitProc = kit::g_run.ExitProc;
+    kit::g_run.ExitProc = kit::KitExitProc;
     kit::DoorInfo.LocalMode = false;
     kit::DoorInfo.ComPort = 0;
     kit::DoorInfo.Ansi = true;
