@@ -292,7 +292,7 @@ TEST_F(StatusTest, ABarNobodySeesIsNotDrawnButItsChecksAreMade) {
   DrawStatusLine();
   EXPECT_TRUE(DoorInfo.OnlineMessageWaiting);
   for (int x = 1; x <= 80; ++x) ASSERT_EQ(vm().console.AttrAt(x, 24), 0x07) << x;
-  CheckRaxit = true;
+  g_input.CheckRaxit = true;
   vm().WriteFile("NODE/RAXIT0.SEM", "");
   EXPECT_EQ(RunProgram([] { DrawStatusLine(); }), kExitRaxit);
 }
