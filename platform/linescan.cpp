@@ -8,6 +8,12 @@
 #include <immintrin.h>
 
 #include <bit>
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>  // what the C library found at start
+#define TV_SCAN_HAS(glibc_name, gcc_name) CPU_FEATURE_ACTIVE(glibc_name)
+#else
+#define TV_SCAN_HAS(glibc_name, gcc_name) (__builtin_cpu_init(), __builtin_cpu_supports(gcc_name))
+#endif
 
 #define TV_SCAN_WIDTH 64
 #define TV_SCAN_TARGET __attribute__((target("avx512f,avx512bw,avx2,popcnt,bmi")))
@@ -57,14 +63,16 @@ struct Chosen {
                            char);
 };
 
-// The widest build this processor has, up to `widest`.
+// The widest build this processor has (and its system lets programs use),
+// up to `widest`. The C library's own findings are read where it offers
+// them: the compiler's check would ask the processor again, at every start,
+// in a constructor, and each such question leaves a virtual machine.
 Chosen Choose(Kernels widest) {
 #if defined(__x86_64__)
-  __builtin_cpu_init();
-  const bool avx2 = widest != Kernels::kPortable && __builtin_cpu_supports("avx2") &&
-                    __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
-  if (avx2 && widest == Kernels::kBest && __builtin_cpu_supports("avx512f") &&
-      __builtin_cpu_supports("avx512bw"))
+  const bool avx2 = widest != Kernels::kPortable && TV_SCAN_HAS(AVX2, "avx2") &&
+                    TV_SCAN_HAS(POPCNT, "popcnt") && TV_SCAN_HAS(BMI1, "bmi");
+  if (avx2 && widest == Kernels::kBest && TV_SCAN_HAS(AVX512F, "avx512f") &&
+      TV_SCAN_HAS(AVX512BW, "avx512bw"))
     return {avx512::CountPlainBlocks, avx2::FindPair};
   if (avx2) return {avx2::CountPlainBlocks, avx2::FindPair};
   return {sse2::CountPlainBlocks, sse2::FindPair};
