@@ -8,7 +8,8 @@
 #include <immintrin.h>
 
 #include <bit>
-#if __has_include(<sys/platform/x86.h>)
+// The C library's header is C (clang's C++ knows no _Bool): gcc only.
+#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
 #include <sys/platform/x86.h>  // what the C library found at start
 #define TV_SCAN_HAS(glibc_name, gcc_name) CPU_FEATURE_ACTIVE(glibc_name)
 #else
