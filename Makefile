@@ -22,10 +22,11 @@ BUILD_PACKAGES = cmake ninja-build g++ pkg-config libtelnet-dev libtermkey-dev l
 PACKAGING_PACKAGES = dpkg-dev
 TEST_BUILD_PACKAGES = libgtest-dev libgmock-dev
 TEST_PACKAGES = clang-format tmux telnet luit python3-pyte clang libclang-rt-14-dev man-db \
-                groff-base lintian strace
+                groff-base lintian strace clang-tidy-16
 
 .PHONY: all deps deps-build deps-deb deps-test configure check format-check test test-asan fuzz \
-        fuzz-build fuzz-check demo format clean bench release install uninstall deb install-check
+        fuzz-build fuzz-check demo format clean bench release install uninstall deb install-check \
+        tidy-check
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -101,7 +102,20 @@ format-check: deps-test
 format:
 	$(FIND_SOURCES) | xargs clang-format -i
 
-check: format-check test test-asan fuzz-check install-check
+# The guards of .clang-tidy (no function over 100 lines) over every source
+# of app/, kit/ and platform/, compiled as the normal build compiles it
+# (after that build, so that its list of sources is the current one).
+# Debian 12's default clang-tidy (14) cannot read std::source_location from
+# GCC 12's library, so the guard runs version 16.
+TIDY_VERSION = 16
+# Its findings are printed; the lines it says of every file are not.
+tidy-check: deps-test all
+	@echo "clang-tidy-$(TIDY_VERSION) (.clang-tidy) over app/, kit/ and platform/"
+	@run-clang-tidy-$(TIDY_VERSION) -clang-tidy-binary clang-tidy-$(TIDY_VERSION) -p $(BUILD) \
+	  -quiet "$(CURDIR)/(app|kit|platform)/" >$(BUILD)/tidy-check.txt 2>&1 || \
+	  { grep -v -e '^clang-tidy-' -e 'warnings\? generated\.$$' $(BUILD)/tidy-check.txt; exit 1; }
+
+check: format-check tidy-check test test-asan fuzz-check install-check
 
 # The door in this terminal on a copy of the sample node in demo/, then the
 # message file it wrote: the door as make install builds it, without the

@@ -18,9 +18,9 @@
 #include "app/door.h"
 #include "app/state.h"
 #include "app/termination.h"
-#include "kit/bbs/debuglog.h"
-#include "kit/bbs/node.h"
+#include "kit/core/debuglog.h"
 #include "kit/core/door_info.h"
+#include "kit/core/files.h"
 #include "kit/core/run.h"
 #include "kit/io/fossil.h"
 #include "kit/io/input.h"
@@ -152,16 +152,15 @@ void OpenLocked(MessageFile& m) {
   }
 }
 
-// The two lines in the message's own line ends and encoding, after a line
-// end of its own when its last line has none.
-std::string LinesToAppend(const MessageFile& m) {
+// The tagline and the signature line in the message's own line ends and
+// encoding, after a line end of its own when its last line has none.
+std::string LinesToAppend(const MessageFile& m, const Text<70>& tagline) {
   const std::string eol = m.lf_only ? "\n" : "\r\n";
   std::string tag;
   if (m.utf8) {
-    for (char c : App.ChosenTag.view())
-      platform::AppendCp437AsUtf8(static_cast<std::uint8_t>(c), tag);
+    for (char c : tagline.view()) platform::AppendCp437AsUtf8(static_cast<std::uint8_t>(c), tag);
   } else {
-    tag = App.ChosenTag.str();
+    tag = tagline.str();
   }
   return (m.unended ? eol : std::string()) + tag + eol + std::string(kSignatureMark) + kDoorTitle +
          eol;
@@ -170,9 +169,8 @@ std::string LinesToAppend(const MessageFile& m) {
 // Writes the message before the cut and `lines` to a new file beside it and
 // puts that in its place. False, with MSGTMP untouched and nothing left
 // beside it, when that cannot be done (the lines then go in place).
-bool ReplaceMessage(const std::string& lines) {
+bool ReplaceMessage(MessageFile& m, const std::string& lines) {
   auto& dos = platform::dos();
-  MessageFile& m = App.Message;
   dos.Delete(kStandInName);  // one a door that was killed left behind
   int t = -1;
   if (dos.CreateStandIn(kMessageFileName, kStandInName, t) != platform::kDosOk) return false;
@@ -225,9 +223,8 @@ void TellNotPutBack(std::uint16_t e) {
 // Writes `lines` at the cut and cuts the file after them; on a failure puts
 // the message back as it was and ends the run as a run-time error with the
 // failure's code (101, a full disk, ends silently).
-void WriteAtCut(const std::string& lines) {
+void WriteAtCut(MessageFile& m, const std::string& lines) {
   auto& dos = platform::dos();
-  MessageFile& m = App.Message;
   // While the old tail is longer than the lines, its leftover stays behind a
   // Ctrl-Z until the cut below: no moment shows more than the two lines.
   std::string out = lines;
@@ -288,6 +285,7 @@ void OpenMessageFile() {
 }
 
 void AppendTag() {
+  const Text<70>& tagline = App.ChosenTag;
   ShowTitle();
   BoxTop(kNoticeTop, kNoticeCol, kNoticeWidth, LineEnd::kYes);
   BoxTitle(kNoticeTop + 1, kNoticeCol, "\xBA ", "Adding TagLine to message", " \xBA",
@@ -297,11 +295,11 @@ void AppendTag() {
   BoxEmpty(kTagTop + 1, kTagCol, kTagBoxWidth, LineEnd::kYes);
   BoxBottom(kTagTop + 2, kTagCol, kTagBoxWidth, LineEnd::kYes);
   kit::DoorGotoXY(kTagTop + 1, kTagTextCol);
-  Put(kLightGreen, App.ChosenTag);
+  Put(kLightGreen, tagline);
 
   OpenMessageFile();
-  const std::string lines = LinesToAppend(App.Message);
-  if (!ReplaceMessage(lines)) WriteAtCut(lines);
+  const std::string lines = LinesToAppend(App.Message, tagline);
+  if (!ReplaceMessage(App.Message, lines)) WriteAtCut(App.Message, lines);
   ReadingPause();
 }
 

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "app/door.h"
-#include "kit/bbs/debuglog.h"
 #include "kit/bbs/startup.h"
+#include "kit/core/debuglog.h"
 #include "kit/core/door_info.h"
 #include "platform/services.h"
 

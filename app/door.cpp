@@ -14,7 +14,6 @@
 #include "app/state.h"
 #include "app/taglines.h"
 #include "app/termination.h"
-#include "kit/bbs/debuglog.h"
 #include "kit/bbs/door32.h"
 #include "kit/bbs/doorsys.h"
 #include "kit/bbs/dropfile.h"
@@ -22,7 +21,9 @@
 #include "kit/bbs/startup.h"
 #include "kit/console/ansi.h"
 #include "kit/console/textutil.h"
+#include "kit/core/debuglog.h"
 #include "kit/core/door_info.h"
+#include "kit/core/files.h"
 #include "kit/core/run.h"
 #include "kit/io/fossil.h"
 #include "kit/io/fossil_ext.h"
@@ -114,7 +115,23 @@ void TakeLocalCallToItsConnection() {
   g_local_on_port = true;
 }
 
+// A local call's caller is the one at the sysop's screen and keys. Without
+// a terminal for them it would sit until its time ran out (a local call has
+// no inactivity limit), so it ends at once, as a hang-up of that terminal
+// ends it.
+void EndLocalCallWithoutTerminal() {
+  if (!LocalCallWithoutTerminal()) return;
+  kit::SysopNotice(
+      "a local call, but no terminal for the sysop's screen and keys; ending as a hang-up "
+      "with exit code 1");
+  kit::EndRun(kit::kExitCarrierLost);
+}
+
 }  // namespace
+
+bool LocalCallWithoutTerminal() {
+  return kit::DoorInfo.LocalMode && !platform::console().HasTerminal();
+}
 
 bool LocalDropFileOnPort() {
   return g_local_on_port;
@@ -177,16 +194,28 @@ void NoteNodeDirectory() {
 
 }  // namespace
 
-DropFile FindDropFile() {
+namespace {
+
+// The drop file to read, and a DORINFOx.DEF's x in `c`.
+DropFile SearchDropFile(Text<1>& c) {
   // The one "/P" named comes first.
-  if (const DropFile given = GivenKind(); given != DropFile::kNone) return given;
+  if (const DropFile given = GivenKind(&c); given != DropFile::kNone) return given;
   // DOS names have no letter case: the kit's names are the files it reads.
   if (kit::FileExists(kit::kDorinfo1File)) return DropFile::kDorinfo;
-  if (const Text<1> c = NodeDorinfoChar(); !c.empty() && kit::FileExists("dorinfo" + c + ".def"))
-    return DropFile::kDorinfoNode;
+  c = NodeDorinfoChar();
+  if (!c.empty() && kit::FileExists("dorinfo" + c + ".def")) return DropFile::kDorinfoNode;
   if (kit::FileExists(kit::kDoor32File)) return DropFile::kDoor32;
   if (kit::FileExists(kit::kDoorSysFile)) return DropFile::kDoorSys;
   return DropFile::kNone;
+}
+
+}  // namespace
+
+DropFile FindDropFile(Text<1>* dorinfo_char) {
+  Text<1> c;
+  const DropFile found = SearchDropFile(c);
+  if (dorinfo_char) *dorinfo_char = found == DropFile::kDorinfoNode ? c : Text<1>();
+  return found;
 }
 
 std::string DropFileName(DropFile f) {
@@ -231,12 +260,13 @@ void KitSetup() {
   NoteNodeDirectory();
   auto& d = kit::DoorInfo;
   Text<2> node = "1";  // DORINFO1.DEF
-  switch (FindDropFile()) {
+  Text<1> dorinfo_char;
+  switch (FindDropFile(&dorinfo_char)) {
     case DropFile::kDorinfo:
       break;
     case DropFile::kDorinfoNode:
       d.UseDorinfo1 = false;
-      node = NodeDorinfoChar();
+      node = dorinfo_char;
       break;
     case DropFile::kDoor32:
       d.UseDoor32 = true;
@@ -247,7 +277,7 @@ void KitSetup() {
     case DropFile::kNone:
       kit::SysopNotice("no " + DropFilesLookedFor() + " in " + platform::dos().LinuxPath(".") +
                        ", ending with exit code 1");
-      kit::EndRun(kit::kExitCarrierLost);
+      kit::EndRun(kit::kExitNoCallHere);
   }
   g_step = SetupStep::kDropFileFound;
   d.ReadExitInfo = false;
@@ -261,6 +291,7 @@ void KitSetup() {
   g_step = SetupStep::kDropFileRead;
   kit::HandOverDoor32Handle(".\\");
   TakeLocalCallToItsConnection();
+  EndLocalCallWithoutTerminal();
   if (!kit::FossilStart()) {
     const std::string com = std::to_string(d.ComPort + 1);
     kit::SysopNotice("COM" + com + " has no connection; set MX_COM" + com + " (see tvtag(1))");

@@ -56,6 +56,10 @@ SetupStep SetupReached();
 // The last KitSetup found a drop file that says the call is local, and COM1
 // with a connection of its own, which took the call.
 bool LocalDropFileOnPort();
+// The call is local (its drop file says so, and no connection of COM1 took
+// it) and the machine has no terminal for the sysop's screen and keys:
+// nobody can be at it. KitSetup then ends the run as a hang-up, with 1.
+bool LocalCallWithoutTerminal();
 
 // The drop files in the order the door looks for them in the current
 // directory; the first one there is read. kDorinfoNode is DORINFOx.DEF
@@ -63,7 +67,10 @@ bool LocalDropFileOnPort();
 // other than 1 (kit::DorinfoNodeChar): looked for when DORINFO1.DEF is not
 // there.
 enum class DropFile { kNone, kDorinfo, kDorinfoNode, kDoor32, kDoorSys };
-DropFile FindDropFile();
+// The drop file to read (the one "/P" named, else the first one there), and
+// for a DORINFOx.DEF its x in `dorinfo_char` (empty for the others): the
+// node GetDorinfo reads it by.
+DropFile FindDropFile(Text<1>* dorinfo_char = nullptr);
 // Its name as the sysop knows it ("DOOR32.SYS", "DORINFO2.DEF"; "" for kNone).
 std::string DropFileName(DropFile f);
 // The names FindDropFile looks for, as a sysop reads them: "DORINFO1.DEF,

@@ -10,8 +10,8 @@
 #include "app/state.h"
 #include "app/taglines.h"
 #include "app/termination.h"
-#include "kit/bbs/startup.h"
 #include "kit/console/textutil.h"
+#include "kit/core/files.h"
 #include "kit/core/run.h"
 #include "kit/io/input.h"
 #include "kit/io/output.h"
@@ -47,12 +47,13 @@ void DrawUseQuestion(std::uint8_t top) {
   BoxBottom(top + 2, kAskCol, kAskWidth, LineEnd::kNo);
 }
 
-// One filter pass over ChosenTag with the entries of an open filter file.
-bool FilterPass(platform::TextFile& file, bool whole_word) {
+// One filter pass over `line` with the entries of an open filter file, which
+// it closes; whether it masked anything.
+bool FilterPass(platform::TextFile& file, bool whole_word, Text<70>& line) {
   bool changed = false;
   while (!SkipToEof(file)) {
     Text<15> entry = ReadTextLine(file, kFilterEntryWidth);
-    changed = MaskEntry(App.ChosenTag, entry, whole_word) || changed;
+    changed = MaskEntry(line, entry, whole_word) || changed;
   }
   kit::CheckIo(file.Close());
   return changed;
@@ -66,7 +67,7 @@ void OpenFilter(platform::TextFile& file, const char* name, std::uint8_t reason)
   kit::CheckIo(file.DetectUtf8());
 }
 
-void ShowComparison(const Text<70>& before) {
+void ShowComparison(const Text<70>& before, const Text<70>& after) {
   ShowTitle();
   BoxTop(kCompareTop, kWideCol, kWideWidth, LineEnd::kYes);
   BoxTitle(kCompareTop + 1, kWideCol, "\xBA",
@@ -82,7 +83,7 @@ void ShowComparison(const Text<70>& before) {
   kit::DoorGotoXY(kBeforeRow, kTextCol);
   Put(kLightGreen, before, LineEnd::kYes);
   kit::DoorGotoXY(kAfterRow, kTextCol);
-  Put(kLightGreen, App.ChosenTag, LineEnd::kYes);
+  Put(kLightGreen, after, LineEnd::kYes);
   DrawUseQuestion(kCompareAskTop);
 }
 
@@ -135,14 +136,14 @@ void FilterAndConfirm() {
   bool changed = false;
   if (kit::FileExists(App.AppDir + kFFilterName)) {
     OpenFFilterFile();
-    changed = FilterPass(App.FFilterFile, true) || changed;
+    changed = FilterPass(App.FFilterFile, true, App.ChosenTag) || changed;
   }
   if (kit::FileExists(App.AppDir + kPFilterName)) {
     OpenPFilterFile();
-    changed = FilterPass(App.PFilterFile, false) || changed;
+    changed = FilterPass(App.PFilterFile, false, App.ChosenTag) || changed;
   }
   if (!changed) return;
-  ShowComparison(before);
+  ShowComparison(before, App.ChosenTag);
   if (kit::DoorAskKey("", 0) == 'N') {
     App.ChosenTag.clear();
     App.TagAccepted = false;

@@ -50,20 +50,20 @@ void ShowMainMenu() {
   BoxBottom(row, kMenuCol, kMenuWidth, LineEnd::kNo);
 }
 
-void ReadMenuKey() {
+char ReadMenuKey() {
   char c;
   do {
     c = kit::UpCaseAscii(kit::DoorGetKey());
   } while (!IsMenuKey(c));
   App.MenuKey = c;
+  return c;
 }
 
 void RunMainMenu() {
   ShowTagList();
   ShowMainMenu();
   for (;;) {
-    ReadMenuKey();
-    const char key = App.MenuKey;
+    const char key = ReadMenuKey();
     if (key >= '0' && key <= '9') {
       const auto& slot = App.TagSlots[static_cast<std::size_t>(key - '0')];
       if (!slot.empty()) {

@@ -7,7 +7,9 @@
 namespace app {
 
 void ShowMainMenu();  // the menu box, rows 15 to 21
-void ReadMenuKey();   // waits for 0 to 9, S, T or W (either case) into MenuKey
+// Waits for 0 to 9, S, T or W (either case), upper-cased; leaves it in
+// MenuKey and returns it.
+char ReadMenuKey();
 // Returns only with TagAccepted true and ChosenTag prepared for the message.
 void RunMainMenu();
 

@@ -58,20 +58,21 @@ platform::FoldTable UpperTable() {
   return t;
 }
 
-// The next (up to) ten lines holding `needle`, read on from the file's
-// position as the end test and the line read take them; the slots hold them
-// as read. The file looks for them in its read buffer, line by line only
-// around the places where the needle may stand.
-void FindBatch(const Text<kSearchTextMax>& needle) {
-  for (auto& s : App.TagSlots) s.clear();
+// The next (up to) ten lines of `file` holding `needle` into `slots`, read
+// on from the file's position as the end test and the line read take them;
+// the slots hold them as read. The file looks for them in its read buffer,
+// line by line only around the places where the needle may stand.
+void FindBatch(platform::TextFile& file, const Text<kSearchTextMax>& needle,
+               std::array<Text<70>, kTagSlots>& slots) {
+  for (auto& s : slots) s.clear();
   static const platform::FoldTable upper = UpperTable();
   std::size_t found = 0;
   std::string line;
-  while (!SkipToEof(App.TaglineFile) && found < App.TagSlots.size()) {
+  while (!SkipToEof(file) && found < slots.size()) {
     bool hit = false;
-    kit::CheckIo(App.TaglineFile.FindLine(needle.view(), upper, kTagWidth, line, hit));
+    kit::CheckIo(file.FindLine(needle.view(), upper, kTagWidth, line, hit));
     if (!hit) break;
-    App.TagSlots[found++] = PrintableTagline(line);
+    slots[found++] = PrintableTagline(line);
   }
 }
 
@@ -92,7 +93,7 @@ void SearchTags() {
   App.MenuKey = 'Y';
   while (!SkipToEof(App.TaglineFile) && App.MenuKey == 'Y' && !needle.empty()) {
     ShowSearching();
-    FindBatch(needle);
+    FindBatch(App.TaglineFile, needle, App.TagSlots);
     kit::DoorNewLine();
     ShowTagList();
     if (!SkipToEof(App.TaglineFile)) App.MenuKey = AskContinue();

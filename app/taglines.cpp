@@ -10,7 +10,6 @@
 #include "app/door.h"
 #include "app/state.h"
 #include "app/termination.h"
-#include "kit/bbs/startup.h"
 #include "kit/core/clock.h"
 #include "kit/core/run.h"
 #include "kit/io/input.h"

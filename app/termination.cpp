@@ -8,9 +8,9 @@
 
 #include "app/state.h"
 #include "app/taglines.h"
-#include "kit/bbs/debuglog.h"
-#include "kit/bbs/startup.h"
 #include "kit/console/textutil.h"
+#include "kit/core/clock.h"
+#include "kit/core/debuglog.h"
 #include "kit/core/door_info.h"
 #include "kit/core/run.h"
 #include "platform/services.h"
@@ -200,16 +200,24 @@ void LogExitCode() {
              header);
 }
 
-}  // namespace
-
-void ExitWithReason(std::uint8_t code) {
+// The termination hook's end: closes the tagline file and, for a code with
+// a screen text, writes it on the local screen and ends the run with the
+// code there and then (the rest of the exit chain does not run). Returns for
+// a code without one, and the hook goes on.
+void EndWithScreenText(std::uint8_t code) {
   CloseTaglineFile();
   std::string text;
   if (ScreenText(code, text)) {
     ScreenLine(text);
     kit::EndRun(code);
   }
-  if (code == kit::kExitNormal) kit::EndRun(code);
+}
+
+}  // namespace
+
+void ExitWithReason(std::uint8_t code) {
+  EndWithScreenText(code);
+  kit::EndRun(code);
 }
 
 void ExitTaglinesEmpty() {
@@ -229,7 +237,6 @@ void ExitCannotOpen(std::uint8_t code, const Text<255>& dos_name, const std::str
   kit::SysopNotice("cannot open " + platform::dos().LinuxPath(dos_name) + std::string(how) + " (" +
                    why + "), ending with exit code " + std::to_string(code));
   ExitWithReason(code);
-  kit::EndRun(code);
 }
 
 Text<255> ReasonLogText(std::uint8_t code) {
@@ -256,7 +263,7 @@ void TerminationHook() {
                        std::to_string(kit::DoorInfo.InactivityMinutes) +
                        " minutes, ending with exit code 3");
     LogExitCode();
-    ExitWithReason(kit::g_run.ExitCode);
+    EndWithScreenText(kit::g_run.ExitCode);
   }
   kit::g_run.ErrorAddr = kit::FaultLocation{};
 }

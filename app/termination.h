@@ -14,14 +14,13 @@ using platform::Text;
 
 inline constexpr std::string_view kErrorLogName = "DYRA-ERR.LOG";  // in the current directory
 
-// Closes the tagline file; for a code with a screen text writes it on the
-// local screen and ends the run with the code; for 0 ends the run silently;
-// for any other code does nothing and returns.
-void ExitWithReason(std::uint8_t code);
+// Closes the tagline file, writes the code's screen text on the local screen
+// when it has one, and ends the run with the code; never returns.
+[[noreturn]] void ExitWithReason(std::uint8_t code);
 
 // Ends the run as code 31 does, with texts that say TAGLINES.TXT holds no
 // tagline, and a line on standard error that names the file.
-void ExitTaglinesEmpty();
+[[noreturn]] void ExitTaglinesEmpty();
 
 // Ends the run with `code` (31, 32, 34, 35) for the file `dos_name` that
 // could not be opened (`how`: " for appending", or empty), after a line on

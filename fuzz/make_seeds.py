@@ -239,9 +239,11 @@ call("two_doors", "twodoor=2000", b"Y3")
 call("two_doors_new_file", "twodoor=2000:mv", b"Y3")
 call("two_doors_lock_kept", "twodoor=15000", b"Y3")
 # a kill in the middle of the append, over a Ctrl-Z tail longer than the
-# lines, with the new message renamed in or (no stand-in) written in place;
-call("kill_in_the_append", "fault=kill:42", b"Y3", msg=b"Hello there.\r\n\x1a" + b"x" * 100)
-call("kill_in_place", "standin=no fault=kill:44", b"Y3", msg=b"Hello there.\r\n\x1a" + b"x" * 100)
+# lines, with the new message renamed in (killed while the new one is
+# written) or (no stand-in) written in place (killed after the lines, before
+# the cut: found, the check took the tail behind the Ctrl-Z for text);
+call("kill_in_the_append", "fault=kill:83", b"Y3", msg=b"Hello there.\r\n\x1a" + b"x" * 100)
+call("kill_in_place", "standin=no fault=kill:81", b"Y3", msg=b"Hello there.\r\n\x1a" + b"x" * 100)
 # escape sequences and bells in a tagline pack;
 call("escape_taglines", "", b"Y0", tags=b"\x1b]0;TITLE\x07\x1b[5m Blink\x1b[2J\x07\r\n")
 # a UTF-8 message, with a code page 437 and a UTF-8 tagline file;

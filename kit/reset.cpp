@@ -4,7 +4,6 @@
 // record adds its reset here. Tests, benchmarks and fuzz targets call it.
 #include "kit/reset.h"
 
-#include "kit/bbs/debuglog.h"
 #include "kit/bbs/door32.h"
 #include "kit/bbs/nodedir.h"
 #include "kit/bbs/startup.h"
@@ -12,7 +11,9 @@
 #include "kit/console/detect.h"
 #include "kit/console/screen.h"
 #include "kit/core/clock.h"
+#include "kit/core/debuglog.h"
 #include "kit/core/door_info.h"
+#include "kit/core/files.h"
 #include "kit/core/run.h"
 #include "kit/io/fossil.h"
 #include "kit/io/input.h"
@@ -36,6 +37,7 @@ void ResetKit() {
   ResetDoor32State();
   ResetNodeDirState();
   ResetClockState();
+  ResetFilesState();
 }
 
 }  // namespace kit

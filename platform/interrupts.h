@@ -2,7 +2,7 @@
 // the system services (INT 15h) and the video BIOS (INT 10h) that the kit
 // makes: their function numbers and the answers it tests for, and the video
 // adapter's memory and status port. The kit (kit/bbs/startup.cpp,
-// kit/bbs/debuglog.cpp, kit/console/detect.cpp) makes the calls; the host
+// kit/core/clock.cpp, kit/console/detect.cpp) makes the calls; the host
 // machine (platform/host/dos.cpp, multiplex.cpp, video.cpp, check.cpp) and the
 // virtual one (platform/virtual/dos.cpp, multiplex.cpp, video.cpp) answer
 // them. The FOSSIL's INT 14h has its own header, fossil_abi.h.

@@ -224,9 +224,12 @@ class Console {
   virtual std::uint8_t TextAttr() = 0;
   virtual void SetTextAttr(std::uint8_t attr) = 0;
   virtual void Delay(std::uint32_t ms) = 0;
-  // Someone can see the screen: the sysop on a terminal, or a test that
-  // reads the cells back. The kit spares a console nobody sees its drawing.
-  virtual bool Shown() const { return true; }
+
+  // Whether the screen shows on a terminal the sysop can see: false for a
+  // console that draws nowhere (the host with no terminal for the sysop, or
+  // one gone), where no local key ever comes either. The kit spares such a
+  // console its drawing.
+  virtual bool HasTerminal() { return true; }
 };
 
 // The installed machine. Install() before the kit makes its first call.

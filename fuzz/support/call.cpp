@@ -497,7 +497,10 @@ std::string CheckCall(const CallSetup& c, const CallResult& r) {
     before = AppendedByADoor(*before, std::string(kOtherDoorsTag));
   if (r.killed) {
     if (!c.message || !r.message || *r.message == *c.message || *r.message == *before) return "";
-    if (!AppendedTwoLines(CutAtCtrlZ(*before), *r.message, &why))
+    // Killed between the lines and the cut of an append in place, the
+    // message shows its two lines and, behind a Ctrl-Z, what is left of the
+    // old tail: the text ends at that Ctrl-Z.
+    if (!AppendedTwoLines(CutAtCtrlZ(*before), CutAtCtrlZ(*r.message), &why))
       return "MSGTMP after a kill: " + why;
     return "";
   }

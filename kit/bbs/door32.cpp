@@ -5,12 +5,13 @@
 #include <array>
 #include <string>
 
-#include "kit/bbs/debuglog.h"
 #include "kit/bbs/dropfile.h"
 #include "kit/bbs/node.h"
 #include "kit/bbs/startup.h"
 #include "kit/console/textutil.h"
+#include "kit/core/debuglog.h"
 #include "kit/core/door_info.h"
+#include "kit/core/files.h"
 #include "kit/core/run.h"
 #include "kit/io/fossil_ext.h"
 #include "platform/services.h"

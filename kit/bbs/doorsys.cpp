@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "kit/bbs/debuglog.h"
 #include "kit/bbs/dropfile.h"
 #include "kit/bbs/node.h"
-#include "kit/bbs/startup.h"
 #include "kit/console/textutil.h"
+#include "kit/core/debuglog.h"
 #include "kit/core/door_info.h"
+#include "kit/core/files.h"
 #include "kit/core/run.h"
 #include "platform/textfile.h"
 

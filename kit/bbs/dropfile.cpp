@@ -6,14 +6,16 @@
 #include <array>
 #include <string>
 
-#include "kit/bbs/debuglog.h"
 #include "kit/bbs/door32.h"
 #include "kit/bbs/doorsys.h"
 #include "kit/bbs/node.h"
 #include "kit/bbs/startup.h"
 #include "kit/console/sysop_window.h"
 #include "kit/console/textutil.h"
+#include "kit/core/debuglog.h"
 #include "kit/core/door_info.h"
+#include "kit/core/env.h"
+#include "kit/core/files.h"
 #include "kit/core/run.h"
 #include "kit/io/fossil.h"
 #include "kit/io/status.h"

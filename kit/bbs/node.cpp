@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "kit/bbs/debuglog.h"
 #include "kit/bbs/dropfile.h"
 #include "kit/bbs/startup.h"
 #include "kit/console/textutil.h"
 #include "kit/core/clock.h"
+#include "kit/core/debuglog.h"
 #include "kit/core/door_info.h"
+#include "kit/core/env.h"
+#include "kit/core/files.h"
 #include "kit/core/run.h"
 #include "kit/io/output.h"
 #include "platform/services.h"
@@ -21,9 +23,6 @@
 namespace kit {
 namespace {
 constexpr std::uint32_t kDirErrorPauseMs = 2000;
-constexpr const char* kUntoldDirNotice =
-    "cannot tell the current directory (removed, or its path is longer than the system "
-    "allows); ending as a directory error";
 constexpr const char* kLostDirNotice =
     "could not return to the current directory after testing another; ending as a directory "
     "error";
@@ -199,27 +198,6 @@ void ReadLayout(LineRecord& record, std::uint8_t line, bool counting, Layout lay
   LogDebug("Error Locating : " + dir);
   if (DoorInfo.DebugLog) ConsoleDelay(kDirErrorPauseMs);
   EndRun(kExitDirectoryError);
-}
-
-[[noreturn]] void UntoldCurrentDir(const Text<255>& dir) {
-  SysopNotice(kUntoldDirNotice);
-  DirectoryError(dir);
-}
-
-[[noreturn]] void UnreadableCurrentDir(std::uint16_t why) {
-  SysopNotice("cannot read the directory " + platform::dos().LinuxPath(".") + " (" +
-              DosErrorWords(why) + "); ending as a directory error");
-  DirectoryError(".");
-}
-
-void CheckFileIo(std::uint16_t code, std::source_location where) {
-  if (code != platform::kDosOk && !CurrentDirKnown()) UntoldCurrentDir(".");
-  CheckIo(code, where);
-}
-
-bool CurrentDirKnown() {
-  std::string here;
-  return platform::dos().CurrentDir(0, here) == platform::kDosOk;
 }
 
 Text<255> LocateDir(const Text<255>& dir) {

@@ -1,7 +1,8 @@
 // Directories, the BBS system directory and the multi-node file USERON.BBS of
 // RemoteAccess and QuickBBS: one record per line, telling who is on it and
 // what they are doing, read in the layout of the BBS-type switch. The start-up
-// (RASEM), the drop-file readers and FileExists use the directory functions.
+// (RASEM) and the drop-file readers use the directory functions; the file
+// tests of kit/core/files.h end through DirectoryError.
 // The door does not use the USERON.BBS look-up (LineInfo, MaxNodes, GetNode):
 // it sets no BBS-type switch and no MultiNode, so it is kept for other doors
 // on the kit; node_test.cpp, dorinfo_test.cpp and the useron fuzz target use
@@ -9,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 
 #include "platform/text.h"
 
@@ -43,21 +43,9 @@ inline constexpr std::size_t kSysDirMax = 45;
 // one for its own. '' changes nothing and gives '\'.
 Text<255> LocateDir(const Text<255>& dir);
 // The directory error: the message naming `dir` on caller and console, the
-// pauses, the debug log line, and the end with exit code 6.
+// pauses, the debug log line, and the end with exit code 6. The start-up
+// makes it the file tests' too (g_files, kit/core/files.h).
 [[noreturn]] void DirectoryError(const Text<255>& dir);
-// True when the machine can tell its current directory (DOS 47h answers).
-bool CurrentDirKnown();
-// The directory error for a current directory the machine cannot tell: a
-// line for the sysop saying so, then DirectoryError(dir).
-[[noreturn]] void UntoldCurrentDir(const Text<255>& dir);
-// The directory error for a current directory that cannot be read (its
-// entries cannot be listed, DOS error `why`): a line for the sysop naming
-// the directory and the reason, then DirectoryError(".").
-[[noreturn]] void UnreadableCurrentDir(std::uint16_t why);
-// A run-time error when `code` is not 0, as CheckIo, except that a file in
-// a current directory that can no longer be told (removed under the door)
-// ends as that directory's error (UntoldCurrentDir).
-void CheckFileIo(std::uint16_t code, std::source_location where = std::source_location::current());
 // The BBS system directory from RA or QUICK, with a trailing backslash, or
 // ".\"; warns and switches the multi-node functions off when the variable of
 // a set BBS-type switch is missing.

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "kit/bbs/debuglog.h"
 #include "kit/bbs/node.h"
+#include "kit/core/debuglog.h"
 #include "platform/services.h"
 
 namespace kit {

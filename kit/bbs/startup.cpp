@@ -6,14 +6,17 @@
 #include <string_view>
 #include <vector>
 
-#include "kit/bbs/debuglog.h"
 #include "kit/bbs/dropfile.h"
 #include "kit/bbs/node.h"
 #include "kit/bbs/nodedir.h"
 #include "kit/console/detect.h"
 #include "kit/console/screen.h"
 #include "kit/console/textutil.h"
+#include "kit/core/clock.h"
+#include "kit/core/debuglog.h"
 #include "kit/core/door_info.h"
+#include "kit/core/env.h"
+#include "kit/core/files.h"
 #include "kit/core/run.h"
 #include "kit/io/fossil.h"
 #include "kit/io/input.h"
@@ -26,7 +29,6 @@ namespace kit {
 StartupState g_startup;
 
 namespace {
-constexpr std::uint8_t kFindAnyAttr = 0x3F;
 constexpr std::size_t kNodeDigits = 3;        // THISNODE is padded to three digits
 constexpr std::size_t kNodeSwitchLength = 2;  // "/N"
 constexpr std::size_t kOutBuffKeep = 12;      // characters of OUTBUFF looked at
@@ -40,18 +42,7 @@ constexpr std::uint8_t kDefaultInactivity = 5;  // minutes
 constexpr std::uint8_t kDefaultScreenLines = 24;
 constexpr std::uint8_t kShareDos = 2;    // file sharing is tested above DOS 2.x
 constexpr std::uint8_t kReleaseDos = 4;  // INT 2Fh 1680h is used above DOS 4.x
-
-// No drive letter and no leading separator: looked up in the current directory.
-bool IsRelativeName(std::string_view name) {
-  if (name.size() >= 2 && name[1] == ':') return false;
-  return name.empty() || (name[0] != '\\' && name[0] != '/');
-}
 }  // namespace
-
-Text<255> EnvValue(std::string_view name) {
-  auto v = platform::dos().GetEnv(name);
-  return v ? Text<255>(*v) : Text<255>();
-}
 
 std::uint8_t DosMajorVersion() {
   if (g_startup.DosMajor < 0) {
@@ -72,6 +63,7 @@ void ClearBbsTypes() {
 }
 
 void KitBaseStartup() {
+  g_files.DirectoryError = DirectoryError;
   ClearBbsTypes();
   DoorInfo.DebugLog = false;
   DoorInfo.BbsSoftware.clear();
@@ -261,41 +253,6 @@ void ReleaseTimeSlice() {
     r.cx = WatchIdleMs();  // how long the machine may keep us waiting (without input)
     platform::multiplex().Int2F(r);
   }
-}
-
-bool FileExists(const Text<79>& name) {
-  platform::DirEntry e;
-  const std::uint16_t found = platform::dos().FindFirst(name.view(), kFindAnyAttr, e);
-  if (found == platform::kDosOk) return true;
-  if (IsRelativeName(name.view())) {
-    // A relative name not found where the current directory cannot be told is
-    // no answer: the door would take "missing" for a fact about a directory it
-    // cannot name (one removed under it, for instance).
-    if (!CurrentDirKnown()) UntoldCurrentDir(".");
-    // Nor is one in a directory that cannot be read (entered, not listed).
-    if (found != platform::kDosFileNotFound && found != platform::kDosPathNotFound &&
-        found != platform::kDosNoMoreFiles)
-      UnreadableCurrentDir(found);
-  }
-  return false;
-}
-
-Text<11> ClockText(const DosTime& t, bool with_hundredths) {
-  std::string s;
-  AppendTwoDigits(s, t.hour);
-  s += ':';
-  AppendTwoDigits(s, t.minute);
-  s += ':';
-  AppendTwoDigits(s, t.second);
-  if (with_hundredths) {
-    s += '.';
-    AppendTwoDigits(s, t.hundredths);
-  }
-  return s;
-}
-
-Text<8> TimeText() {
-  return ClockText(ReadDosTime(), false);
 }
 
 void ResetStartupState() {

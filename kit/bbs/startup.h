@@ -1,17 +1,15 @@
 // Kit start-up: the two start-up stages, the command line ("/N" and
 // "/DEBUG"), the environment (MX_DEBUG, OUTBUFF, RASEM), the kit's defaults
-// with its hooks and exit procedure, the file-sharing test, and the small
-// services that come with them: FileExists, EnvValue, the time of day as
-// text (ClockText, TimeText; the reading itself is kit/core/clock.h), the
-// time-slice release. The door's start-up stages call the two stages;
-// FileExists, EnvValue and the clock serve the whole kit and the door.
+// with its hooks and exit procedure, the file-sharing test, DOS's version
+// and the time-slice release. The door's start-up stages call the two
+// stages. The clock, the environment's values and the file tests the whole
+// kit uses are in kit/core (clock.h, env.h, files.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "kit/core/clock.h"
 #include "platform/services.h"
 #include "platform/text.h"
 
@@ -38,7 +36,8 @@ extern StartupState g_startup;
 // RA11, RA200, QBBS275, QBBS276 and QBBS280 off: no BBS type known.
 void ClearBbsTypes();
 
-// First stage: base defaults, THISNODE "001", ProgramDir.
+// First stage: base defaults, THISNODE "001", ProgramDir, and the directory
+// error of the file tests (g_files, kit/core/files.h).
 void KitBaseStartup();
 // Second stage: the node directory of "/P" (kit/bbs/nodedir.h), command
 // line, environment, video and environment detection, InitMubrix.
@@ -65,23 +64,8 @@ void SetShareRetry(std::uint16_t pause_count, std::uint16_t retry_count);
 // The default IdleHook: gives the rest of the time slice to the multitasker.
 void ReleaseTimeSlice();
 
-// The value of environment variable `name` (cut to 255 characters); empty
-// when it is not set.
-Text<255> EnvValue(std::string_view name);
-
 // DOS's major version number (INT 21h function 30h), asked once per run.
 std::uint8_t DosMajorVersion();
-
-// True when DOS's find-first with attribute mask 3Fh finds an entry matching
-// the name (cut to 79 characters): wildcards work, and hidden files, system
-// files, directories and the volume label count too.
-bool FileExists(const Text<79>& name);
-
-// The time of day as HH:MM:SS, or HH:MM:SS.hh with the hundredths.
-Text<11> ClockText(const DosTime& t, bool with_hundredths);
-
-// The time of day of the event being handled as HH:MM:SS, 24-hour.
-Text<8> TimeText();
 
 // Back to the start values (FileMode, the remembered DOS version).
 void ResetStartupState();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "kit/console/colour.h"
 #include "platform/services.h"
 
 namespace kit {

@@ -11,7 +11,6 @@
 #include <span>
 #include <string_view>
 
-#include "kit/console/colour.h"
 #include "platform/text.h"
 
 namespace kit {

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "kit/bbs/debuglog.h"
 #include "kit/console/screen.h"
 #include "kit/console/textutil.h"
+#include "kit/core/debuglog.h"
 #include "platform/interrupts.h"
 #include "platform/services.h"
 

@@ -224,9 +224,4 @@ Text<255> FirstWords(const Text<255>& text, int n) {
   return result;
 }
 
-void AppendTwoDigits(std::string& s, int v) {
-  s += static_cast<char>('0' + v / 10 % 10);
-  s += static_cast<char>('0' + v % 10);
-}
-
 }  // namespace kit

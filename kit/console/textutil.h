@@ -50,7 +50,4 @@ Text<255> Replicate(int n, char ch);               // empty when n <= 0
 // The first n words, words being separated by single blanks.
 Text<255> FirstWords(const Text<255>& text, int n);
 
-// Appends v (0 to 99) as two digits with a leading zero.
-void AppendTwoDigits(std::string& s, int v);
-
 }  // namespace kit

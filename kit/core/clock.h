@@ -7,12 +7,17 @@
 // event gives that same reading, so the watch, the status bar and everything else a key
 // drives see one time and cost one reading between them. ReadDosClock reads
 // the clock itself, for what must see the time move without an event: the
-// generator's seed, a count of seconds while a driver refuses.
+// generator's seed, a count of seconds while a driver refuses. And the date
+// and the time as the texts the kit and the door show and log.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/text.h"
+
 namespace kit {
+
+using platform::Text;
 
 struct DosTime {
   std::uint8_t hour = 0;        // 0-23
@@ -43,5 +48,15 @@ void TimeMayHaveMoved();
 // the kit's and the door's every pause goes through it.
 void ConsoleDelay(std::uint32_t ms);
 void ResetClockState();
+
+// The time of day as HH:MM:SS, or HH:MM:SS.hh with the hundredths.
+Text<11> ClockText(const DosTime& t, bool with_hundredths);
+// The time of day of the event being handled as HH:MM:SS, 24-hour.
+Text<8> TimeText();
+// Today's date as MM-DD-YY, from INT 21h function 2Ah.
+Text<8> DateText();
+// The time of day as HH:MM:SS.hh, from INT 21h function 2Ch: a reading of
+// its own, the moment of a debug log line.
+Text<11> LogTimeText();
 
 }  // namespace kit

@@ -21,6 +21,9 @@ namespace kit {
 enum ExitReason : std::uint8_t {
   kExitNormal = 0,
   kExitCarrierLost = 1,
+  // No call here to take: the node has no drop file. The code carrier loss
+  // has, which a BBS reads as "the caller is gone"; no text, no entry.
+  kExitNoCallHere = 1,
   kExitTimeLimit = 2,
   kExitInactivity = 3,
   kExitNoDropFile = 4,

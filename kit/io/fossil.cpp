@@ -7,7 +7,6 @@
 
 #include <algorithm>
 
-#include "kit/bbs/startup.h"
 #include "kit/console/colour.h"
 #include "kit/core/clock.h"
 #include "kit/core/run.h"

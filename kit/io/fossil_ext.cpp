@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "kit/bbs/debuglog.h"
 #include "kit/core/clock.h"
+#include "kit/core/debuglog.h"
 #include "kit/core/door_info.h"
 #include "kit/io/fossil.h"
 #include "kit/io/input.h"

@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <string>
 
-#include "kit/bbs/startup.h"
 #include "kit/console/textutil.h"
 #include "kit/core/clock.h"
+#include "kit/core/files.h"
 #include "kit/core/run.h"
 #include "kit/io/fossil.h"
 #include "kit/io/output.h"
@@ -224,9 +224,10 @@ char DoorGetKey() {
 
     if (PendingKeyWaiting()) return TakePendingKey();
 
-    g_input.KeyFromConsole = platform::console().KeyPressed();
+    const bool from_console = platform::console().KeyPressed();
+    g_input.KeyFromConsole = from_console;  // for the hot keys' handlers
     char key = 0;
-    if (g_input.KeyFromConsole) {
+    if (from_console) {
       TimeMayHaveMoved();  // a key came
       key = static_cast<char>(platform::console().ReadKey());
       if (key == 0) {
@@ -252,8 +253,7 @@ char DoorGetKey() {
       // A NUL from the caller is no key: wait on.
     }
 
-    if (g_input.KeyFromConsole && DoorInfo.SysopKeys &&
-        HotKeyHandled(g_input.SysopKeyTable, code)) {
+    if (from_console && DoorInfo.SysopKeys && HotKeyHandled(g_input.SysopKeyTable, code)) {
       key = 0;
       g_input.ExtendedKey = false;
     }

@@ -62,7 +62,7 @@ Text<kColorSequenceMax> BuildSequence(std::uint8_t back, std::uint8_t fore, bool
 // sequences (from "[" to the final letter, without the ESC) to the local
 // interpreter. A sequence still open at the end is dropped.
 void ConsoleText(std::string_view text) {
-  if (!platform::console().Shown()) return;
+  if (!platform::console().HasTerminal()) return;
   constexpr std::string_view kSequenceStops = "ABCDfHJKmus\x1b";  // the final letters, or ESC
   static_assert(kSequenceStops.substr(0, kAnsiFinalLetters.size()) == kAnsiFinalLetters);
   std::size_t at = 0;
@@ -133,7 +133,7 @@ void DoorSetColor(std::uint8_t back, std::uint8_t fore, std::uint8_t blink) {
   const std::array<std::uint8_t, 4> values = blink == 1
                                                  ? std::array<std::uint8_t, 4>{bold, 5, f, b}
                                                  : std::array<std::uint8_t, 4>{0, bold, f, b};
-  if (platform::console().Shown()) AnsiRendition(values);
+  if (platform::console().HasTerminal()) AnsiRendition(values);
 }
 
 void SendText(const Text<255>& text) {
@@ -171,7 +171,7 @@ void Write(const Text<255>& text, const Text<5>& mode, std::uint8_t back, std::u
     out = s;
   }
   if (typed) {
-    if (DoorInfo.Snoop && platform::console().Shown()) platform::console().WriteGlyphs(out);
+    if (DoorInfo.Snoop && platform::console().HasTerminal()) platform::console().WriteGlyphs(out);
     if (!DoorInfo.LocalMode) FossilSendBlock(out);
   } else {
     SendText(out);
@@ -214,7 +214,7 @@ void DoorNewLine() {
     FossilSendChar(kCr);
     FossilSendChar(kLf);
   }
-  if ((DoorInfo.Snoop || DoorInfo.LocalMode) && platform::console().Shown()) {
+  if ((DoorInfo.Snoop || DoorInfo.LocalMode) && platform::console().HasTerminal()) {
     platform::console().Write("\r\n");
     if (DoorInfo.StatusLine) KeepAboveStatusLine();
   }
@@ -228,12 +228,13 @@ void DoorBackspace(char ch) {
     FossilSendChar(kBs);
   }
   const char erase[] = {kBs, ch, kBs};
-  if (platform::console().Shown()) platform::console().Write(std::string_view(erase, sizeof erase));
+  if (platform::console().HasTerminal())
+    platform::console().Write(std::string_view(erase, sizeof erase));
 }
 
 void DoorClearScreen() {
   platform::Console& con = platform::console();
-  const bool shown = con.Shown();
+  const bool shown = con.HasTerminal();  // a screen someone sees
   if (shown) con.SetTextAttr(kAttrLightGreyOnBlack);
   if (DoorInfo.StatusLine) {
     if (!DoorInfo.LocalMode) FossilSendChar(kFormFeed);
@@ -276,7 +277,7 @@ void DoorLocalPrintLn(std::uint8_t back, std::uint8_t fore, std::uint8_t blink,
 
 void KeepAboveStatusLine() {
   platform::Console& con = platform::console();
-  if (!con.Shown() || con.WhereY() <= kTextRows) return;
+  if (!con.HasTerminal() || con.WhereY() <= kTextRows) return;
   const std::uint8_t col = con.WhereX();
   ScrollRegion(0, 1, 1, kScreenColumns, kTextRows);
   con.GotoXY(1, kTextRows);

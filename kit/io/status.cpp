@@ -4,10 +4,9 @@
 
 #include <string>
 
-#include "kit/bbs/dropfile.h"
-#include "kit/bbs/startup.h"
 #include "kit/console/screen.h"
 #include "kit/console/textutil.h"
+#include "kit/core/clock.h"
 #include "kit/core/door_info.h"
 #include "kit/io/input.h"
 #include "kit/io/output.h"
@@ -106,7 +105,7 @@ void DrawStatusLine() {
   CheckRaxitFile();
 
   auto& con = platform::console();
-  if (!con.Shown()) return;  // a bar nobody sees is not drawn
+  if (!con.HasTerminal()) return;  // a bar nobody sees is not drawn
   for (int i = 0; i < kMaxKeepAbovePasses && con.WhereY() > kTextAreaBottom; ++i)
     KeepAboveStatusLine();
   std::uint8_t x = con.WhereX(), y = con.WhereY();

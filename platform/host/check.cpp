@@ -16,13 +16,14 @@
 #include <optional>
 #include <vector>
 
-#include "platform/crt.h"
+#include "platform/cell_console.h"
 #include "platform/fossil_abi.h"
 #include "platform/fossil_charset.h"
 #include "platform/host/connection.h"
 #include "platform/host/dos.h"
 #include "platform/host/fossil.h"
 #include "platform/host/launch.h"
+#include "platform/host/machine.h"
 #include "platform/host/no_destructor.h"
 #include "platform/host/video.h"
 #include "platform/interrupts.h"
@@ -36,12 +37,18 @@ constexpr std::uint8_t kAhRoomAndEmpty = kAhRoom | kAhOutputEmpty;
 constexpr std::uint8_t kAlWithCarrier = kAlCarrier | kAlAlwaysSet;
 
 // The console of a check: the cell screen and nothing else. No key is ever
-// pressed and a pause returns at once.
+// pressed and a pause returns at once; it says whether the run would have a
+// terminal for the sysop.
 class QuietConsole : public CellConsole {
  public:
+  explicit QuietConsole(bool terminal) : terminal_(terminal) {}
   bool KeyPressed() override { return false; }
   std::uint8_t ReadKey() override { return 0; }
   void Delay(std::uint32_t) override {}
+  bool HasTerminal() override { return terminal_; }
+
+ private:
+  bool terminal_;
 };
 
 // INT 2Fh and 15h as the host answers them, without the idle wait.
@@ -224,7 +231,7 @@ void InstallCheckHost(int argc, char** argv) {
   CheckHost& host = TheCheckHost();
   host.stdio = ReadStdio();
   host.fossil = std::make_unique<CheckFossil>(host.stdio);
-  host.console = std::make_unique<QuietConsole>();
+  host.console = std::make_unique<QuietConsole>(SysopTerminalThere(host.stdio));
   host.dos = HostDos::ForProgram(argc, argv, nullptr);
   host.video = std::make_unique<HostVideo>(*host.console);
   host.multiplex = std::make_unique<QuietMultiplex>();

@@ -4,10 +4,11 @@
 // driver knows which connection each port would get and answers the kit's
 // calls as if that connection were there, without opening, listening,
 // connecting or waiting on anything; descriptors the kit hands over are
-// looked at, not used. Its console is headless and never waits (a pause
-// returns at once) and never touches a terminal; no signal handler is
-// installed. (Writes are kept off the disk one level up, by the check's own
-// dry-run Dos.)
+// looked at, not used. Its console is headless, never waits (a pause
+// returns at once) and changes no terminal; it tells whether the run would
+// have a terminal for the sysop, opening the controlling terminal only to
+// look. No signal handler is installed. (Writes are kept off the disk one
+// level up, by the check's own dry-run Dos.)
 #pragma once
 
 #include <string>

@@ -375,7 +375,9 @@ void HostConsole::Wait(int ms, bool until_input) {
     fds.clear();
     if (fossil_) fossil_->AddPollFds(fds);
     if (!headless() && key_fd_ >= 0) fds.push_back({key_fd_, POLLIN, 0});
+    if (SignalWakeFd() >= 0) fds.push_back({SignalWakeFd(), POLLIN, 0});
     ::poll(fds.data(), fds.size(), timeout);
+    DrainSignalWake();
     if (!headless()) {
       CheckHangup();
       if (TakeResize()) {

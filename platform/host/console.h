@@ -26,7 +26,7 @@
 // then on, and nothing is restored on it.
 //
 // Headless, nothing is written anywhere and no key is ever pressed; the waits
-// still keep the caller's connection moving. Shown() says so, and the kit
+// still keep the caller's connection moving. HasTerminal() says so, and the kit
 // then spares the cells its drawing: nothing would ever read them.
 #pragma once
 
@@ -36,7 +36,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/crt.h"
+#include "platform/cell_console.h"
 #include "platform/host/keys.h"
 #include "platform/host/terminfo.h"
 
@@ -83,7 +83,7 @@ class HostConsole : public CellConsole {
   bool headless() const { return out_fd_ < 0; }
   // Headless the console has no keys either (LoseScreen lets both go), so
   // nothing, not even the sysop's window, reads the cells again.
-  bool Shown() const override { return !headless(); }
+  bool HasTerminal() override { return !headless(); }
   // Draws what changed since the last drawing.
   void Render();
   // Waits up to ms, keeping the connection and the keyboard read; with

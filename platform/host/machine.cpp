@@ -123,10 +123,9 @@ void KeepStderrOffCaller() {
 
 // Whether terminal descriptor fd is the caller's: a port's standard I/O,
 // inherited descriptor or serial device, or the same terminal as one of
-// them. The settings are read again without their diagnostics (CallerPlace
-// has given those).
-bool CallersTerminal(int fd) {
-  const StdioReading& stdio = TheHost().stdio;
+// them, standard I/O read as `stdio`. The settings are read again without
+// their diagnostics (CallerPlace has given those).
+bool CallersTerminal(int fd, const StdioReading& stdio) {
   HostFossil settings(SettingsEnv, nullptr, stdio.caller == StdioCaller::kSocket);
   settings.SetStdioRaw(stdio.caller == StdioCaller::kPipes ||
                        stdio.caller == StdioCaller::kTerminal);
@@ -148,25 +147,35 @@ bool CallersTerminal(int fd) {
 // The controlling terminal, opened, when the door runs in its foreground
 // (a door in a background process group would be stopped by its first
 // terminal call) and it is not the caller's; -1 otherwise.
-int OwnTerminal() {
+int OwnTerminal(const StdioReading& stdio) {
   int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return -1;
-  if (::isatty(fd) && ::tcgetpgrp(fd) == ::getpgrp() && !CallersTerminal(fd)) return fd;
+  if (::isatty(fd) && ::tcgetpgrp(fd) == ::getpgrp() && !CallersTerminal(fd, stdio)) return fd;
   ::close(fd);
   return -1;
+}
+
+// MX_CONSOLE=none: no screen for the sysop, whatever terminal there is.
+bool ConsoleWanted() {
+  return HostEnv("MX_CONSOLE") != "none";
+}
+
+// Standard output is a terminal and not the caller's: the sysop's screen.
+bool ScreenOnStdout(const StdioReading& stdio) {
+  return ::isatty(STDOUT_FILENO) && !CallersTerminal(STDOUT_FILENO, stdio);
 }
 
 // The sysop's terminal: standard output when it is a terminal that is not
 // the caller's, with keys from standard input on the same terminal or else
 // from the controlling terminal; otherwise the controlling terminal for both.
 // screen_fd stays -1 when there is none (headless).
-void SysopTerminal(int& screen_fd, int& key_fd) {
-  if (::isatty(STDOUT_FILENO) && !CallersTerminal(STDOUT_FILENO)) {
+void SysopTerminal(const StdioReading& stdio, int& screen_fd, int& key_fd) {
+  if (ScreenOnStdout(stdio)) {
     screen_fd = STDOUT_FILENO;
-    key_fd = SameTerminal(STDIN_FILENO, STDOUT_FILENO) ? STDIN_FILENO : OwnTerminal();
+    key_fd = SameTerminal(STDIN_FILENO, STDOUT_FILENO) ? STDIN_FILENO : OwnTerminal(stdio);
     return;
   }
-  screen_fd = key_fd = OwnTerminal();
+  screen_fd = key_fd = OwnTerminal(stdio);
 }
 
 // The controlling terminal, when the caller is not on it, is the sysop's
@@ -178,7 +187,7 @@ void WatchOwnTerminal() {
   if (watched >= 0) return;
   const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return;
-  if (CallersTerminal(fd)) {
+  if (CallersTerminal(fd, TheHost().stdio)) {
     ::close(fd);
     return;
   }
@@ -226,6 +235,14 @@ void AtExit() {
 }
 
 }  // namespace
+
+bool SysopTerminalThere(const StdioReading& stdio) {
+  if (!ConsoleWanted()) return false;
+  if (ScreenOnStdout(stdio)) return true;
+  const int fd = OwnTerminal(stdio);
+  if (fd >= 0) ::close(fd);
+  return fd >= 0;
+}
 
 void ShutdownHost() {
   Host& host = TheHost();
@@ -287,7 +304,7 @@ void InstallHost(int argc, char** argv) {
 
   WatchOwnTerminal();
   int screen_fd = -1, key_fd = -1;
-  if (HostEnv("MX_CONSOLE") != "none") SysopTerminal(screen_fd, key_fd);
+  if (ConsoleWanted()) SysopTerminal(host.stdio, screen_fd, key_fd);
   host.stderr_on_console = screen_fd >= 0 && SameTerminal(STDERR_FILENO, screen_fd);
   std::unique_ptr<HostConsole> console;
   if (screen_fd < 0) {

@@ -24,7 +24,13 @@
 
 namespace platform {
 
+struct StdioReading;
+
 void InstallHost(int argc, char** argv);
+// Whether InstallHost would find a terminal for the sysop's screen (above),
+// with standard input and output read as `stdio` (launch.h); looked at
+// without keeping anything open or changing a terminal (tvtag --check).
+bool SysopTerminalThere(const StdioReading& stdio);
 // Ends the host machine's services: the console's last drawing and the
 // terminal put back, pending output to the caller given its time, every
 // changed descriptor restored. Runs by itself at exit; safe to call twice.

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 
 namespace platform {
@@ -39,6 +40,17 @@ volatile sig_atomic_t g_sysop_fds[3] = {-1, -1, -1};  // screen, keys, controlli
 volatile sig_atomic_t g_sysop_gone = 0;               // a sysop's terminal has hung up
 volatile sig_atomic_t g_caller_on_port = 0;           // a port has opened the caller's connection
 bool g_installed = false;
+int g_wake[2] = {-1, -1};  // the signal handlers' wake-up pipe: read end, write end
+
+// Wakes a wait in poll that a signal should end: a byte in the pipe makes
+// the next poll on its read end return, even when the signal came just
+// before the poll began (a flag alone is missed then).
+void Wake() {
+  if (g_wake[1] < 0) return;
+  const int saved = errno;
+  [[maybe_unused]] const ssize_t n = ::write(g_wake[1], "", 1);
+  errno = saved;
+}
 
 // The forced end's timer signal.
 int EndTimerSignal() {
@@ -98,6 +110,7 @@ void UndoAll() {
 void OnEndSignal(int sig) {
   if (g_end_asked) return;
   g_end_asked = sig == SIGINT ? kExitOnInterrupt : kExitOnTerminate;
+  Wake();
   struct itimerspec grace {};
   grace.it_value.tv_sec = kEndGraceSeconds;
   if (!g_end_timer_made || ::timer_settime(g_end_timer, 0, &grace, nullptr) != 0) {
@@ -130,10 +143,12 @@ void OnHangup(int) {
     if (gone) {
       g_sysop_gone = 1;
       g_sysop_hangup = 1;
+      Wake();
       return;
     }
   }
   g_hangup = 1;
+  Wake();
   ::alarm(kHangupGraceSeconds);
 }
 
@@ -144,6 +159,7 @@ void OnGraceOver(int) {
 
 void OnResize(int) {
   g_resize = 1;
+  Wake();
 }
 
 void Handle(int sig, void (*fn)(int)) {
@@ -208,6 +224,7 @@ void RestoreAll() {
 void InstallSignalHandlers() {
   if (g_installed) return;
   g_installed = true;
+  if (::pipe2(g_wake, O_NONBLOCK | O_CLOEXEC) != 0) g_wake[0] = g_wake[1] = -1;
   Handle(EndTimerSignal(), OnEndGraceOver);
   struct sigevent ev {};
   ev.sigev_notify = SIGEV_SIGNAL;
@@ -219,6 +236,17 @@ void InstallSignalHandlers() {
   Handle(SIGALRM, OnGraceOver);
   Handle(SIGWINCH, OnResize);
   ::signal(SIGPIPE, SIG_IGN);
+}
+
+int SignalWakeFd() {
+  return g_wake[0];
+}
+
+void DrainSignalWake() {
+  if (g_wake[0] < 0) return;
+  char sink[64];
+  while (::read(g_wake[0], sink, sizeof sink) > 0) {
+  }
 }
 
 bool HangupSeen() {

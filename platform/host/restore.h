@@ -55,6 +55,12 @@ void RestoreAll();
 
 // Installs the handlers above (once; later calls do nothing).
 void InstallSignalHandlers();
+// A descriptor that becomes readable when SIGINT, SIGTERM, SIGHUP or
+// SIGWINCH arrives (-1 when there is none): a wait polls it beside its own
+// descriptors, so a signal that comes just before the poll still ends the
+// wait at once. DrainSignalWake empties it after the poll.
+int SignalWakeFd();
+void DrainSignalWake();
 bool HangupSeen();  // SIGHUP arrived as carrier loss
 int EndAsked();     // the code SIGINT or SIGTERM asked to end with; 0 before either
 

@@ -3,7 +3,7 @@
 // shows a retrace (there is no snow to avoid).
 #pragma once
 
-#include "platform/crt.h"
+#include "platform/cell_console.h"
 #include "platform/services.h"
 
 namespace platform {

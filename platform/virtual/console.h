@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/cell_console.h"
 #include "platform/clock.h"
-#include "platform/crt.h"
 #include "platform/virtual/timed_bytes.h"
 
 namespace platform {
@@ -27,6 +27,10 @@ class VirtualConsole : public CellConsole, public WakeSource {
   bool KeyPressed() override;
   std::uint8_t ReadKey() override;
   void Delay(std::uint32_t ms) override;
+  // A machine with no terminal for the sysop (the host's headless console):
+  // tests set it before the run.
+  void set_terminal(bool there) { terminal_ = there; }
+  bool HasTerminal() override { return terminal_; }
 
   // --- WakeSource ------------------------------------------------------------
   bool InputWaiting() const override;
@@ -35,16 +39,12 @@ class VirtualConsole : public CellConsole, public WakeSource {
 
   std::uint64_t total_delay_ms() const { return total_delay_ms_; }
 
-  // A screen nobody sees, as a headless host console is (the start: seen).
-  void set_shown(bool shown) { shown_ = shown; }
-  bool Shown() const override { return shown_; }
-
  private:
   VirtualClock& clock_;
-  bool shown_ = true;
   TimedBytes keys_;
   std::uint64_t total_delay_ms_ = 0;
   std::uint64_t taken_ = 0;
+  bool terminal_ = true;
 };
 
 }  // namespace platform

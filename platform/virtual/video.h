@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/crt.h"
+#include "platform/cell_console.h"
 #include "platform/services.h"
 
 namespace platform {

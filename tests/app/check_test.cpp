@@ -12,7 +12,7 @@
 
 #include "app/cli.h"
 #include "app/door.h"
-#include "kit/bbs/debuglog.h"
+#include "kit/core/debuglog.h"
 #include "platform/virtual/machine.h"
 #include "tests/app/door_fixture.h"
 #include "tests/support/vm_fixture.h"
@@ -174,6 +174,33 @@ const Case kCases[] = {
       "BAUD,N,8,1\n",
       "Connection     the test's line on port 0\n", "Exit code      0 after the caller's answer"},
      {"none needed"}},
+    {"a local call with no terminal for the sysop's screen and keys",
+     [](platform::VirtualMachine& vm) {
+       Node(vm);
+       vm.WriteFile("NODE/DORINFO1.DEF", Dorinfo(0));
+       vm.console.set_terminal(false);
+     },
+     {},
+     "",
+     1,
+     {"  line         a local call, 38400 BAUD,N,8,1\n",
+      "Connection     none needed: a local call; no terminal for the sysop's screen and keys\n",
+      "the run would add: Program Termination: Carrier Lost\n",
+      "  a local call, but no terminal for the sysop's screen and keys; ending as a hang-up with "
+      "exit code 1\n",
+      "Exit code      1 at once (Carrier Lost: a local call, and no terminal for the sysop)\n"}},
+    {"a local drop file that COM1's connection takes, with no terminal for the sysop",
+     [](platform::VirtualMachine& vm) {
+       Node(vm);
+       vm.WriteFile("NODE/DORINFO1.DEF", Dorinfo(0));
+       vm.fossil.port_connection = true;
+       vm.console.set_terminal(false);
+     },
+     {},
+     kTakeOne,
+     0,
+     {"Connection     the test's line on port 0\n", "Exit code      0 after the caller's answer"},
+     {"no terminal"}},
     {"no driver for the caller's port",
      [](platform::VirtualMachine& vm) {
        Node(vm);

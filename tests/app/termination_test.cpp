@@ -165,6 +165,26 @@ TEST_F(TerminationTest, AppEndShowsItsTextTwiceAndRaxitOnlyTheFourLines) {
   EXPECT_EQ(ScreenLines().back(), "Forced Exit via RAXIT Semaphore");
 }
 
+// The door's end ends the run for every code, with a screen text or without
+// one (RAXIT's, a signal's), and the hook writes the code's entry.
+TEST_F(TerminationTest, TheDoorsEndNeverReturnsWhateverTheCode) {
+  for (const std::uint8_t code : {kit::kExitRaxit, kit::kExitNoDoorSys, kit::kExitInterrupted}) {
+    SCOPED_TRACE(int(code));
+    bool went_on = false;
+    EXPECT_EQ(Run([&] {
+                void (*end)(std::uint8_t) = app::ExitWithReason;
+                end(code);
+                went_on = true;
+              }),
+              code);
+    EXPECT_FALSE(went_on);
+    EXPECT_NE(Log().find("Program Termination\r\nNode : 001\r\n" +
+                         std::string(app::ReasonLogText(code)) + "\r\n\r\n"),
+              std::string::npos)
+        << Log();
+  }
+}
+
 TEST_F(TerminationTest, RunTimeErrorEntryHasNineLinesAndNoHeader) {
   int code = Run([] { kit::RunTimeError(2); });
   EXPECT_EQ(code, 202);  // the entry keeps the error's own code

@@ -13,6 +13,7 @@
 #include "kit/console/screen.h"
 #include "kit/core/clock.h"
 #include "kit/core/door_info.h"
+#include "kit/core/files.h"
 #include "kit/core/run.h"
 #include "kit/io/fossil.h"
 #include "kit/io/input.h"
@@ -40,6 +41,7 @@ void ForEachRecord(F f) {
   f("g_status", kit::g_status);
   f("g_startup", kit::g_startup);
   f("g_clock", kit::g_clock);
+  f("g_files", kit::g_files);
 }
 
 // Field i of a start-value record, moved away alone, makes the record

@@ -11,6 +11,7 @@
 #include "kit/bbs/dropfile.h"
 #include "kit/bbs/startup.h"
 #include "kit/core/door_info.h"
+#include "kit/core/files.h"
 #include "kit/core/run.h"
 #include "platform/virtual/faulty_dos.h"
 #include "tests/support/bbs_support.h"
@@ -97,6 +98,27 @@ TEST_F(Node, ACurrentDirectoryThatCannotBeToldEndsWithCode6) {
   EXPECT_EQ(Run([] { kit::FileExists("Dorinfo1.def"); }), kit::kExitDirectoryError);
   ASSERT_EQ(vm().dos.stderr_lines.size(), 2u);
   EXPECT_EQ(vm().dos.stderr_lines[0].find("cannot tell the current directory"), 0u);
+}
+
+// The file tests live below the screen (kit/core); the start-up gives them
+// the directory error, so their end shows it on the caller's screen as
+// LocateDir's does.
+TEST_F(Node, AFileTestThatEndsAsADirectoryErrorShowsIt) {
+  const std::function<void()> tests[] = {
+      [] { kit::FileExists("Dorinfo1.def"); },
+      [] { kit::CheckFileIo(platform::kDosAccessDenied); },
+  };
+  auto& faults = vm().faults;
+  faults.Schedule(platform::DosFault::UntoldDir(faults.calls() + 1));
+  for (const auto& test : tests) {
+    vm().console.ResetScreen();
+    const std::uint64_t before = vm().console.total_delay_ms();
+    EXPECT_EQ(Run(test), kit::kExitDirectoryError);
+    EXPECT_EQ(
+        bbstest::ScreenLines(vm()),
+        (std::vector<std::string>{"A Directory Change error has occured trying to locate", "."}));
+    EXPECT_EQ(vm().console.total_delay_ms() - before, 2000u);
+  }
 }
 
 TEST_F(Node, SysDirWithoutBbsSwitchIsTheCurrentDirectory) {

@@ -11,6 +11,7 @@
 #include "kit/console/detect.h"
 #include "kit/console/screen.h"
 #include "kit/core/door_info.h"
+#include "kit/core/files.h"
 #include "kit/core/run.h"
 #include "kit/io/fossil.h"
 #include "kit/io/output.h"

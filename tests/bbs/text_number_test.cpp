@@ -1,9 +1,9 @@
 // The drop files' number rule and the kit's clock texts.
 #include <gtest/gtest.h>
 
-#include "kit/bbs/debuglog.h"
 #include "kit/bbs/dropfile.h"
-#include "kit/bbs/startup.h"
+#include "kit/core/clock.h"
+#include "kit/core/debuglog.h"
 #include "tests/support/vm_fixture.h"
 
 namespace {

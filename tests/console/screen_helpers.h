@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/crt.h"
+#include "platform/cell_console.h"
 #include "platform/services.h"
 #include "platform/virtual/machine.h"
 

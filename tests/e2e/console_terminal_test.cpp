@@ -2,8 +2,9 @@
 // window of 80 x 24 (most emulators' default) and 100 x 40, resized during
 // the call and made too small; a locale without UTF-8 and TERM=vt100; a
 // caller on standard I/O with the sysop's screen on the controlling
-// terminal; and the sysop's window closed while a caller is on a socket,
-// with the door the window's own program or a job of its shell.
+// terminal; the sysop's window closed while a caller is on a socket,
+// with the door the window's own program or a job of its shell; and --check
+// of a local call at the sysop's prompt.
 // The exit code comes back through a file the window's shell writes.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -295,6 +296,35 @@ TEST(ConsoleTerminal, ClosingTheWindowOfALocalCallEndsItAsCarrierLost) {
   EXPECT_NE(log.find("Program Termination\r\nNode : 001\r\nCarrier Lost\r\n"), std::string::npos)
       << log;
   EXPECT_EQ(site.Message(), kMessage);
+}
+
+// --check of a local call at the sysop's prompt counts the terminal the run
+// would draw on (here the controlling one: the report goes to a file): the
+// door would run. With MX_CONSOLE=none there is no screen for the sysop,
+// and the call would end at once with 1.
+TEST(ConsoleTerminal, CheckOfALocalCallAtThePromptCountsTheSysopsTerminal) {
+  CALLERS_REQUIRE_TOOLS("tmux");
+  Site site(Taglines(), 0);
+  const fs::path with = site.root / "with", without = site.root / "without";
+  const fs::path done = site.root / "done";
+  auto check = [&](const std::string& env, const fs::path& out) {
+    return "env -u MX_CONSOLE -u MX_COM -u MX_COM1 " + env + " " + Quoted(site.Door()) +
+           " --check > " + Quoted(out) + "; echo $? >> " + Quoted(out);
+  };
+  Tmux t("cd " + Quoted(site.node) + " && " + check("", with) + "; " +
+         check("MX_CONSOLE=none", without) + "; touch " + Quoted(done));
+  ASSERT_TRUE(t.ok());
+  Screen s;
+  ASSERT_TRUE(t.WaitFor([&](const Screen&) { return fs::exists(done); }, &s)) << Dump(s);
+  const std::string report = ReadFile(with);
+  EXPECT_NE(report.find("Connection     none needed: a local call ("), std::string::npos) << report;
+  EXPECT_TRUE(
+      report.ends_with("Exit code      0 after the caller's answer: the door would run\n0\n"))
+      << report;
+  const std::string headless = ReadFile(without);
+  EXPECT_TRUE(headless.ends_with(
+      "Exit code      1 at once (Carrier Lost: a local call, and no terminal for the sysop)\n1\n"))
+      << headless;
 }
 
 INSTANTIATE_TEST_SUITE_P(ConsoleTerminal, ClosingTheWindow,

@@ -163,10 +163,14 @@ printf 'BBS\r\nSYSOP\r\n\r\nCOM0\r\n38400 BAUD,N,8,1\r\n0\r\nJANE\r\nCALLER\r\nT
   >"$tmp/node/DORINFO1.DEF"
 printf 'A message.\r\n' >"$tmp/node/MSGTMP"
 printf 'One tagline\r\n' >"$tmp/doorfiles/TAGLINES.TXT"
+# The local drop file's call goes to COM1's connection (standard I/O), so
+# that the run would go through whether or not the check runs on a terminal
+# (a local call without one for the sysop would end at once with 1).
 expect_check "$prefix/bin/tvtag" "$tmp/empty" 0 "0 at once: no MSGTMP"
-expect_check "$prefix/bin/tvtag" "$tmp/node" 0 "$prefix/etc/tvtag/TAGLINES.TXT: 232 taglines"
+expect_check "$prefix/bin/tvtag" "$tmp/node" 0 "$prefix/etc/tvtag/TAGLINES.TXT: 232 taglines" \
+  MX_COM1=stdio
 expect_check "$prefix/bin/tvtag" "$tmp/node" 0 "$tmp/doorfiles/TAGLINES.TXT: 1 tagline" \
-  MX_DOOR_DIR="$tmp/doorfiles"
+  MX_DOOR_DIR="$tmp/doorfiles" MX_COM1=stdio
 sed -i 's/^COM0/COM1/' "$tmp/node/DORINFO1.DEF"
 expect_check "$prefix/bin/tvtag" "$tmp/node" 30 "COM1 has no connection"
 

@@ -202,7 +202,7 @@ TEST_F(OutputTest, AScreenNobodySeesIsNotDrawnAndTheCallerGetsTheSame) {
   const auto call = [&](bool shown) {
     ForgetCaller();
     con.ResetScreen();
-    con.set_shown(shown);
+    con.set_terminal(shown);
     kit::ResetOutputState();
     kit::g_ansi = {};
     for (bool status_line : {false, true}) {

@@ -283,7 +283,7 @@ TEST_F(StatusTest, CursorOnTheLastRowScrollsTheTextAreaUp) {
 // drawing are made all the same.
 TEST_F(StatusTest, ABarNobodySeesIsNotDrawnButItsChecksAreMade) {
   BuildStatusTexts();
-  vm().console.set_shown(false);
+  vm().console.set_terminal(false);
   DoorInfo.RA200 = true;
   DoorInfo.MultiNode = true;
   DoorInfo.OnlineMessageFileName = "NODE1.RA";

@@ -480,12 +480,32 @@ TEST_F(HostConsoleTest, TheSysopsTerminalHangingUpIsNoCarrierLoss) {
   EXPECT_FALSE(platform::LocalCallLost());
 }
 
+// A signal leaves a byte on the wake descriptor that the console's wait
+// polls, so one that lands after the wait's last look at the flags and
+// before its poll still ends the wait at once instead of at its timeout.
+TEST(HostSignalWake, ASignalLeavesTheWaitsPollSomethingToRead) {
+  platform::InstallSignalHandlers();
+  const int fd = platform::SignalWakeFd();
+  ASSERT_GE(fd, 0);
+  auto readable = [fd] {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1;
+  };
+  platform::DrainSignalWake();
+  EXPECT_FALSE(readable());
+  ::raise(SIGWINCH);
+  EXPECT_TRUE(readable());
+  platform::DrainSignalWake();
+  EXPECT_FALSE(readable());
+  EXPECT_TRUE(platform::TakeResize());
+}
+
 TEST(HostConsoleHeadless, WritesNothingAndHasNoKeys) {
   platform::HostConsole c(nullptr);
   c.Write("text");
   c.Render();
   EXPECT_TRUE(c.headless());
-  EXPECT_FALSE(c.Shown());  // so the kit draws nothing on it
+  EXPECT_FALSE(c.HasTerminal());  // so the kit draws nothing on it
   EXPECT_FALSE(c.KeyPressed());
   EXPECT_EQ(c.RowText(1).substr(0, 4), "text");  // what is written all the same is kept
 }

@@ -1,6 +1,6 @@
 // The debug log: where it goes, the line form, and that a trail once written
 // is never lost, also when appending fails or nodes write at the same time.
-#include "kit/bbs/debuglog.h"
+#include "kit/core/debuglog.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -3,7 +3,7 @@
 // column 80, a scroll below row 25 (the new row blank in the attribute), CR,
 // LF, BS and BEL acting as controls. Runs of text go into the cells at once;
 // they must land exactly as the model's characters do.
-#include "platform/crt.h"
+#include "platform/cell_console.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,11 @@
-// The debug log's lines and its place, the sysop notices and the date and
-// time texts that stamp the lines; used throughout the kit and the door.
-#include "kit/bbs/debuglog.h"
+// The debug log's lines and its place, the sysop notices and the words of
+// DOS's errors; used throughout the kit and the door.
+#include "kit/core/debuglog.h"
 
 #include <string>
 
-#include "kit/bbs/startup.h"
-#include "kit/console/textutil.h"
+#include "kit/core/clock.h"
 #include "kit/core/door_info.h"
-#include "platform/interrupts.h"
 #include "platform/services.h"
 #include "platform/textfile.h"
 
@@ -100,23 +98,6 @@ void ResetDebugLogState() {
 void SysopNotice(std::string_view line) {
   platform::dos().StdErrLine(line);
   LogDebug(Text<255>(line));
-}
-
-Text<8> DateText() {
-  platform::Regs r;
-  r.set_ah(platform::kDosGetDate);
-  platform::dos().Int21(r);
-  std::string s;
-  AppendTwoDigits(s, r.dh());
-  s += '-';
-  AppendTwoDigits(s, r.dl());
-  s += '-';
-  AppendTwoDigits(s, r.cx % 100);
-  return s;
-}
-
-Text<11> LogTimeText() {
-  return ClockText(ReadDosClock(), true);  // the moment of the line itself
 }
 
 }  // namespace kit

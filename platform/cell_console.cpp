@@ -1,7 +1,7 @@
 // The cell console's text output: characters at the cursor with CR, LF, BS
 // and BEL, scrolling, clearing and the attribute, over the cell memory that
-// both machines' consoles and video BIOSes share; see crt.h.
-#include "platform/crt.h"
+// both machines' consoles and video BIOSes share; see cell_console.h.
+#include "platform/cell_console.h"
 
 #include <cstring>
 

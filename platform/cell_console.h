@@ -1,6 +1,7 @@
-// The console's text output over the 80 x 25 cell memory that direct video
-// also writes to, so the screen has one truth. Both machines' consoles derive
-// from it and add keys, pauses and (on the host) the drawing on a terminal.
+// CellConsole: the console's text output over the 80 x 25 cell memory that
+// direct video also writes to, so the screen has one truth. Both machines'
+// consoles derive from it and add keys, pauses and (on the host) the drawing
+// on a terminal.
 #pragma once
 
 #include <array>

@@ -1,8 +1,9 @@
 // The debug log DEBUGnnn.MXD beside the program (or, for a program
-// installed apart from its files, in the node's own directory), and the date
-// and time texts that stamp its lines. Each line is appended in one write
-// and the file is closed at once, so the trail is on disk before the kit
-// goes on and the lines of nodes sharing one program directory never
+// installed apart from its files, in the node's own directory), its lines
+// stamped with the date and the time (kit/core/clock.h); the sysop's notices
+// on standard error; DOS's errors in words. Each line is appended in one
+// write and the file is closed at once, so the trail is on disk before the
+// kit goes on and the lines of nodes sharing one program directory never
 // interleave. Used throughout the kit and the door.
 #pragma once
 
@@ -53,11 +54,5 @@ bool IsLinkToNothing(std::string_view name, std::uint16_t code);
 
 // Back to the start: no failure told yet, the log beside the program.
 void ResetDebugLogState();
-
-// Today's date as MM-DD-YY, from INT 21h function 2Ah.
-Text<8> DateText();
-
-// The time of day as HH:MM:SS.hh, from INT 21h function 2Ch.
-Text<11> LogTimeText();
 
 }  // namespace kit
