@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <filesystem>
+#include <vector>
 
 namespace platform {
 
@@ -78,6 +78,37 @@ std::string Join(const std::string& dir, std::string_view name) {
   if (dir.empty()) return std::string(name);
   if (dir.back() == '/') return dir + std::string(name);
   return dir + "/" + std::string(name);
+}
+
+// `path` with its "." and ".." components and doubled slashes taken out,
+// as far as the text alone says ("/.." is "/", a relative path keeps the
+// ".." it starts with); "." when nothing is left. The same as
+// std::filesystem's lexically_normal without a last slash, which would link
+// the whole of the C++ library's locale code into the door and double the
+// pages it touches to start.
+std::string NormalPath(std::string_view path) {
+  const bool absolute = !path.empty() && path[0] == '/';
+  std::vector<std::string_view> parts;
+  for (std::size_t at = 0; at < path.size();) {
+    const std::size_t slash = std::min(path.find('/', at), path.size());
+    const std::string_view part = path.substr(at, slash - at);
+    at = slash + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty() && parts.back() != "..") {
+        parts.pop_back();
+        continue;
+      }
+      if (absolute) continue;
+    }
+    parts.push_back(part);
+  }
+  std::string r = absolute ? "/" : "";
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) r += '/';
+    r += parts[i];
+  }
+  return r.empty() ? "." : r;
 }
 
 bool EndsInExtensionDot(const std::string& part) {
@@ -194,9 +225,7 @@ std::string DosFs::LinuxPath(std::string_view dos_name) {
   if (path.empty() || path[0] != '/') {
     if (disk_->CurrentDir(here) == kDosOk) path = Join(here, path);
   }
-  path = std::filesystem::path(path.empty() ? "." : path).lexically_normal().string();
-  if (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
+  return NormalPath(path);
 }
 
 std::string DosFs::ToDosForm(std::string_view linux_path) {

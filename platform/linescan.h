@@ -1,8 +1,8 @@
 // The inner loops of the text-file reader that look at many bytes at once:
 // counting the lines of plain stretches of text, and finding where a search
-// text may start. Each is built twice, for the processors of today (AVX2)
-// and for any x86-64 (SSE2), and the right one is chosen once at start; on
-// other processors a plain loop does the same work.
+// text may start. Each is built for several x86-64 vector widths (the
+// counter for AVX-512 too), and the widest the processor has is chosen once
+// at start; on other processors a plain loop does the same work.
 #pragma once
 
 #include <cstddef>
@@ -25,13 +25,12 @@ struct CountState {
 };
 
 // Counts the lines in whole blocks from `p` as long as every block is
-// plain: no Ctrl-Z, no byte of code 32 or below other than CR and LF right
-// after a line end (the start of a blank or blank-led line), and, while
-// check_high, no byte of 80h or above; and as long as the block ends before
-// mark_due. A line starts at a byte above code 32 right after CR or LF
-// (or after the state's end of line). Returns the bytes taken, a multiple of
-// kBlock; the caller takes the block it stopped at byte by byte (and notes
-// the mark there).
+// plain: no Ctrl-Z and, while check_high, no byte of 80h or above; and as
+// long as the block ends before mark_due. A line starts at a byte above
+// code 32 when no line goes on (at the state's start, or after a CR or LF
+// with only bytes of code 32 or below since). Returns the bytes taken, a
+// multiple of kBlock; the caller takes the block it stopped at byte by
+// byte (and notes the mark there).
 std::size_t CountPlainBlocks(const char* p, std::size_t n, CountState& s);
 
 // A set of byte values: `a`, `b` and, when `high`, every byte of 80h or above.
@@ -50,9 +49,10 @@ struct ByteSet {
 std::size_t FindPair(const char* p, std::size_t n, const ByteSet& first, const ByteSet& last,
                      std::size_t span, char stop);
 
-// Which build of the kernels runs: the best this processor has (the start
-// value), or the one for any x86-64, so that tests can try both.
-enum class Kernels { kBest, kPortable };
+// Which build of the kernels runs: the widest this processor has (the
+// start value), the widest up to AVX2, or the one for any x86-64; so that
+// tests can try each.
+enum class Kernels { kBest, kAvx2, kPortable };
 void UseKernels(Kernels k);
 
 }  // namespace platform::linescan

@@ -227,7 +227,8 @@ class Console {
 
   // Whether the screen shows on a terminal the sysop can see: false for a
   // console that draws nowhere (the host with no terminal for the sysop, or
-  // one gone), where no local key ever comes either.
+  // one gone), where no local key ever comes either. The kit spares such a
+  // console its drawing.
   virtual bool HasTerminal() { return true; }
 };
 

@@ -29,9 +29,9 @@ class Text {
   static constexpr std::size_t kMax = N;
 
   constexpr Text() = default;
-  Text(std::string_view s) { Assign(s); }               // NOLINT: implicit by design
-  Text(const char* s) { Assign(std::string_view(s)); }  // NOLINT
-  Text(const std::string& s) { Assign(s); }             // NOLINT
+  constexpr Text(std::string_view s) { Assign(s); }               // NOLINT: implicit by design
+  constexpr Text(const char* s) { Assign(std::string_view(s)); }  // NOLINT
+  Text(const std::string& s) { Assign(s); }                       // NOLINT
   template <std::size_t M>
   Text(const Text<M>& other) {  // NOLINT
     Assign(other.view());
@@ -48,10 +48,11 @@ class Text {
     return *this = other.view();
   }
 
-  // Keeps the first N characters of s.
-  void Assign(std::string_view s) {
+  // Keeps the first N characters of s. Constant expressions may use it, so
+  // that tables of texts can be constant data.
+  constexpr void Assign(std::string_view s) {
     len_ = static_cast<std::uint8_t>(std::min(s.size(), N));
-    std::memcpy(data_.data(), s.data(), len_);
+    std::copy_n(s.data(), len_, data_.data());
   }
 
   std::string_view view() const { return {data_.data(), len_}; }

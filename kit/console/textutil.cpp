@@ -9,12 +9,12 @@
 namespace kit {
 namespace {
 
-std::array<Text<8>, 256> BuildFlagPatterns() {
+constexpr std::array<Text<8>, 256> BuildFlagPatterns() {
   std::array<Text<8>, 256> t;
   for (int b = 0; b < 256; ++b) {
-    std::string s;
-    for (int bit = 7; bit >= 0; --bit) s += (b >> bit) & 1 ? 'X' : '-';
-    t[static_cast<std::size_t>(b)] = s;
+    char s[8] = {};
+    for (int bit = 7; bit >= 0; --bit) s[7 - bit] = (b >> bit) & 1 ? 'X' : '-';
+    t[static_cast<std::size_t>(b)] = Text<8>(std::string_view(s, sizeof s));
   }
   return t;
 }
@@ -102,7 +102,8 @@ constexpr std::uint8_t LowerAccent(std::uint8_t c) {
 
 }  // namespace
 
-const std::array<Text<8>, 256> FlagPatterns = BuildFlagPatterns();
+// Constant data, made by the compiler: no work and no written page at start.
+constexpr std::array<Text<8>, 256> FlagPatterns = BuildFlagPatterns();
 
 char UpCaseChar(char ch) {
   auto c = static_cast<std::uint8_t>(ch);

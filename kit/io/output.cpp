@@ -62,6 +62,7 @@ Text<kColorSequenceMax> BuildSequence(std::uint8_t back, std::uint8_t fore, bool
 // sequences (from "[" to the final letter, without the ESC) to the local
 // interpreter. A sequence still open at the end is dropped.
 void ConsoleText(std::string_view text) {
+  if (!platform::console().HasTerminal()) return;
   constexpr std::string_view kSequenceStops = "ABCDfHJKmus\x1b";  // the final letters, or ESC
   static_assert(kSequenceStops.substr(0, kAnsiFinalLetters.size()) == kAnsiFinalLetters);
   std::size_t at = 0;
@@ -132,7 +133,7 @@ void DoorSetColor(std::uint8_t back, std::uint8_t fore, std::uint8_t blink) {
   const std::array<std::uint8_t, 4> values = blink == 1
                                                  ? std::array<std::uint8_t, 4>{bold, 5, f, b}
                                                  : std::array<std::uint8_t, 4>{0, bold, f, b};
-  AnsiRendition(values);
+  if (platform::console().HasTerminal()) AnsiRendition(values);
 }
 
 void SendText(const Text<255>& text) {
@@ -170,7 +171,7 @@ void Write(const Text<255>& text, const Text<5>& mode, std::uint8_t back, std::u
     out = s;
   }
   if (typed) {
-    if (DoorInfo.Snoop) platform::console().WriteGlyphs(out);
+    if (DoorInfo.Snoop && platform::console().HasTerminal()) platform::console().WriteGlyphs(out);
     if (!DoorInfo.LocalMode) FossilSendBlock(out);
   } else {
     SendText(out);
@@ -213,7 +214,7 @@ void DoorNewLine() {
     FossilSendChar(kCr);
     FossilSendChar(kLf);
   }
-  if (DoorInfo.Snoop || DoorInfo.LocalMode) {
+  if ((DoorInfo.Snoop || DoorInfo.LocalMode) && platform::console().HasTerminal()) {
     platform::console().Write("\r\n");
     if (DoorInfo.StatusLine) KeepAboveStatusLine();
   }
@@ -227,28 +228,30 @@ void DoorBackspace(char ch) {
     FossilSendChar(kBs);
   }
   const char erase[] = {kBs, ch, kBs};
-  platform::console().Write(std::string_view(erase, sizeof erase));
+  if (platform::console().HasTerminal())
+    platform::console().Write(std::string_view(erase, sizeof erase));
 }
 
 void DoorClearScreen() {
   platform::Console& con = platform::console();
-  con.SetTextAttr(kAttrLightGreyOnBlack);
+  const bool shown = con.HasTerminal();  // a screen someone sees
+  if (shown) con.SetTextAttr(kAttrLightGreyOnBlack);
   if (DoorInfo.StatusLine) {
     if (!DoorInfo.LocalMode) FossilSendChar(kFormFeed);
-    if (DoorInfo.Snoop) {
+    if (DoorInfo.Snoop && shown) {
       for (std::uint8_t row = 1; row <= kTextRows; ++row) {
         con.GotoXY(1, row);
         con.ClrEol();
       }
     }
-    con.GotoXY(1, 1);
+    if (shown) con.GotoXY(1, 1);
   } else if (DoorInfo.Ansi) {
     // ANSI.SYS homes the cursor on ESC [2J, VT100-style terminals (xterm,
     // most telnet clients today) leave it where it was: the ESC [H makes
     // every screen start at the top left on both kinds.
     DoorPrint(0, 15, 0, "\x1B[2J\x1B[H");
   } else {
-    con.ClrScr();
+    if (shown) con.ClrScr();
     FossilSendChar(kFormFeed);
   }
 }
@@ -274,7 +277,7 @@ void DoorLocalPrintLn(std::uint8_t back, std::uint8_t fore, std::uint8_t blink,
 
 void KeepAboveStatusLine() {
   platform::Console& con = platform::console();
-  if (con.WhereY() <= kTextRows) return;
+  if (!con.HasTerminal() || con.WhereY() <= kTextRows) return;
   const std::uint8_t col = con.WhereX();
   ScrollRegion(0, 1, 1, kScreenColumns, kTextRows);
   con.GotoXY(1, kTextRows);

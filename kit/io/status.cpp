@@ -105,6 +105,7 @@ void DrawStatusLine() {
   CheckRaxitFile();
 
   auto& con = platform::console();
+  if (!con.HasTerminal()) return;  // a bar nobody sees is not drawn
   for (int i = 0; i < kMaxKeepAbovePasses && con.WhereY() > kTextAreaBottom; ++i)
     KeepAboveStatusLine();
   std::uint8_t x = con.WhereX(), y = con.WhereY();

@@ -26,7 +26,8 @@
 // then on, and nothing is restored on it.
 //
 // Headless, nothing is written anywhere and no key is ever pressed; the waits
-// still keep the caller's connection moving.
+// still keep the caller's connection moving. HasTerminal() says so, and the kit
+// then spares the cells its drawing: nothing would ever read them.
 #pragma once
 
 #include <array>
@@ -80,6 +81,8 @@ class HostConsole : public CellConsole {
   void Delay(std::uint32_t ms) override;
 
   bool headless() const { return out_fd_ < 0; }
+  // Headless the console has no keys either (LoseScreen lets both go), so
+  // nothing, not even the sysop's window, reads the cells again.
   bool HasTerminal() override { return !headless(); }
   // Draws what changed since the last drawing.
   void Render();

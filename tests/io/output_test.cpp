@@ -194,6 +194,50 @@ TEST_F(OutputTest, SnoopOffHidesPrintsButNotBackspace) {
   EXPECT_EQ(vm().console.WhereX(), 2);
 }
 
+// With a screen nobody sees, every kind of output reaches the caller as
+// it would, and the console is spared all of its drawing: no cell, no
+// cursor move, no colour.
+TEST_F(OutputTest, AScreenNobodySeesIsNotDrawnAndTheCallerGetsTheSame) {
+  auto& con = vm().console;
+  const auto call = [&](bool shown) {
+    ForgetCaller();
+    con.ResetScreen();
+    con.set_terminal(shown);
+    kit::ResetOutputState();
+    kit::g_ansi = {};
+    for (bool status_line : {false, true}) {
+      for (bool ansi : {true, false}) {
+        kit::DoorInfo.Ansi = ansi;
+        kit::DoorInfo.StatusLine = status_line;
+        kit::DoorPrint(1, 14, 0, "plain \x0B[1Finline\x1B[2;3Hmoved");
+        kit::DoorPrintLn(0, 12, 1, "line");
+        kit::DoorNewLine();
+        kit::DoorEchoTyped("typed\x07");
+        kit::DoorBackspace(' ');
+        kit::DoorSetColor(4, 3, 0);
+        kit::DoorLocalPrintLn(0, 10, 0, "local");
+        // Below the text rows (where only drawing brings it) a line end scrolls.
+        if (shown && status_line && !ansi) con.GotoXY(1, 25);
+        kit::DoorPrintLn(0, 7, 0, "bottom");
+        kit::DoorClearScreen();
+        kit::DoorPrint(0, 7, 0, "after");
+      }
+    }
+    return caller();
+  };
+  const std::string seen = call(true);
+  EXPECT_NE(Row(1), "");
+  const std::string unseen = call(false);
+  EXPECT_EQ(unseen, seen);
+  for (int y = 1; y <= 25; ++y) EXPECT_EQ(Row(y), "") << y;
+  for (int y = 1; y <= 25; ++y)
+    for (int x = 1; x <= 80; ++x) ASSERT_EQ(con.AttrAt(x, y), 0x07) << x << "," << y;
+  EXPECT_EQ(con.WhereX(), 1);
+  EXPECT_EQ(con.WhereY(), 1);
+  EXPECT_EQ(con.TextAttr(), 0x07);
+  EXPECT_EQ(con.bells(), 0);
+}
+
 TEST_F(OutputTest, LocalModeNewLineReachesConsoleEvenWithoutSnoop) {
   kit::DoorInfo.LocalMode = true;
   kit::DoorInfo.Snoop = false;

@@ -279,6 +279,24 @@ TEST_F(StatusTest, CursorOnTheLastRowScrollsTheTextAreaUp) {
   EXPECT_EQ(BarText(24).substr(0, 10), "John Smith");
 }
 
+// A screen nobody sees gets no bar, and the checks that come with the
+// drawing are made all the same.
+TEST_F(StatusTest, ABarNobodySeesIsNotDrawnButItsChecksAreMade) {
+  BuildStatusTexts();
+  vm().console.set_terminal(false);
+  DoorInfo.RA200 = true;
+  DoorInfo.MultiNode = true;
+  DoorInfo.OnlineMessageFileName = "NODE1.RA";
+  DoorInfo.CheckOnlineMessages = true;
+  vm().WriteFile("NODE/NODE1.RA", "hello");
+  DrawStatusLine();
+  EXPECT_TRUE(DoorInfo.OnlineMessageWaiting);
+  for (int x = 1; x <= 80; ++x) ASSERT_EQ(vm().console.AttrAt(x, 24), 0x07) << x;
+  g_input.CheckRaxit = true;
+  vm().WriteFile("NODE/RAXIT0.SEM", "");
+  EXPECT_EQ(RunProgram([] { DrawStatusLine(); }), kExitRaxit);
+}
+
 TEST_F(StatusTest, SemaphoreChecksComeBeforeTheDrawing) {
   BuildStatusTexts();
   DoorInfo.RA200 = true;

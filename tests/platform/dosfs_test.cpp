@@ -350,10 +350,20 @@ TEST_P(DosFsTest, WriteLimitCutsTheCrossingWriteAndFailsTheRest) {
 TEST_P(DosFsTest, LinuxPathNamesAFileAsTheSysopFindsIt) {
   Put("NODE/DORINFO1.DEF", "x");
   const std::string root = memory_ ? "" : root_.string();
-  EXPECT_EQ(dos().LinuxPath("."), root + "/NODE");
-  EXPECT_EQ(dos().LinuxPath(".\\dorinfo1.def"), root + "/NODE/DORINFO1.DEF");
-  EXPECT_EQ(dos().LinuxPath("C:\\DOOR\\DEBUG001.MXD"), root + "/DOOR/DEBUG001.MXD");
-  EXPECT_EQ(dos().LinuxPath("..\\NODE\\"), root + "/NODE");
+  const struct {
+    const char* dos;
+    std::string linux;
+  } cases[] = {
+      {".", root + "/NODE"},
+      {".\\dorinfo1.def", root + "/NODE/DORINFO1.DEF"},
+      {"C:\\DOOR\\DEBUG001.MXD", root + "/DOOR/DEBUG001.MXD"},
+      {"..\\NODE\\", root + "/NODE"},
+      {".\\.\\DORINFO1.DEF", root + "/NODE/DORINFO1.DEF"},
+      {"C:\\DOOR\\..\\NODE\\.\\dorinfo1.def", root + "/NODE/DORINFO1.DEF"},
+      {"C:\\DOOR\\SUB\\..\\..\\NODE\\..", root},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(dos().LinuxPath(c.dos), c.linux.empty() ? "/" : c.linux) << c.dos;
 }
 
 TEST_P(DosFsTest, ScheduledFaultsStrikeTheirCall) {

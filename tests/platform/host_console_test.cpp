@@ -505,8 +505,9 @@ TEST(HostConsoleHeadless, WritesNothingAndHasNoKeys) {
   c.Write("text");
   c.Render();
   EXPECT_TRUE(c.headless());
+  EXPECT_FALSE(c.HasTerminal());  // so the kit draws nothing on it
   EXPECT_FALSE(c.KeyPressed());
-  EXPECT_EQ(c.RowText(1).substr(0, 4), "text");  // the cells are kept
+  EXPECT_EQ(c.RowText(1).substr(0, 4), "text");  // what is written all the same is kept
 }
 
 TEST(HostVideoAndMultiplex, AColourVgaAndADos5MachineWithoutExtras) {

@@ -121,8 +121,8 @@ platform::FoldTable TestFold() {
 }
 
 // Each step kind against the model, in random orders, on files whose line
-// ends, blanks and Ctrl-Zs fall on the read buffer's boundary; with the
-// many-bytes-at-a-time kernels of this processor and with the portable ones.
+// ends, blanks and Ctrl-Zs fall on the read buffer's boundary; with each
+// build of the many-bytes-at-a-time kernels this processor has.
 class TextFileBoundaryTest : public TextFileTest,
                              public ::testing::WithParamInterface<platform::linescan::Kernels> {
  protected:
@@ -134,6 +134,7 @@ class TextFileBoundaryTest : public TextFileTest,
 
 INSTANTIATE_TEST_SUITE_P(Kernels, TextFileBoundaryTest,
                          ::testing::Values(platform::linescan::Kernels::kBest,
+                                           platform::linescan::Kernels::kAvx2,
                                            platform::linescan::Kernels::kPortable));
 
 TEST_P(TextFileBoundaryTest, StepsReadAsAnywhereElse) {
@@ -252,6 +253,56 @@ TEST_P(TextFileBoundaryTest, StepsReadAsAnywhereElse) {
         EXPECT_EQ(rest, model.ReadLine(255)) << where;
       }
     }
+  }
+}
+
+// The count of a whole file against the line-by-line model, on random
+// texts where anything may follow anything: blanks and control bytes after
+// a line end, lines of nothing but bytes of 80h or above, a Ctrl-Z
+// anywhere; half of them UTF-8 throughout, half with bytes that form no
+// UTF-8, so the counter runs both with and without its stop at high bytes.
+TEST_P(TextFileBoundaryTest, CountIsLineByLineOnRandomText) {
+  struct Piece {
+    const char* bytes;
+    bool utf8;  // forms UTF-8 by itself
+  };
+  const Piece kPieces[] = {{"wo", true},       {"rd", true},    {" ", true},           {"\t", true},
+                           {"\x01", true},     {"\r\n", true},  {"\n", true},          {"\r", true},
+                           {"\xC3\xA9", true}, {"\x83", false}, {"\xE2\x94\x80", true}};
+  std::mt19937 rng(21);
+  for (int file = 0; file < 600; ++file) {
+    const bool utf8_only = file % 2 == 0;
+    const std::size_t size = 1 + rng() % 1500;
+    std::string bytes;
+    bool ended = false, high = false, valid = true;  // up to the first Ctrl-Z
+    while (bytes.size() < size) {
+      if (rng() % 400 == 0) {
+        bytes += '\x1A';
+        ended = true;
+        continue;
+      }
+      const Piece& piece = kPieces[rng() % std::size(kPieces)];
+      if (utf8_only && !piece.utf8) continue;
+      bytes += piece.bytes;
+      if (!ended && static_cast<std::uint8_t>(piece.bytes[0]) >= 0x80) {
+        high = true;
+        valid = valid && piece.utf8;
+      }
+    }
+    vm().WriteFile("NODE/T.TXT", bytes);
+    TextFile f;
+    ASSERT_EQ(f.Reset("T.TXT"), 0);
+    platform::TextScan scan;
+    ASSERT_EQ(f.ScanRest(scan), 0);
+    ModelReader model{bytes};
+    std::uint64_t lines = 0;
+    for (; !model.SeekEof(); ++lines) model.ReadLine(0);
+    const std::string where =
+        "file " + std::to_string(file) + ": " + ::testing::PrintToString(bytes);
+    EXPECT_EQ(scan.lines, lines) << where;
+    EXPECT_EQ(scan.end, static_cast<std::int64_t>(model.pos)) << where;
+    EXPECT_EQ(scan.high, high) << where;
+    EXPECT_EQ(scan.utf8, high && valid) << where;
   }
 }
 
