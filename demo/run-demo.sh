@@ -23,8 +23,13 @@ cp "$src/node/DORINFO1.DEF" "$src/node/MSGTMP" "$work/node/"
 
 cd "$work/node"
 set +e
+# As a job of its own, as when typed at a shell prompt: the door then takes
+# this terminal for the sysop's, whoever started make (a terminal a program
+# was started on in a session of its own reads as a BBS's caller).
+set -m
 ../door/tvtag
 code=$?
+set +m
 set -e
 echo
 echo "The door ended with exit code $code."

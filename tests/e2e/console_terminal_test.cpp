@@ -327,6 +327,21 @@ TEST(ConsoleTerminal, CheckOfALocalCallAtThePromptCountsTheSysopsTerminal) {
       << headless;
 }
 
+// make demo started where no shell gives it a job of its own (tmux's or an
+// xterm's command, a script): the door still takes the terminal as the
+// sysop's for its local call, not as a BBS's caller in code page 437.
+TEST(ConsoleTerminal, TheDemoIsALocalCallWhoeverStartsIt) {
+  CALLERS_REQUIRE_TOOLS("tmux");
+  Tmux t(std::string("set +m; ") + TV_SOURCE_DIR + "/demo/run-demo.sh " + TV_BUILD_DIR);
+  ASSERT_TRUE(t.ok());
+  Screen s;
+  ASSERT_TRUE(t.WaitFor([](const Screen& s) { return Title(s) && QuestionBox(s); }, &s)) << Dump(s);
+  t.Type("n");
+  EXPECT_TRUE(t.WaitFor([&t](const Screen&) {
+    return t.Seen("The door ended with exit code 0.") > 0;
+  })) << Dump(t.Capture());
+}
+
 INSTANTIATE_TEST_SUITE_P(ConsoleTerminal, ClosingTheWindow,
                          ::testing::Values(WindowCase{"TheWindowsProgram", false, true},
                                            WindowCase{"AJobOfTheShell", true, true},
